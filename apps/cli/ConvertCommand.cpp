@@ -1,0 +1,76 @@
+// convert: a template file between its text form and its binary form.
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "apps/cli/Commands.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/SafeFile.h"
+
+namespace vuzazuz::cli {
+
+namespace {
+
+struct ConvertOptions {
+    std::string to;  // "text", "binary" or empty: the other form of what the input holds
+    std::string input;
+    std::string output;
+};
+
+constexpr std::string_view kStandardStream = "-";
+
+void ReadInput(const std::string& path, rtl::TMemoryStream& into) {
+    if (path != kStandardStream) {
+        into.LoadFromFile(path);
+        return;
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    into.WriteString(bytes);
+    into.SetPosition(0);
+}
+
+// The whole result is made before OUT is touched, and a file is replaced only once it is complete.
+void WriteOutput(const std::string& path, std::string_view bytes) {
+    if (path == kStandardStream) {
+        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::cout.flush();
+        return;
+    }
+    rtl::WriteFileReplacing(path, [bytes](const std::string& temporary) {
+        rtl::TFileStream file(temporary, rtl::fmCreate);
+        file.WriteString(bytes);
+        file.Flush();
+        return true;
+    });
+}
+
+void Convert(const ConvertOptions& options) {
+    rtl::TMemoryStream input;
+    ReadInput(options.input, input);
+    const bool holdsBinary = input.View().starts_with("TPF0");
+    const bool toText = options.to.empty() ? holdsBinary : options.to == "text";
+    rtl::TMemoryStream output;
+    if (toText) {
+        rtl::ObjectBinaryToText(input, output);
+    } else {
+        rtl::ObjectTextToBinary(input, output);
+    }
+    WriteOutput(options.output, output.View());
+}
+
+}  // namespace
+
+void AddConvertCommands(CLI::App& app) {
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App* command = app.add_subcommand(
+        "convert", "Converts a template (.rtm, .dfm) between its text form and its binary form.");
+    command->add_option("--to", options->to, "text or binary; without it, the other form of what IN holds")
+        ->check(CLI::IsMember({"text", "binary"}));
+    command->add_option("IN", options->input, "the template to read, - for standard input")->required();
+    command->add_option("OUT", options->output, "the file to write, - for standard output")->required();
+    command->callback([options] { Convert(*options); });
+}
+
+}  // namespace vuzazuz::cli

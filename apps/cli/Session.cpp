@@ -1,0 +1,119 @@
+#include "apps/cli/Session.h"
+
+#include <cstdlib>
+
+#include "platform/rtl/Errors.h"
+
+namespace vuzazuz::cli {
+
+namespace {
+
+// The explorer's field-name settings by the names the options use.
+std::string* FieldName(rb::TppReportExplorer& e, const std::string& name) {
+    struct Entry {
+        const char* option;
+        std::string* field;
+    };
+    const Entry entries[] = {
+        {"folder.FolderId", &e.FolderFieldNames.FolderId}, {"folder.Name", &e.FolderFieldNames.Name},
+        {"folder.ParentId", &e.FolderFieldNames.ParentId}, {"item.Deleted", &e.ItemFieldNames.Deleted},
+        {"item.FolderId", &e.ItemFieldNames.FolderId},     {"item.ItemId", &e.ItemFieldNames.ItemId},
+        {"item.ItemType", &e.ItemFieldNames.ItemType},     {"item.Modified", &e.ItemFieldNames.Modified},
+        {"item.Name", &e.ItemFieldNames.Name},             {"item.Size", &e.ItemFieldNames.Size},
+        {"item.Template", &e.ItemFieldNames.Template},
+    };
+    for (const Entry& entry : entries) {
+        if (name == entry.option) {
+            return entry.field;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void KeyOption::AddTo(CLI::App& command) {
+    command.add_option_function<std::string>(
+        "--key", [this](const std::string& value) { key = value; },
+        "Key the exchange files are scrambled with (default: the default key; an empty key stores them plain)");
+}
+
+void DatabaseOption::AddTo(CLI::App& command) {
+    command.add_option("--db", url,
+                       "Explorer database: a SQLite file (sqlite:PATH or a path) or postgresql://... "
+                       "(default: $VUZAZUZ_DB)");
+}
+
+std::string DatabaseOption::Resolve() const {
+    if (!url.empty()) {
+        return url;
+    }
+    const char* env = std::getenv("VUZAZUZ_DB");
+    if (env != nullptr && *env != '\0') {
+        return env;
+    }
+    throw CLI::RequiredError("--db URL (or the environment variable VUZAZUZ_DB)");
+}
+
+void SettingsOptions::AddTo(CLI::App& command) {
+    key.AddTo(command);
+    command.add_flag("--no-auto-names", noAutoNames,
+                     "File names carry only the report name (no folder path); import takes the folder from --into");
+    command.add_option("--folder-delimiter", folderDelimiter, "Separator of folder names in file names (default #)");
+    command.add_option("--recycle-bin-delimiter", recycleBinDelimiter,
+                       "Marker of a recycle-bin report in file names (default @)");
+    command.add_option("--template-format", templateFormat, "How import stores templates: text or binary (default binary)")
+        ->check(CLI::IsMember({"text", "binary"}));
+    command.add_option("--field", fieldNames,
+                       "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (folder.FolderId, "
+                       "folder.Name, folder.ParentId, item.Deleted, item.FolderId, item.ItemId, item.ItemType, "
+                       "item.Modified, item.Name, item.Size, item.Template)");
+}
+
+Session::Session()
+    : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)), component_(std::make_unique<TVuzazuz>(nullptr)) {
+    component_->SetReportExplorer(explorer_.get());
+}
+
+Session::Session(const KeyOption& key) : Session() {
+    if (key.key) {
+        component_->PasswordPatern = *key.key;
+    }
+}
+
+Session::Session(const SettingsOptions& s) : Session(s.key) {
+    component_->AutoNames = !s.noAutoNames;
+    if (s.folderDelimiter) {
+        component_->FolderDelimiter = *s.folderDelimiter;
+    }
+    if (s.recycleBinDelimiter) {
+        component_->RecycleBinDelimiter = *s.recycleBinDelimiter;
+    }
+    if (s.templateFormat) {
+        explorer_->TemplateFormat = *s.templateFormat == "text" ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+    }
+    for (const std::string& override : s.fieldNames) {
+        const std::size_t eq = override.find('=');
+        std::string* field = eq == std::string::npos ? nullptr : FieldName(*explorer_, override.substr(0, eq));
+        if (field == nullptr || eq + 1 >= override.size()) {
+            throw CLI::ValidationError("--field", "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
+        }
+        *field = override.substr(eq + 1);
+    }
+}
+
+Session::~Session() {
+    // The component refers to the query and the query to the connection: release in that order.
+    component_.reset();
+    query_.reset();
+    connection_.reset();
+}
+
+void Session::Connect(const std::string& url) {
+    connection_ = std::make_unique<ado::TADOConnection>(url);
+    connection_->Open();
+    query_ = std::make_unique<ado::TADOQuery>(connection_.get());
+    component_->SetAdoQuery(query_.get());
+}
+
+}  // namespace vuzazuz::cli

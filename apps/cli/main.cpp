@@ -1,0 +1,60 @@
+// vuzazuz: moves report templates between report-explorer databases and exchange files.
+// main only parses the command line, runs the chosen subcommand and maps its outcome to the exit
+// status.
+#include <clocale>
+#include <exception>
+#include <iostream>
+
+#include "apps/cli/Commands.h"
+#include "platform/rtl/Errors.h"
+
+namespace vuzazuz::cli {
+
+namespace {
+int exitStatus = ExitOk;
+}  // namespace
+
+void SetExitStatus(int status) { exitStatus = status; }
+int ExitStatus() { return exitStatus; }
+
+void Fail(const std::string& message) {
+    std::cerr << "vuzazuz: " << message << '\n';
+    SetExitStatus(ExitFalse);
+}
+
+}  // namespace vuzazuz::cli
+
+int main(int argc, char** argv) {
+    namespace cli = vuzazuz::cli;
+    std::setlocale(LC_ALL, "");
+    CLI::App app{"Moves report templates between report-explorer databases and exchange files (.vav)."};
+    app.name("vuzazuz");
+    app.require_subcommand(1);
+    app.fallthrough(false);
+    cli::AddDataFileCommands(app);
+    cli::AddDatabaseCommands(app);
+    cli::AddTransferCommands(app);
+    cli::AddConvertCommands(app);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return cli::ExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return cli::ExitOk;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "vuzazuz 0.1.0\n";
+        return cli::ExitOk;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "vuzazuz: " << e.what() << "\nRun with --help for more information.\n";
+        return cli::ExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "vuzazuz: error: out of memory\n";
+        return cli::ExitError;
+    } catch (const std::exception& e) {
+        std::cerr << "vuzazuz: error: " << e.what() << '\n';
+        return cli::ExitError;
+    }
+    return cli::ExitStatus();
+}

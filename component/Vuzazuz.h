@@ -1,0 +1,250 @@
+// TVuzazuz: the component that moves report items between a report-explorer database and exchange
+// files (".vav").
+//
+// The host owns the component (as its owner component, or through a std::unique_ptr) and the two
+// objects it assigns: the report explorer (`ppReportExplorer`) and the query (`AdoQ`), which the
+// component only refers to. The component owns its two file dialogs, `FolderList` and the three
+// windows it creates on first use. Operations answer true or false and let the platform's errors
+// (rtl::Exception and ado::EDatabaseError) reach the caller; an operation that needs the explorer
+// or the query while it is unassigned raises rtl::EInvalidOperation naming what is missing.
+// User-interface thread only; not re-entrant: all operations share the query, the column names,
+// TargetFolderId and the progress fields.
+//
+// The methods are defined by topic: component/ (settings, lifetime, progress window), datafile/
+// (exchange records), database/ (statements, blobs, template forms), transfer/ (naming, export,
+// import), editors/ (editor windows).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+#include "platform/vcl/Component.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace ado {
+class TADOQuery;
+enum class TFieldType;
+}  // namespace ado
+namespace rb {
+class TppReportExplorer;
+}  // namespace rb
+namespace vcl {
+class TMemo;
+}  // namespace vcl
+
+namespace vuzazuz {
+
+class TDataFile;
+class TZavaItemInfo;
+class TfrmRuzoruzIvovizev;
+class TfrmExchangeFileEditor;
+class TfrmTemplateEditor;
+
+using TFileName = std::string;
+
+// Events: callbacks bound by the host; raised only when assigned.
+using TOnProgress = std::function<void(std::int32_t CurrPos, std::int32_t Total)>;
+using TOnBeforeImportReport = std::function<void(std::int32_t FolderId, TFileName ImportedFileName)>;
+using TOnBeforeExportReport =
+    std::function<void(std::int32_t ItemId, std::int32_t FolderId, std::string ItemName)>;
+using TOnAfterImportReport = std::function<void(std::int32_t ItemId, TFileName ImportedFileName)>;
+using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName ExportedFileName)>;
+
+// What a folder export takes in: the folder alone, or the folder with every folder below it.
+enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
+
+class TVuzazuz : public vcl::TComponent {
+public:
+    explicit TVuzazuz(vcl::TComponent* owner);
+    ~TVuzazuz() override;
+
+    // ---- settings and lifetime ----
+    [[nodiscard]] rb::TppReportExplorer* GetReportExplorer() const { return ppReportExplorer; }
+    void SetReportExplorer(rb::TppReportExplorer* explorer) { ppReportExplorer = explorer; }
+    [[nodiscard]] ado::TADOQuery* GetAdoQuery() const { return AdoQ; }
+    void SetAdoQuery(ado::TADOQuery* query) { AdoQ = query; }
+    void Initialize();
+    [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
+    void RefreshLists();
+
+    // ---- progress window ----
+    // Opens a run's window (shown, on top, bar at 0); nothing while ShowProgress is off.
+    void InitializeProgressForm();
+    // Sizes the run: ProgressTotal, ProgressPosition 0, the bar's maximum and the labels.
+    void InitializeProgressData(std::int32_t total);
+    // Closes the run's window; it stays for later runs.
+    void FinishProgressForm();
+
+    // ---- exchange records ----
+    [[nodiscard]] bool SaveExchangeData(TDataFile* file, TZavaItemInfo* info);
+    [[nodiscard]] bool ReadExchangeData(TDataFile* file, TZavaItemInfo* info);
+    [[nodiscard]] bool ReadSmallExchangeData(TDataFile* file, TZavaItemInfo* info);
+    [[nodiscard]] bool ReadBigExchangeData(TDataFile* file, TZavaItemInfo* info);
+    [[nodiscard]] bool WriteSmallExchangeData(TDataFile* file, TZavaItemInfo* info);
+    [[nodiscard]] bool WriteBigExchangeData(TDataFile* file, TZavaItemInfo* info);
+
+    // ---- item queries and template blobs ----
+    // Every statement runs on AdoQ; a select leaves its result open with the first row current.
+    [[nodiscard]] bool RunSQLSelectReport(std::int32_t ItemId);
+    [[nodiscard]] bool RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemName);
+    [[nodiscard]] std::int32_t RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName);
+    [[nodiscard]] bool RunSQLSelectReports(std::int32_t FolderId);
+    [[nodiscard]] bool RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace);
+    [[nodiscard]] bool RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemName, std::string_view Template,
+                                          bool Replace);
+    [[nodiscard]] bool RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template);
+    [[nodiscard]] bool RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemName, std::string_view Template);
+    // ColumnName must be a plain identifier (letters, digits, underscore); anything else raises
+    // rtl::EArgumentError before any statement runs.
+    [[nodiscard]] bool RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName, std::string_view Value,
+                                        ado::TFieldType FieldType);
+    [[nodiscard]] bool RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName);
+    [[nodiscard]] bool RunSQLDeleteAllReports();
+    [[nodiscard]] std::int32_t RunSQLSelectRecycleBinId();
+    [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t ItemId);
+    [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t FolderId, std::string_view ItemName);
+    [[nodiscard]] std::string LoadReportFromDatabase(std::int32_t ItemId);
+    [[nodiscard]] std::string LoadNapomenaFromDatabaseByStream(std::int32_t ItemId);
+    [[nodiscard]] bool LoadPictureFromDatabaseByStream(std::int32_t ItemId, rtl::TStream& Stream);
+    [[nodiscard]] std::string LoadBlobFromDatabaseByStream(std::int32_t ItemId, std::string_view ColumnName);
+    [[nodiscard]] bool LoadBlobFromDatabaseByStreamAsStream(std::int32_t ItemId, std::string_view ColumnName,
+                                                            rtl::TStream& Stream);
+
+    // ---- folder queries ----
+    [[nodiscard]] bool RunSQLSelectFolder(std::int32_t FolderId);
+    [[nodiscard]] bool RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId);
+    [[nodiscard]] std::int32_t RunSQLSelectFirstFolder(std::int32_t ParentId);
+    [[nodiscard]] bool RunSQLSelectFolders(std::int32_t ParentId);
+    [[nodiscard]] std::int32_t RunSQLGetParentId(std::int32_t FolderId);
+    [[nodiscard]] std::int32_t RunSQLGetNextSibling(std::int32_t FolderId);
+    [[nodiscard]] bool RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId);
+    [[nodiscard]] bool RunSQLDeleteAllFolders();
+
+    // ---- template forms ----
+    // The first bytes of a template's binary form and of its text form (no terminator).
+    static constexpr char cBinarySignature[4] = {'T', 'P', 'F', '0'};
+    static constexpr char cASCIISignature[6] = {'o', 'b', 'j', 'e', 'c', 't'};
+    // True when the bytes at the stream's position are the signature; the position is left as it was.
+    [[nodiscard]] bool IsValidASCIISignature(rtl::TStream& Stream);
+    [[nodiscard]] bool IsValidBinarySignature(rtl::TStream& Stream);
+    // The template's text form, whichever form the stream holds (defined in database/TemplateForms.cpp).
+    [[nodiscard]] std::string SetASCIIFormat(rtl::TStream& Stream);
+    // Leaves Stream holding the binary form: a binary stream stays as it is (at position 0); for the
+    // text form, Stream is handed back as a new memory stream holding the binary form at position 0,
+    // and the old stream is released with the replaced unique_ptr. Always true; conversion errors
+    // (rtl::EParserError) propagate and leave Stream untouched.
+    [[nodiscard]] bool SetBinaryFormat(std::unique_ptr<rtl::TMemoryStream>& Stream);
+    // A new memory stream (the caller's) holding the binary form of the text form in Stream, positioned
+    // at its end. The decimal separator is '.' during the conversion and restored on every path.
+    [[nodiscard]] std::unique_ptr<rtl::TMemoryStream> TextStreamToBinaryStream(rtl::TMemoryStream& Stream);
+
+    // ---- exchange file naming ----
+    // The base name of a report's exchange file: its folder path and name, or the recycle-bin form.
+    // Raises EInvalidOperation when the folder table's parent links form a loop.
+    [[nodiscard]] bool EncodeName(std::int32_t FolderId, std::string_view ItemName, std::string& Name);
+    // Resolves the folder path of a base name (creating missing folders), sets TargetFolderId and
+    // reduces Name to the report name.
+    [[nodiscard]] bool DecodeName(std::string& Name);
+    // Reduces a path to the file's own name without the exchange extension.
+    void NormalizeFileName(std::string& Name) const;
+    [[nodiscard]] bool SelectReportFile(const std::string& StartDirectory, std::string& FileName);
+    [[nodiscard]] bool SelectReportFolder(std::string& Directory);
+
+    // ---- export ----
+    // The worker: writes one report into its exchange file; never raises. On false,
+    // LastExportError says why (empty when the answer is false without an error, e.g. no template).
+    [[nodiscard]] bool ExportReport(std::int32_t ItemId, std::int32_t FolderId, const std::string& ItemName);
+    [[nodiscard]] bool ExportReport(std::int32_t ItemId);
+    [[nodiscard]] bool ExportFolder(std::int32_t FolderId);
+    [[nodiscard]] bool ExportFolderWithSubFolders(std::int32_t FolderId);
+    [[nodiscard]] bool DoExportFolder(std::int32_t FolderId, TExpImpFolderOptions Options);
+    // Appends the ids of every folder below FolderId to FolderList, depth first, lowest id first.
+    // Raises EInvalidOperation when the folder table's parent links form a loop.
+    void GetChildFolders(std::int32_t FolderId);
+    [[nodiscard]] std::int32_t GetFirstChild(std::int32_t FolderId);
+    [[nodiscard]] bool HasChildren(std::int32_t FolderId);
+    [[nodiscard]] std::int32_t GetNextSibling(std::int32_t FolderId);
+    [[nodiscard]] bool IsFolderSibling(std::int32_t FolderId1, std::int32_t FolderId2);
+    [[nodiscard]] std::int32_t GetNrReportsInFolder(std::int32_t FolderId);
+
+    // ---- import ----
+    // The worker: one exchange file into the database, in one transaction on AdoQ's connection.
+    // Raises EFOpenError for a file that does not exist, and passes on the errors of the file, the
+    // statements and the template conversion (after undoing what the import had changed).
+    [[nodiscard]] bool ImportReport(const std::string& FileName, std::int32_t FolderId);
+    [[nodiscard]] bool ImportReport();
+    [[nodiscard]] bool ImportReportHere(std::int32_t FolderId);
+    [[nodiscard]] bool ImportFolder(const std::string& Directory);
+    [[nodiscard]] bool ImportFolder();
+
+    // ---- editors ----
+    // Open their modal window and return when it has closed (it is closed on every path). The
+    // template editor shows the item's template in its text form; loading errors reach the caller.
+    void EditTemplate(std::int32_t ItemId, const std::string& ReportName);
+    void EditExchangeFile(const std::string& FileName);
+    // Write the memo's lines, each ended by CR LF, into a file (created, or replaced whole: a failed
+    // write leaves an existing file as it was and raises EInOutError). The dialog overloads run
+    // TemplateSaveDialog and answer false when it is cancelled; SaveMemoToFile2 first points it at
+    // ExportDirectory and proposes FileName.
+    [[nodiscard]] bool SaveMemoToFile(const vcl::TMemo& Memo);
+    [[nodiscard]] bool SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileName);
+    [[nodiscard]] bool SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName);
+
+    // ---- fields, in declaration order ----
+    std::string FolderIdColumn;
+    std::string FolderNameColumn;
+    std::string FolderParentIdColumn;
+    std::string ItemDeletedColumn;
+    std::string ItemFolderIdColumn;
+    std::string ItemIdColumn;
+    std::string ItemTypeColumn;
+    std::string ItemModifiedColumn;
+    std::string ItemNameColumn;
+    std::string ItemSizeColumn;
+    std::string ItemTemplateColumn;
+    std::unique_ptr<rtl::TStringList> FolderList;
+    TOnProgress OnProgress;
+    TfrmRuzoruzIvovizev* ProgressForm = nullptr;           // owned through TComponent ownership
+    TfrmExchangeFileEditor* ExchangeFileEditorForm = nullptr;  // owned through TComponent ownership
+    TfrmTemplateEditor* TemplateEditorForm = nullptr;      // owned through TComponent ownership
+    vcl::TSaveDialog* TemplateSaveDialog = nullptr;        // owned through TComponent ownership
+    TOnBeforeExportReport OnBeforeExportReport;
+    TOnAfterExportReport OnAfterExportReport;
+    TOnBeforeImportReport OnBeforeImportReport;
+    TOnAfterImportReport OnAfterImportReport;
+    bool AutoNames = false;
+    std::string PasswordPatern;
+    std::string ExportDirectory;
+    std::string ImportDirectory;
+    std::string FolderDelimiter;
+    std::string RecycleBinDelimiter;
+    rb::TppReportExplorer* ppReportExplorer = nullptr;  // not owned
+    ado::TADOQuery* AdoQ = nullptr;                     // not owned
+    vcl::TOpenDialog* ExchangeOpenDialog = nullptr;     // owned through TComponent ownership
+    bool ShowProgress = false;
+    std::uint8_t RecycleBinDelimiterLength = 0;
+    std::uint8_t FolderDelimiterLength = 0;
+    std::int32_t TargetFolderId = 0;
+    std::string DecodedFolderName;
+    std::int32_t ProgressPosition = 0;
+    std::int32_t ProgressTotal = 0;
+    // Why the last export answered false, when an error was the reason (the worker catches them all).
+    std::string LastExportError;
+
+protected:
+    // The explorer and the query, or EInvalidOperation naming the one that is unassigned.
+    [[nodiscard]] rb::TppReportExplorer& Explorer() const;
+    [[nodiscard]] ado::TADOQuery& Query() const;
+    // Empties FolderList through the explorer's FreeItems, or by itself when no explorer is assigned.
+    void EmptyFolderList();
+};
+
+// Registers TVuzazuz on the palette page "RBuilder".
+void Register();
+
+}  // namespace vuzazuz

@@ -1,0 +1,111 @@
+// The statements on RBFOLDER.
+#include "component/Vuzazuz.h"
+#include "database/QueryDiscipline.h"
+#include "platform/ado/ADOQuery.h"
+
+namespace vuzazuz {
+
+namespace {
+
+using namespace statement;
+
+constexpr std::int32_t kNotFound = -10000;
+constexpr std::int32_t kNoFolder = -1;
+
+}  // namespace
+
+bool TVuzazuz::RunSQLSelectFolder(std::int32_t FolderId) {
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return q.RecordCount() == 1;
+}
+
+bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId) {
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderNameColumn + "=:ITEMNAME AND " +
+                   FolderParentIdColumn + "=:PARENTID ");
+    SetString(q, "ITEMNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return q.RecordCount() == 1;
+}
+
+std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
+    std::int32_t result = kNoFolder;
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(
+        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    if (q.RecordCount() >= 1) {
+        // The plain conversion: a null id here is an error, not 0.
+        result = q.FieldByName(FolderIdColumn).Value().AsInteger();
+    }
+    return result;
+}
+
+bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(
+        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return q.RecordCount() > 0;
+}
+
+std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
+    std::int32_t result = kNotFound;
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    if (q.RecordCount() == 1) {
+        result = VarToInt(q.FieldByName(FolderParentIdColumn).Value());
+    }
+    return result;
+}
+
+std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
+    std::int32_t result = kNoFolder;
+    Initialize();
+    const std::int32_t parentId = RunSQLGetParentId(FolderId);
+    if (parentId < 0) {
+        return result;
+    }
+    ado::TADOQuery& q = Query();
+    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID AND " + FolderIdColumn +
+                   ">:FOLDERID " + "ORDER BY " + FolderIdColumn);
+    SetInteger(q, "PARENTID", parentId);
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    if (q.RecordCount() >= 1) {
+        result = VarToInt(q.FieldByName(FolderIdColumn).Value());
+    }
+    return result;
+}
+
+bool TVuzazuz::RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId) {
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(q, " INSERT INTO RBFOLDER (" + FolderNameColumn + " ,  " + FolderParentIdColumn + " ) " +
+                   " VALUES               (:FOLDERNAME , :PARENTID ) ");
+    SetString(q, "FOLDERNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    return q.ExecSQL() == 1;
+}
+
+bool TVuzazuz::RunSQLDeleteAllFolders() {
+    Initialize();
+    ado::TADOQuery& q = Query();
+    Replace(q, " DELETE * FROM RBFOLDER ");
+    return q.ExecSQL() >= 0;
+}
+
+}  // namespace vuzazuz

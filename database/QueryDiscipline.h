@@ -1,0 +1,42 @@
+// The steps every statement of the component takes on its one query object, in one place.
+//
+// Close the query (ending what the previous statement left open), make the statement its only
+// line, then set the named parameters: integers as 32-bit variants, strings unchanged, date-times
+// as doubles, blobs with their field type first. Raises ado::EDatabaseError for a parameter the
+// statement does not have. Used by the item and folder statements only; user-interface thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/ADOQuery.h"
+
+namespace vuzazuz::statement {
+
+inline void Replace(ado::TADOQuery& query, std::string sql) {
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(std::move(sql));
+}
+
+inline void SetInteger(ado::TADOQuery& query, std::string_view name, std::int32_t value) {
+    query.ParamByName(name).Value = rtl::Variant(value);
+}
+
+inline void SetString(ado::TADOQuery& query, std::string_view name, std::string_view value) {
+    query.ParamByName(name).Value = rtl::Variant(std::string(value));
+}
+
+inline void SetFloat(ado::TADOQuery& query, std::string_view name, double value) {
+    query.ParamByName(name).Value = rtl::Variant(value);
+}
+
+inline void SetBlob(ado::TADOQuery& query, std::string_view name, ado::TFieldType type,
+                    std::string_view value) {
+    ado::TParameter& parameter = query.ParamByName(name);
+    parameter.DataType = type;
+    parameter.Value = rtl::Variant(std::string(value));
+}
+
+}  // namespace vuzazuz::statement

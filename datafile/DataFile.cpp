@@ -1,0 +1,436 @@
+#include "datafile/DataFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "component/DefaultKey.h"
+#include "platform/rtl/Coding.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/Extended.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Graphics.h"
+
+namespace vuzazuz {
+
+namespace df = dataformat;
+
+namespace {
+
+[[noreturn]] void InvalidFormat() { throw rtl::EInvalidOperation("Invalid file format."); }
+
+std::string NameFromField(const char* field) {
+    const void* zero = std::memchr(field, 0, df::kNameSize);
+    const std::size_t n = zero == nullptr ? df::kNameSize : static_cast<const char*>(zero) - field;
+    return std::string(field, n);
+}
+
+// A cut name could never be found again, so the writes refuse what a field cannot hold.
+void CheckName(std::string_view kind, std::string_view name) {
+    if (name.size() > df::kNameSize) {
+        throw rtl::EArgumentError("The " + std::string(kind) + " name \"" + std::string(name) + "\" has " +
+                                  std::to_string(name.size()) + " characters; a data file keeps at most " +
+                                  std::to_string(df::kNameSize));
+    }
+}
+
+void CheckIdentForWrite(std::string_view ident) {
+    CheckName("value", ident);
+    if (ident == df::kAnyIdent) {
+        throw rtl::EArgumentError("The value name \"$test\" is reserved for lookups");
+    }
+}
+
+std::string LinesPayload(const rtl::TStrings& strings) { return strings.Text(); }
+
+// Copies a name into its field: its characters, a zero byte unless it fills the field, zeros after.
+void PutName(char* field, std::string_view name) {
+    std::memset(field, 0, df::kNameSize);
+    std::memcpy(field, name.data(), std::min(name.size(), df::kNameSize));
+}
+
+}  // namespace
+
+TDataFile::TDataFile(std::string fileName, TDataFileAccess access) : FileName(std::move(fileName)), access_(access) {
+    if (access_ == TDataFileAccess::ReadOnly) {
+        FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+    } else if (rtl::FileExists(FileName)) {
+        FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenReadWrite | rtl::fmShareDenyNone);
+    } else {
+        FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmCreate);
+    }
+    Password = std::string(kDefaultKey);
+}
+
+TDataFile::~TDataFile() = default;
+
+void TDataFile::NoteWriteFailure() {
+    if (writeFailure_.empty()) {
+        const int error = errno;
+        writeFailure_ = "Cannot write \"" + FileName + "\": " + (error != 0 ? rtl::SysErrorMessage(error) : "short write");
+    }
+}
+
+void TDataFile::CheckWritable() const {
+    if (access_ == TDataFileAccess::ReadOnly) {
+        throw rtl::EWriteError("\"" + FileName + "\" is open for reading only");
+    }
+}
+
+// ---- scrambling ----
+
+void TDataFile::DecryptBuf(char* buffer, std::int64_t count) {
+    const std::size_t keyLength = Password.size();
+    if (keyLength == 0 || count <= 0) {
+        return;
+    }
+    if (keyLength == 1) {
+        const char k = Password[0];
+        for (std::int64_t i = 0; i < count; ++i) {
+            buffer[i] = static_cast<char>(buffer[i] ^ k);
+        }
+        return;
+    }
+    // Position 0 stays; position i >= 1 takes key character ((i - 1) mod L) + 1.
+    const char* key = Password.data();
+    std::size_t k = 0;
+    for (std::int64_t i = 1; i < count; ++i) {
+        buffer[i] = static_cast<char>(buffer[i] ^ key[k]);
+        if (++k == keyLength) {
+            k = 0;
+        }
+    }
+}
+
+void TDataFile::EncryptBuf(char* buffer, std::int64_t count) { DecryptBuf(buffer, count); }
+
+// ---- scanning ----
+
+bool TDataFile::ReadHeader(IDataHeader& header, std::int64_t fileSize) {
+    const std::int64_t at = FileStream->Position();
+    if (fileSize - at < static_cast<std::int64_t>(df::kHeaderSize)) {
+        return false;  // a fragment shorter than a header ends the records
+    }
+    char raw[df::kHeaderSize];
+    if (FileStream->Read(raw, sizeof raw) != static_cast<std::int64_t>(sizeof raw)) {
+        return false;
+    }
+    DecryptBuf(raw, sizeof raw);
+    header.Signature = static_cast<std::int32_t>(rtl::DecodeFixed32(raw + df::kSignatureOffset));
+    if (header.Signature != df::kSignature) {
+        InvalidFormat();
+    }
+    header.DataSize = static_cast<std::int32_t>(rtl::DecodeFixed32(raw + df::kDataSizeOffset));
+    // A payload that cannot be there makes the file unreadable from here on; nothing before it moves.
+    if (header.DataSize < 0 || header.DataSize > fileSize - at - static_cast<std::int64_t>(df::kHeaderSize)) {
+        InvalidFormat();
+    }
+    header.Section = NameFromField(raw + df::kSectionOffset);
+    header.Ident = NameFromField(raw + df::kIdentOffset);
+    return true;
+}
+
+bool TDataFile::FindIdent(std::string_view section, std::string_view ident, IDataHeader& header) {
+    const std::int64_t fileSize = FileStream->Size();
+    FileStream->SetPosition(0);
+    const bool anyIdent = ident == df::kAnyIdent;
+    IDataHeader h;
+    while (ReadHeader(h, fileSize)) {
+        if (rtl::AnsiSameText(h.Section, section) && (anyIdent || rtl::AnsiSameText(h.Ident, ident))) {
+            header = std::move(h);
+            return true;
+        }
+        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+    }
+    return false;
+}
+
+bool TDataFile::SectionExists(std::string_view section) {
+    IDataHeader h;
+    return FindIdent(section, df::kAnyIdent, h);
+}
+
+bool TDataFile::ValueExists(std::string_view section, std::string_view ident) {
+    IDataHeader h;
+    return FindIdent(section, ident, h);
+}
+
+int TDataFile::GetSectionCount() {
+    const std::int64_t fileSize = FileStream->Size();
+    FileStream->SetPosition(0);
+    int count = 0;
+    IDataHeader h;
+    while (ReadHeader(h, fileSize)) {
+        ++count;
+        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+    }
+    return count;
+}
+
+void TDataFile::GetSectionNames(rtl::TStrings& strings) {
+    strings.Clear();
+    const std::int64_t fileSize = FileStream->Size();
+    FileStream->SetPosition(0);
+    IDataHeader h;
+    while (ReadHeader(h, fileSize)) {
+        if (strings.IndexOf(h.Section) < 0) {
+            strings.Add(h.Section);
+        }
+        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+    }
+}
+
+void TDataFile::GetValueNames(std::string_view section, rtl::TStrings& strings) {
+    strings.Clear();
+    const std::int64_t fileSize = FileStream->Size();
+    FileStream->SetPosition(0);
+    IDataHeader h;
+    while (ReadHeader(h, fileSize)) {
+        if (rtl::AnsiSameText(h.Section, section)) {
+            strings.Add(h.Ident);
+        }
+        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+    }
+}
+
+// ---- reading ----
+
+bool TDataFile::ReadPayload(std::string_view section, std::string_view ident, std::string& payload) {
+    IDataHeader h;
+    if (!FindIdent(section, ident, h)) {
+        return false;
+    }
+    payload.resize(static_cast<std::size_t>(h.DataSize));
+    const std::int64_t got = FileStream->Read(payload.data(), h.DataSize);
+    payload.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    DecryptBuf(payload.data(), static_cast<std::int64_t>(payload.size()));
+    return true;
+}
+
+int TDataFile::ReadData(std::string_view section, std::string_view ident, void* buffer, std::int64_t bufferSize) {
+    IDataHeader h;
+    if (!FindIdent(section, ident, h)) {
+        return -1;
+    }
+    const std::int64_t want = std::min<std::int64_t>(h.DataSize, std::max<std::int64_t>(bufferSize, 0));
+    auto* out = static_cast<char*>(buffer);
+    const std::int64_t got = FileStream->Read(out, want);
+    DecryptBuf(out, got);
+    return static_cast<int>(got);
+}
+
+int TDataFile::ReadStream(std::string_view section, std::string_view ident, rtl::TStream& stream) {
+    std::string payload;
+    IDataHeader h;
+    if (!FindIdent(section, ident, h)) {
+        return -1;
+    }
+    payload.resize(static_cast<std::size_t>(h.DataSize));
+    FileStream->ReadBuffer(payload.data(), h.DataSize);
+    DecryptBuf(payload.data(), h.DataSize);
+    stream.SetSize(0);
+    stream.SetPosition(0);
+    stream.WriteBuffer(payload.data(), h.DataSize);
+    stream.SetPosition(0);
+    return h.DataSize;
+}
+
+std::string TDataFile::ReadString(std::string_view section, std::string_view ident, std::string_view fallback) {
+    std::string payload;
+    if (!ReadPayload(section, ident, payload)) {
+        return std::string(fallback);
+    }
+    const std::size_t zero = payload.find('\0');
+    if (zero != std::string::npos) {
+        payload.resize(zero);
+    }
+    return payload;
+}
+
+std::int32_t TDataFile::ReadInteger(std::string_view section, std::string_view ident, std::int32_t fallback) {
+    char b[4];
+    return ReadData(section, ident, b, sizeof b) == static_cast<int>(sizeof b)
+               ? static_cast<std::int32_t>(rtl::DecodeFixed32(b))
+               : fallback;
+}
+
+double TDataFile::ReadDouble(std::string_view section, std::string_view ident, double fallback) {
+    char b[8];
+    return ReadData(section, ident, b, sizeof b) == static_cast<int>(sizeof b) ? rtl::BitsToDouble(rtl::DecodeFixed64(b))
+                                                                              : fallback;
+}
+
+long double TDataFile::ReadExtended(std::string_view section, std::string_view ident, long double fallback) {
+    rtl::Extended80 e{};
+    if (ReadData(section, ident, e.data(), static_cast<std::int64_t>(e.size())) != static_cast<int>(e.size())) {
+        return fallback;
+    }
+    return rtl::ExtendedToLongDouble(e);
+}
+
+rtl::TDateTime TDataFile::ReadDateTime(std::string_view section, std::string_view ident, rtl::TDateTime fallback) {
+    return ReadDouble(section, ident, fallback);
+}
+
+bool TDataFile::ReadBoolean(std::string_view section, std::string_view ident, bool fallback) {
+    char b = 0;
+    return ReadData(section, ident, &b, 1) == 1 ? b != 0 : fallback;
+}
+
+void TDataFile::ReadStrings(std::string_view section, std::string_view ident, rtl::TStrings& strings) {
+    strings.Clear();
+    std::string payload;
+    if (ReadPayload(section, ident, payload)) {
+        strings.SetText(payload);
+    }
+}
+
+void TDataFile::ReadFont(std::string_view section, std::string_view ident, vcl::TFont& font) {
+    std::string p;
+    if (!ReadPayload(section, ident, p) || p.size() < df::kFontMinSize) {
+        return;
+    }
+    // The font hears of the new settings once, after all of them are in place.
+    struct NotifyOnce {
+        vcl::TFont& font;
+        std::function<void(vcl::TFont&)> saved;
+        ~NotifyOnce() {
+            font.OnChange = std::move(saved);
+            if (font.OnChange) {
+                font.OnChange(font);
+            }
+        }
+    } guard{font, std::move(font.OnChange)};
+    font.OnChange = nullptr;
+    font.SetCharset(static_cast<vcl::TFontCharset>(p[df::kFontCharsetOffset]));
+    font.SetColor(static_cast<vcl::TColor>(rtl::DecodeFixed32(p.data() + df::kFontColorOffset)));
+    font.SetPitch(static_cast<vcl::TFontPitch>(static_cast<unsigned char>(p[df::kFontPitchOffset]) % 3));
+    font.SetSize(rtl::DecodeFixed16(p.data() + df::kFontSizeOffset));
+    font.SetStyle(static_cast<vcl::TFontStyles>(p[df::kFontStyleOffset] & 0x0F));
+    const std::string name = p.substr(df::kFontNameOffset);
+    font.SetName(name.substr(0, name.find('\0')));
+}
+
+// ---- writing ----
+
+int TDataFile::WriteData(std::string_view section, std::string_view ident, const void* buffer, std::int64_t count) {
+    return WritePayload(section, ident,
+                        std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
+}
+
+int TDataFile::WritePayload(std::string_view section, std::string_view ident, std::string_view payload) {
+    CheckWritable();
+    CheckName("section", section);
+    CheckIdentForWrite(ident);
+    Delete(section, ident);
+    FileStream->Seek(0, rtl::TSeekOrigin::soEnd);
+
+    char raw[df::kHeaderSize];
+    rtl::EncodeFixed32(raw + df::kSignatureOffset, static_cast<std::uint32_t>(df::kSignature));
+    PutName(raw + df::kSectionOffset, section);
+    PutName(raw + df::kIdentOffset, ident);
+    rtl::EncodeFixed32(raw + df::kDataSizeOffset, static_cast<std::uint32_t>(payload.size()));
+    EncryptBuf(raw, sizeof raw);
+    if (FileStream->Write(raw, sizeof raw) != static_cast<std::int64_t>(sizeof raw)) {
+        NoteWriteFailure();
+        return -1;
+    }
+    // The caller's bytes stay as they are: a scratch copy is scrambled.
+    std::string scratch(payload);
+    EncryptBuf(scratch.data(), static_cast<std::int64_t>(scratch.size()));
+    const std::int64_t written = FileStream->Write(scratch.data(), static_cast<std::int64_t>(scratch.size()));
+    if (written != static_cast<std::int64_t>(scratch.size())) {
+        NoteWriteFailure();
+    }
+    return static_cast<int>(written);
+}
+
+int TDataFile::WriteStream(std::string_view section, std::string_view ident, rtl::TStream& stream) {
+    stream.SetPosition(0);
+    std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    return WritePayload(section, ident, bytes);
+}
+
+void TDataFile::WriteString(std::string_view section, std::string_view ident, std::string_view value) {
+    std::string payload(value.substr(0, value.find('\0')));
+    payload += '\0';
+    WritePayload(section, ident, payload);
+}
+
+void TDataFile::WriteInteger(std::string_view section, std::string_view ident, std::int32_t value) {
+    char b[4];
+    rtl::EncodeFixed32(b, static_cast<std::uint32_t>(value));
+    WritePayload(section, ident, std::string_view(b, sizeof b));
+}
+
+void TDataFile::WriteDouble(std::string_view section, std::string_view ident, double value) {
+    char b[8];
+    rtl::EncodeFixed64(b, rtl::DoubleBits(value));
+    WritePayload(section, ident, std::string_view(b, sizeof b));
+}
+
+void TDataFile::WriteExtended(std::string_view section, std::string_view ident, long double value) {
+    const rtl::Extended80 e = rtl::LongDoubleToExtended(value);
+    WritePayload(section, ident, std::string_view(reinterpret_cast<const char*>(e.data()), e.size()));
+}
+
+void TDataFile::WriteDateTime(std::string_view section, std::string_view ident, rtl::TDateTime value) {
+    WriteDouble(section, ident, value);
+}
+
+void TDataFile::WriteBoolean(std::string_view section, std::string_view ident, bool value) {
+    const char b = value ? 1 : 0;
+    WritePayload(section, ident, std::string_view(&b, 1));
+}
+
+void TDataFile::WriteStrings(std::string_view section, std::string_view ident, const rtl::TStrings& strings) {
+    WritePayload(section, ident, LinesPayload(strings));
+}
+
+void TDataFile::WriteASCIIStrings(std::string_view section, std::string_view ident, const rtl::TStrings& strings) {
+    WritePayload(section, ident, LinesPayload(strings));
+}
+
+void TDataFile::WriteFont(std::string_view section, std::string_view ident, const vcl::TFont& font) {
+    std::string p(df::kFontNameOffset, '\0');
+    p[df::kFontCharsetOffset] = static_cast<char>(font.Charset());
+    rtl::EncodeFixed32(p.data() + df::kFontColorOffset, static_cast<std::uint32_t>(font.Color()));
+    p[df::kFontPitchOffset] = static_cast<char>(font.Pitch());
+    rtl::EncodeFixed16(p.data() + df::kFontSizeOffset, static_cast<std::uint16_t>(font.Size()));
+    p[df::kFontStyleOffset] = static_cast<char>(font.Style());
+    p += font.Name().substr(0, font.Name().find('\0'));
+    p += '\0';
+    WritePayload(section, ident, p);
+}
+
+// ---- deleting ----
+
+void TDataFile::RemoveFoundRecord(const IDataHeader& header) {
+    CheckWritable();
+    const std::int64_t size = FileStream->Size();
+    const std::int64_t start = FileStream->Position() - static_cast<std::int64_t>(df::kHeaderSize);
+    const std::int64_t end = start + static_cast<std::int64_t>(df::kHeaderSize) + header.DataSize;
+    std::string rest(static_cast<std::size_t>(size - end), '\0');
+    FileStream->SetPosition(end);
+    FileStream->ReadBuffer(rest.data(), static_cast<std::int64_t>(rest.size()));
+    FileStream->SetPosition(start);
+    FileStream->WriteBuffer(rest.data(), static_cast<std::int64_t>(rest.size()));
+    FileStream->SetSize(size - (header.DataSize + static_cast<std::int64_t>(df::kHeaderSize)));
+}
+
+void TDataFile::Delete(std::string_view section, std::string_view ident) {
+    IDataHeader h;
+    if (FindIdent(section, ident, h)) {
+        RemoveFoundRecord(h);
+    }
+}
+
+void TDataFile::DeleteSection(std::string_view section) {
+    IDataHeader h;
+    while (FindIdent(section, df::kAnyIdent, h)) {
+        RemoveFoundRecord(h);
+    }
+}
+
+}  // namespace vuzazuz

@@ -1,0 +1,140 @@
+#include "platform/ado/ADOConnection.h"
+
+#include <algorithm>
+
+#include "platform/ado/ADOQuery.h"
+#include "platform/ado/Driver.h"
+#include "platform/ado/postgres/PostgresDriver.h"
+#include "platform/ado/sqlite/SqliteDriver.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ado {
+
+std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString) {
+    if (rtl::StartsText("postgresql://", connectionString) ||
+        rtl::StartsText("postgres://", connectionString)) {
+        return postgres::Connect(std::string(connectionString));
+    }
+    if (rtl::StartsText("postgres:", connectionString)) {
+        return postgres::Connect(std::string(connectionString.substr(9)));
+    }
+    std::string_view path = connectionString;
+    if (rtl::StartsText("sqlite://", path)) {
+        path.remove_prefix(9);
+    } else if (rtl::StartsText("sqlite:", path)) {
+        path.remove_prefix(7);
+    }
+    if (path.empty()) {
+        throw EDatabaseError("The connection string names no database");
+    }
+    return sqlite::Connect(std::string(path));
+}
+
+TADOConnection::TADOConnection() = default;
+
+TADOConnection::TADOConnection(std::string connectionString)
+    : ConnectionString(std::move(connectionString)) {}
+
+TADOConnection::~TADOConnection() {
+    for (TADOQuery* query : queries_) {
+        query->Close();
+        query->connection_ = nullptr;
+    }
+    queries_.clear();
+    if (inTransaction_ && driver_ != nullptr) {
+        try {
+            driver_->Rollback();
+        } catch (const rtl::Exception&) {
+            // The session ends right here; the engine drops the transaction with it.
+        }
+    }
+}
+
+void TADOConnection::Open() {
+    if (driver_ == nullptr) {
+        driver_ = ConnectDriver(ConnectionString);
+    }
+}
+
+void TADOConnection::Close() {
+    for (TADOQuery* query : queries_) {
+        query->Close();
+    }
+    if (driver_ != nullptr && inTransaction_) {
+        inTransaction_ = false;
+        driver_->Rollback();
+    }
+    driver_.reset();
+}
+
+TDatabaseEngine TADOConnection::Engine() {
+    return Driver().Engine();
+}
+
+DriverConnection& TADOConnection::Driver() {
+    Open();
+    return *driver_;
+}
+
+void TADOConnection::BeginTrans() {
+    if (inTransaction_) {
+        throw EDatabaseError("A transaction is already in progress on this connection");
+    }
+    Driver().BeginTransaction();
+    inTransaction_ = true;
+}
+
+void TADOConnection::CommitTrans() {
+    if (!inTransaction_) {
+        throw EDatabaseError("No transaction is in progress on this connection");
+    }
+    Driver().Commit();
+    inTransaction_ = false;
+}
+
+void TADOConnection::RollbackTrans() {
+    if (!inTransaction_) {
+        throw EDatabaseError("No transaction is in progress on this connection");
+    }
+    inTransaction_ = false;
+    Driver().Rollback();
+}
+
+int TADOConnection::Execute(std::string_view sql) {
+    const ParsedSql parsed = ParseSql(sql);
+    if (!parsed.Names.empty()) {
+        throw EDatabaseError("A statement run without parameters has a parameter marker: " +
+                             std::string(sql));
+    }
+    return static_cast<int>(Driver().Execute(parsed, {}));
+}
+
+void TADOConnection::Attach(TADOQuery* query) {
+    queries_.push_back(query);
+}
+
+void TADOConnection::Detach(TADOQuery* query) {
+    std::erase(queries_, query);
+}
+
+TTransactionGuard::TTransactionGuard(TADOConnection& connection) : connection_(connection) {
+    connection_.BeginTrans();
+}
+
+TTransactionGuard::~TTransactionGuard() {
+    if (done_ || !connection_.InTransaction()) {
+        return;
+    }
+    try {
+        connection_.RollbackTrans();
+    } catch (const rtl::Exception&) {
+        // Already failing: the error that brought us here is the one the caller must see.
+    }
+}
+
+void TTransactionGuard::Commit() {
+    connection_.CommitTrans();
+    done_ = true;
+}
+
+}  // namespace ado

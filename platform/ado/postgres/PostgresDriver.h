@@ -1,0 +1,19 @@
+// The PostgreSQL driver, for shared multi-user explorer databases.
+//
+// Connects with a libpq URI or conninfo string. Each statement is prepared once per text and
+// described, so every value is sent in the type the server inferred for its parameter (a date-time
+// double becomes a timestamp, a string becomes bytea where the column is one). Timestamps read back
+// as date-time variants, bytea as byte variants. Raises EDatabaseError with the server's message.
+// One thread at a time per connection.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/ado/Driver.h"
+
+namespace ado::postgres {
+
+[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& conninfo);
+
+}  // namespace ado::postgres

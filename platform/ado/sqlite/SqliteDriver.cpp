@@ -1,0 +1,441 @@
+#include "platform/ado/sqlite/SqliteDriver.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/ado/ValueText.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ado::sqlite {
+
+namespace {
+
+struct DatabaseCloser {
+    void operator()(sqlite3* db) const noexcept { sqlite3_close_v2(db); }
+};
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+};
+using DatabasePtr = std::unique_ptr<sqlite3, DatabaseCloser>;
+using StatementPtr = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Idle prepared statements kept per text; beyond this many texts the oldest are dropped.
+constexpr std::size_t kStatementCacheTexts = 64;
+
+std::string Placeholder(int index) {
+    return "?" + std::to_string(index + 1);
+}
+
+TFieldType TypeFromDeclaration(std::string_view declared) {
+    const std::string d = rtl::UpperCase(declared);
+    const auto has = [&d](std::string_view part) { return d.find(part) != std::string::npos; };
+    if (has("TIMESTAMP") || has("DATETIME")) {
+        return TFieldType::ftDateTime;
+    }
+    if (has("DATE")) {
+        return TFieldType::ftDate;
+    }
+    if (has("TIME")) {
+        return TFieldType::ftTime;
+    }
+    if (has("BOOL")) {
+        return TFieldType::ftBoolean;
+    }
+    if (has("BIGINT") || has("INT8")) {
+        return TFieldType::ftLargeint;
+    }
+    if (has("INT")) {
+        return TFieldType::ftInteger;
+    }
+    if (has("CLOB") || has("TEXT")) {
+        return TFieldType::ftMemo;
+    }
+    if (has("CHAR")) {
+        return TFieldType::ftString;
+    }
+    if (has("BLOB") || has("BYTEA") || has("BINARY")) {
+        return TFieldType::ftBlob;
+    }
+    if (has("REAL") || has("FLOA") || has("DOUB") || has("NUM") || has("DEC")) {
+        return TFieldType::ftFloat;
+    }
+    return TFieldType::ftUnknown;
+}
+
+TFieldType TypeFromStorage(int storage) {
+    switch (storage) {
+        case SQLITE_INTEGER:
+            return TFieldType::ftInteger;
+        case SQLITE_FLOAT:
+            return TFieldType::ftFloat;
+        case SQLITE_TEXT:
+            return TFieldType::ftString;
+        case SQLITE_BLOB:
+            return TFieldType::ftBlob;
+        default:
+            return TFieldType::ftUnknown;
+    }
+}
+
+bool IsDateType(TFieldType type) {
+    return type == TFieldType::ftDateTime || type == TFieldType::ftDate || type == TFieldType::ftTime;
+}
+
+rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return rtl::Null();
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+            if (type == TFieldType::ftBoolean) {
+                return rtl::Variant(v != 0);
+            }
+            if (IsDateType(type)) {
+                return rtl::Variant::FromDateTime(static_cast<double>(v));
+            }
+            if (v >= std::numeric_limits<std::int32_t>::min() &&
+                v <= std::numeric_limits<std::int32_t>::max()) {
+                return rtl::Variant(static_cast<std::int32_t>(v));
+            }
+            return rtl::Variant(static_cast<std::int64_t>(v));
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(stmt, column);
+            return IsDateType(type) ? rtl::Variant::FromDateTime(v) : rtl::Variant(v);
+        }
+        case SQLITE_TEXT: {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+            if (IsDateType(type)) {
+                if (const auto dt = ParseTimestamp(value)) {
+                    return rtl::Variant::FromDateTime(*dt);
+                }
+            }
+            return rtl::Variant(std::move(value));
+        }
+        default: {
+            const void* blob = sqlite3_column_blob(stmt, column);
+            const int size = sqlite3_column_bytes(stmt, column);
+            return rtl::Variant::FromBytes(blob == nullptr ? std::string()
+                                                           : std::string(static_cast<const char*>(blob),
+                                                                         static_cast<std::size_t>(size)));
+        }
+    }
+}
+
+class SqliteConnection;
+
+// A statement on loan from the connection's cache; goes back there, reset, when released.
+class Lease {
+  public:
+    Lease(SqliteConnection& owner, std::string sql, StatementPtr stmt)
+        : owner_(&owner), sql_(std::move(sql)), stmt_(std::move(stmt)) {}
+    Lease(Lease&&) noexcept = default;
+    Lease& operator=(Lease&&) = delete;
+    ~Lease();
+    [[nodiscard]] sqlite3_stmt* get() const { return stmt_.get(); }
+
+  private:
+    SqliteConnection* owner_;
+    std::string sql_;
+    StatementPtr stmt_;
+};
+
+class SqliteConnection final : public DriverConnection {
+  public:
+    explicit SqliteConnection(const std::string& path);
+    [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::SQLite; }
+
+    std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
+    std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
+    void BeginTransaction() override { Run("BEGIN IMMEDIATE"); }
+    void Commit() override { Run("COMMIT"); }
+    void Rollback() override { Run("ROLLBACK"); }
+
+    [[noreturn]] void Fail() const { throw EDatabaseError(sqlite3_errmsg(db_.get())); }
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) {
+            Fail();
+        }
+    }
+    // Steps once; answers true on a row, false at the end; raises the engine's error otherwise.
+    bool Step(sqlite3_stmt* stmt) const {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            return true;
+        }
+        if (rc == SQLITE_DONE) {
+            return false;
+        }
+        Fail();
+    }
+    [[nodiscard]] Lease Take(const std::string& sql);
+    void Give(std::string sql, StatementPtr stmt) noexcept;
+    void Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const;
+    [[nodiscard]] Lease TakeBound(const ParsedSql& sql, std::span<const BoundValue> values) {
+        Lease lease = Take(RewriteJetDelete(sql.Render(Placeholder)));
+        Bind(lease.get(), values);
+        return lease;
+    }
+
+  private:
+    void Run(const char* sql) const { Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
+
+    DatabasePtr db_;
+    std::unordered_multimap<std::string, StatementPtr> idle_;
+    std::vector<std::string> order_;  // texts in the order they entered the cache
+};
+
+Lease::~Lease() {
+    if (stmt_ != nullptr) {
+        owner_->Give(std::move(sql_), std::move(stmt_));
+    }
+}
+
+SqliteConnection::SqliteConnection(const std::string& path) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        if (raw == nullptr) {
+            throw EDatabaseError("out of memory opening " + path);
+        }
+        Fail();
+    }
+    sqlite3_extended_result_codes(db_.get(), 1);
+    Check(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs));
+    // Reading the journal mode reads the file header: a file that is no database fails here.
+    Run("PRAGMA journal_mode=WAL");
+}
+
+Lease SqliteConnection::Take(const std::string& sql) {
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        StatementPtr stmt = std::move(it->second);
+        idle_.erase(it);
+        return Lease(*this, sql, std::move(stmt));
+    }
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_.get(), sql.c_str(), static_cast<int>(sql.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    StatementPtr stmt(raw);
+    Check(rc);
+    if (stmt == nullptr) {
+        throw EDatabaseError("The statement is empty");
+    }
+    if (tail != nullptr && !rtl::Trim(tail).empty() && rtl::Trim(tail) != ";") {
+        throw EDatabaseError("Only one statement can run at a time: " + sql);
+    }
+    return Lease(*this, sql, std::move(stmt));
+}
+
+void SqliteConnection::Give(std::string sql, StatementPtr stmt) noexcept {
+    sqlite3_reset(stmt.get());
+    sqlite3_clear_bindings(stmt.get());
+    try {
+        if (idle_.count(sql) == 0) {
+            order_.push_back(sql);
+            if (order_.size() > kStatementCacheTexts) {
+                idle_.erase(order_.front());
+                order_.erase(order_.begin());
+            }
+        }
+        idle_.emplace(std::move(sql), std::move(stmt));
+    } catch (...) {
+        // Out of memory: the statement is finalized by its owner here instead of being cached.
+    }
+}
+
+void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const {
+    const int wanted = sqlite3_bind_parameter_count(stmt);
+    for (int i = 0; i < wanted && static_cast<std::size_t>(i) < values.size(); ++i) {
+        const rtl::Variant& v = *values[static_cast<std::size_t>(i)].Value;
+        const TFieldType type = values[static_cast<std::size_t>(i)].DataType;
+        const int index = i + 1;
+        int rc = SQLITE_OK;
+        switch (v.VarType()) {
+            case rtl::TVarType::varEmpty:
+            case rtl::TVarType::varNull:
+                rc = sqlite3_bind_null(stmt, index);
+                break;
+            case rtl::TVarType::varInteger:
+            case rtl::TVarType::varInt64:
+            case rtl::TVarType::varBoolean:
+                rc = sqlite3_bind_int64(stmt, index, v.AsInt64());
+                break;
+            case rtl::TVarType::varDouble:
+            case rtl::TVarType::varDate:
+                rc = sqlite3_bind_double(stmt, index, v.AsDouble());
+                break;
+            case rtl::TVarType::varString:
+            case rtl::TVarType::varBytes: {
+                const std::string s = v.AsString();
+                if (v.VarType() == rtl::TVarType::varBytes || IsBinaryType(type)) {
+                    rc = sqlite3_bind_blob64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT);
+                } else {
+                    rc = sqlite3_bind_text64(stmt, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                }
+                break;
+            }
+        }
+        Check(rc);
+    }
+}
+
+// A result read row by row from the engine: only the current row is in memory.
+class StreamedResult final : public DriverResult {
+  public:
+    StreamedResult(SqliteConnection& connection, Lease main, std::int64_t count)
+        : connection_(connection), main_(std::move(main)), count_(count) {
+        sqlite3_stmt* stmt = main_.get();
+        const int n = sqlite3_column_count(stmt);
+        for (int i = 0; i < n; ++i) {
+            names_.emplace_back(sqlite3_column_name(stmt, i));
+            const char* declared = sqlite3_column_decltype(stmt, i);
+            TFieldType type = declared != nullptr ? TypeFromDeclaration(declared) : TFieldType::ftUnknown;
+            if (type == TFieldType::ftUnknown) {
+                type = TypeFromStorage(sqlite3_column_type(stmt, i));
+            }
+            types_.push_back(type);
+        }
+    }
+
+    void SetEof(bool eof) { eof_ = eof; }
+    [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
+    [[nodiscard]] const std::string& ColumnName(int column) const override {
+        return names_.at(Index(column));
+    }
+    [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
+    [[nodiscard]] std::int64_t RowCount() override { return count_; }
+    [[nodiscard]] bool Eof() const override { return eof_; }
+    void Next() override { eof_ = !connection_.Step(main_.get()); }
+    [[nodiscard]] rtl::Variant Value(int column) override {
+        return ColumnValue(main_.get(), column, types_.at(Index(column)));
+    }
+    [[nodiscard]] bool IsNull(int column) override {
+        return sqlite3_column_type(main_.get(), column) == SQLITE_NULL;
+    }
+    void SaveToStream(int column, rtl::TStream& stream) override {
+        sqlite3_stmt* stmt = main_.get();
+        // Copied straight from the engine's buffer into the stream: one copy of the blob, not two.
+        const void* data = sqlite3_column_type(stmt, column) == SQLITE_TEXT
+                               ? static_cast<const void*>(sqlite3_column_text(stmt, column))
+                               : sqlite3_column_blob(stmt, column);
+        const int size = sqlite3_column_bytes(stmt, column);
+        if (data != nullptr && size > 0) {
+            stream.WriteBuffer(data, size);
+        }
+    }
+
+  private:
+    [[nodiscard]] std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
+
+    SqliteConnection& connection_;
+    Lease main_;
+    std::int64_t count_;
+    bool eof_ = false;
+    std::vector<std::string> names_;
+    std::vector<TFieldType> types_;
+};
+
+// A result of a statement that changes data and returns rows: it may run only once, so its rows are
+// kept in memory.
+class BufferedResult final : public DriverResult {
+  public:
+    std::vector<std::string> names;
+    std::vector<TFieldType> types;
+    std::vector<std::vector<rtl::Variant>> rows;
+    std::size_t row = 0;
+
+    [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names.size()); }
+    [[nodiscard]] const std::string& ColumnName(int column) const override { return names.at(At(column)); }
+    [[nodiscard]] TFieldType ColumnType(int column) const override { return types.at(At(column)); }
+    [[nodiscard]] std::int64_t RowCount() override { return static_cast<std::int64_t>(rows.size()); }
+    [[nodiscard]] bool Eof() const override { return row >= rows.size(); }
+    void Next() override { ++row; }
+    [[nodiscard]] rtl::Variant Value(int column) override { return rows.at(row).at(At(column)); }
+    [[nodiscard]] bool IsNull(int column) override { return Value(column).IsNull(); }
+    void SaveToStream(int column, rtl::TStream& stream) override {
+        stream.WriteString(Value(column).AsString());
+    }
+
+  private:
+    [[nodiscard]] static std::size_t At(int column) { return static_cast<std::size_t>(column); }
+};
+
+std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
+                                                     std::span<const BoundValue> values) {
+    Lease main = TakeBound(sql, values);
+    if (sqlite3_column_count(main.get()) == 0) {
+        throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
+    }
+    if (sqlite3_stmt_readonly(main.get()) == 0) {
+        auto buffered = std::make_unique<BufferedResult>();
+        while (Step(main.get())) {
+            const int n = sqlite3_column_count(main.get());
+            if (buffered->names.empty()) {
+                for (int i = 0; i < n; ++i) {
+                    buffered->names.emplace_back(sqlite3_column_name(main.get(), i));
+                    const char* declared = sqlite3_column_decltype(main.get(), i);
+                    TFieldType type =
+                        declared != nullptr ? TypeFromDeclaration(declared) : TFieldType::ftUnknown;
+                    buffered->types.push_back(type == TFieldType::ftUnknown
+                                                  ? TypeFromStorage(sqlite3_column_type(main.get(), i))
+                                                  : type);
+                }
+            }
+            std::vector<rtl::Variant> row;
+            for (int i = 0; i < n; ++i) {
+                row.push_back(ColumnValue(main.get(), i, buffered->types[static_cast<std::size_t>(i)]));
+            }
+            buffered->rows.push_back(std::move(row));
+        }
+        return buffered;
+    }
+    // Stepping to the first row opens the read snapshot; the count below runs on the same
+    // connection while the statement is active, so it sees exactly the rows this walk will see.
+    const bool first = Step(main.get());
+    std::int64_t count = 0;
+    if (first) {
+        const std::string selectOne = SelectOneForm(sql.Render(Placeholder));
+        if (!selectOne.empty()) {
+            Lease counter = Take("SELECT COUNT(*) FROM (" + selectOne + ")");
+            Bind(counter.get(), values);
+            if (Step(counter.get())) {
+                count = sqlite3_column_int64(counter.get(), 0);
+            }
+        } else {
+            Lease counter = TakeBound(sql, values);
+            while (Step(counter.get())) {
+                ++count;
+            }
+        }
+    }
+    auto result = std::make_unique<StreamedResult>(*this, std::move(main), count);
+    result->SetEof(!first);
+    return result;
+}
+
+std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {
+    Lease lease = TakeBound(sql, values);
+    const sqlite3_int64 before = sqlite3_total_changes64(db_.get());
+    while (Step(lease.get())) {
+    }
+    if (sqlite3_column_count(lease.get()) > 0 && sqlite3_stmt_readonly(lease.get()) != 0) {
+        return -1;
+    }
+    // total_changes moves only when this statement changed rows; changes alone would still report
+    // the previous statement's count after a schema statement.
+    return sqlite3_total_changes64(db_.get()) == before ? 0 : sqlite3_changes64(db_.get());
+}
+
+}  // namespace
+
+std::unique_ptr<DriverConnection> Connect(const std::string& path) {
+    return std::make_unique<SqliteConnection>(path);
+}
+
+}  // namespace ado::sqlite

@@ -1,0 +1,51 @@
+// TppReportExplorer: what the component needs of the report explorer.
+//
+// Holds the explorer's folder and item field-name settings (the column names of RBFOLDER and
+// RBITEM), the template format of the report its designer works on, and `FreeItems`. The host owns
+// the explorer; the component only refers to it. Raises nothing. User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/rbuilder/Pipeline.h"
+#include "platform/rtl/Classes.h"
+#include "platform/vcl/Component.h"
+
+namespace rb {
+
+struct TppFolderFieldNames {
+    std::string FolderId = "FolderId";
+    std::string Name = "Name";
+    std::string ParentId = "ParentId";
+};
+
+struct TppItemFieldNames {
+    std::string Deleted = "Deleted";
+    std::string FolderId = "FolderId";
+    std::string ItemId = "ItemId";
+    std::string ItemType = "ItemType";
+    std::string Modified = "Modified";
+    std::string Name = "Name";
+    std::string Size = "Size";
+    std::string Template = "Template";
+};
+
+// The form in which the explorer's designer keeps a report template.
+enum class TppFormatType { ftBinary = 0, ftASCII = 1 };
+
+class TppReportExplorer : public vcl::TComponent {
+public:
+    explicit TppReportExplorer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
+
+    TppFolderFieldNames FolderFieldNames;
+    TppItemFieldNames ItemFieldNames;
+    TppFormatType TemplateFormat = TppFormatType::ftBinary;
+    // Where the explorer's folder tree and item list read from (see Pipeline.h).
+    TppDBPipeline FolderPipeline;
+    TppDBPipeline ItemPipeline;
+
+    // Releases what is attached to the list's entries and leaves the list empty.
+    void FreeItems(rtl::TStrings& list) const { list.Clear(); }
+};
+
+}  // namespace rb

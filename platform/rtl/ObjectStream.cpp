@@ -1,0 +1,54 @@
+#include "platform/rtl/ObjectStream.h"
+
+#include "platform/rtl/ObjectStreamEvents.h"
+
+#include <algorithm>
+#include <string>
+
+namespace rtl {
+
+namespace {
+
+// The input from its position to its end; a memory stream is read in place.
+class InputBytes {
+  public:
+    explicit InputBytes(TStream& stream) : start_(stream.Position()) {
+        if (const auto* memory = dynamic_cast<const TMemoryStream*>(&stream)) {
+            const std::string_view all = memory->View();
+            view_ = all.substr(std::min<std::size_t>(
+                all.size(), static_cast<std::size_t>(std::max<std::int64_t>(start_, 0))));
+            return;
+        }
+        const std::int64_t left = std::max<std::int64_t>(stream.Size() - start_, 0);
+        owned_.resize(static_cast<std::size_t>(left));
+        owned_.resize(static_cast<std::size_t>(stream.Read(owned_.data(), left)));
+        view_ = owned_;
+    }
+    [[nodiscard]] std::string_view View() const { return view_; }
+    [[nodiscard]] std::int64_t Start() const { return start_; }
+
+  private:
+    std::int64_t start_;
+    std::string owned_;
+    std::string_view view_;
+};
+
+}  // namespace
+
+void ObjectTextToBinary(TStream& input, TStream& output) {
+    const InputBytes in(input);
+    objstream::TBinaryWriter writer(output);
+    const std::size_t used = objstream::ReadObjectText(in.View(), writer);
+    writer.Finish();
+    input.SetPosition(in.Start() + static_cast<std::int64_t>(used));
+}
+
+void ObjectBinaryToText(TStream& input, TStream& output) {
+    const InputBytes in(input);
+    objstream::TTextWriter writer(output);
+    const std::size_t used = objstream::ReadObjectBinary(in.View(), writer, in.Start());
+    writer.Finish();
+    input.SetPosition(in.Start() + static_cast<std::int64_t>(used));
+}
+
+}  // namespace rtl

@@ -1,0 +1,128 @@
+#include "platform/vcl/StdCtrls.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Forms.h"
+
+namespace vcl {
+
+namespace {
+
+// Byte length of the first `characters` characters of text (all of it when it has fewer).
+std::size_t PrefixBytes(std::string_view text, std::size_t characters) {
+    std::size_t i = 0;
+    for (std::size_t n = 0; n < characters && i < text.size(); ++n) {
+        (void)rtl::DecodeUtf8(text, i);
+    }
+    return i;
+}
+
+std::size_t CharacterCount(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        (void)rtl::DecodeUtf8(text, i);
+    }
+    return count;
+}
+
+}  // namespace
+
+TLabel::TLabel(TComponent* owner) : TControl(owner) {}
+
+void TButton::Click() {
+    TWinControl::Click();
+    if (ModalResult == mrNone) {
+        return;
+    }
+    if (TForm* form = ParentForm(); form != nullptr) {
+        form->ModalResult = ModalResult;
+    }
+}
+
+TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+    Color = clWindow;
+}
+
+void TCustomEdit::UserEdit(std::string_view text) {
+    if (ReadOnly) {
+        return;
+    }
+    if (MaxLength > 0) {
+        text = text.substr(0, PrefixBytes(text, static_cast<std::size_t>(MaxLength)));
+    }
+    SetText(text);
+    SelStart = static_cast<int>(CharacterCount(text));
+    SelLength = 0;
+    Modified = true;
+}
+
+void TCustomEdit::UserType(std::string_view typed) {
+    if (ReadOnly) {
+        return;
+    }
+    std::string text = Text();
+    if (MaxLength > 0) {
+        const std::size_t have = CharacterCount(text);
+        const auto limit = static_cast<std::size_t>(MaxLength);
+        const std::size_t room = have >= limit ? 0 : limit - have;
+        typed = typed.substr(0, PrefixBytes(typed, room));
+    }
+    text += typed;
+    SetText(text);
+    SelStart = static_cast<int>(CharacterCount(text));
+    SelLength = 0;
+    Modified = true;
+}
+
+TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {}
+
+std::string TMemo::Text() const {
+    std::string text;
+    for (int i = 0; i < Lines.Count(); ++i) {
+        if (i > 0) {
+            text += "\r\n";
+        }
+        text += Lines[i];
+    }
+    if (trailingBreak_ && Lines.Count() > 0) {
+        text += "\r\n";
+    }
+    return text;
+}
+
+void TMemo::SetText(std::string_view text) {
+    Lines.SetText(text);
+    trailingBreak_ = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+void TMemo::Clear() {
+    Lines.Clear();
+    trailingBreak_ = false;
+    SelStart = 0;
+    SelLength = 0;
+}
+
+int TMemo::CaretLine() const {
+    const std::string text = Text();
+    const std::string_view head(text.data(),
+                                PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
+    return static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+}
+
+void TMemo::ScrollCaret() {
+    // Lines of the memo's font that fit its height; the classic 13-pixel line of an 8-point font
+    // stands in where no display measures it.
+    const int lineHeight = std::max(std::abs(Font.Height()) + 2, 1);
+    const int visibleLines = std::max(Height() / lineHeight, 1);
+    const int line = CaretLine();
+    if (line < topLine_) {
+        topLine_ = line;
+    } else if (line >= topLine_ + visibleLines) {
+        topLine_ = line - visibleLines + 1;
+    }
+    ++scrollRequests_;
+}
+
+}  // namespace vcl

@@ -1,0 +1,678 @@
+#include "platform/vcl/qt/QtWidgetset.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <set>
+
+#include "platform/rtl/Errors.h"
+#include "platform/vcl/ComCtrls.h"
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/UserInput.h"
+#include "platform/vcl/Widgetset.h"
+
+namespace vcl::qt {
+
+namespace {
+
+QString ToQ(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+std::string FromQ(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+// Line breaks: CR LF in the controls, LF in Qt's text widgets.
+QString ToQText(const std::string& text) {
+    QString q = ToQ(text);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return q;
+}
+std::string FromQText(const QString& text) {
+    QString q = text;
+    q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return FromQ(q);
+}
+
+QColor ToQColor(TColor color, const QPalette& palette) {
+    if ((color & clSystemColor) == 0) {
+        const auto rgb = static_cast<std::uint32_t>(color);
+        return {static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
+                static_cast<int>((rgb >> 16) & 0xFF)};
+    }
+    switch (color) {
+        case clBtnFace:
+            return palette.color(QPalette::Window);
+        case clWindow:
+            return palette.color(QPalette::Base);
+        case clWindowText:
+            return palette.color(QPalette::WindowText);
+        case clInfoBk:
+            return palette.color(QPalette::ToolTipBase);
+        case clInactiveCaptionText:
+            // The classic scheme's light grey: the theme has no role for it.
+            return {212, 208, 200};
+        default:
+            return palette.color(QPalette::Window);
+    }
+}
+
+QFont ToQFont(const TFont& font) {
+    QFont q;
+    if (font.Name() == "MS Sans Serif" || font.Name() == "Tahoma") {
+        q = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    } else if (font.Name() == "Courier New" || font.Name() == "Courier" ||
+               font.Pitch() == TFontPitch::fpFixed) {
+        q = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    } else {
+        q.setFamily(ToQ(font.Name()));
+    }
+    q.setPixelSize(std::max(std::abs(font.Height()), 1));
+    q.setBold((font.Style() & fsBold) != 0);
+    q.setItalic((font.Style() & fsItalic) != 0);
+    q.setUnderline((font.Style() & fsUnderline) != 0);
+    q.setStrikeOut((font.Style() & fsStrikeOut) != 0);
+    return q;
+}
+
+Qt::Alignment ToQAlignment(TAlignment alignment) {
+    switch (alignment) {
+        case TAlignment::taRightJustify:
+            return Qt::AlignRight | Qt::AlignTop;
+        case TAlignment::taCenter:
+            return Qt::AlignHCenter | Qt::AlignTop;
+        case TAlignment::taLeftJustify:
+            break;
+    }
+    return Qt::AlignLeft | Qt::AlignTop;
+}
+
+TModalResult FromQButton(QMessageBox::StandardButton button) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return mrOk;
+        case QMessageBox::Yes:
+            return mrYes;
+        case QMessageBox::No:
+            return mrNo;
+        case QMessageBox::Abort:
+            return mrAbort;
+        case QMessageBox::Retry:
+            return mrRetry;
+        case QMessageBox::Ignore:
+            return mrIgnore;
+        default:
+            return mrCancel;
+    }
+}
+
+// "Text|*.a;*.b|Other|*.*" as Qt's "Text (*.a *.b);;Other (*.*)".
+QStringList ToQFilters(const std::string& filter) {
+    QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString description = parts[i];
+        if (!description.contains(QLatin1Char('(') + patterns + QLatin1Char(')'))) {
+            description += QStringLiteral(" (") + patterns + QLatin1Char(')');
+        }
+        filters << description;
+    }
+    return filters;
+}
+
+class QtPeer;
+
+// The peers alive, so that a session that ends can take their widgets down first.
+struct Registry {
+    std::set<QtPeer*> peers;
+};
+
+Registry& Peers() {
+    static Registry registry;
+    return registry;
+}
+
+// Where a widget says which control it shows.
+constexpr const char* kControlProperty = "vclControl";
+
+TControl* ControlOf(QWidget* widget) {
+    for (; widget != nullptr; widget = widget->parentWidget()) {
+        const QVariant value = widget->property(kControlProperty);
+        if (value.isValid()) {
+            return reinterpret_cast<TControl*>(value.value<quintptr>());
+        }
+    }
+    return nullptr;
+}
+
+class FormWidget : public QWidget {
+  public:
+    explicit FormWidget(TForm& form) : QWidget(nullptr, Qt::Window), form_(form) {}
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        // The window logic decides, later, in the message loop.
+        event->ignore();
+        PostCloseBox(form_);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->spontaneous()) {
+            PostResize(form_, event->size().width() + (form_.Width() - form_.ClientWidth()),
+                       event->size().height() + (form_.Height() - form_.ClientHeight()));
+        }
+    }
+
+  private:
+    TForm& form_;
+};
+
+class PanelWidget : public QFrame {
+  public:
+    PanelWidget(TPanel& panel, QWidget* parent) : QFrame(parent), panel_(panel) {
+        setFrameStyle(QFrame::Panel | QFrame::Raised);
+        setLineWidth(1);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QFrame::paintEvent(event);
+        if (panel_.Caption.empty()) {
+            return;
+        }
+        QPainter painter(this);
+        painter.drawText(rect(), Qt::AlignCenter, ToQ(panel_.Caption));
+    }
+
+  private:
+    TPanel& panel_;
+};
+
+class QtPeer : public TControlPeer {
+  public:
+    explicit QtPeer(TControl& control) : control_(control) {
+        QWidget* parent = control.Parent() != nullptr ? WidgetOf(*control.Parent()) : nullptr;
+        widget_ = Create(parent);
+        widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&control)));
+        Peers().peers.insert(this);
+    }
+    ~QtPeer() override {
+        Peers().peers.erase(this);
+        Detach();
+    }
+    QtPeer(const QtPeer&) = delete;
+    QtPeer& operator=(const QtPeer&) = delete;
+
+    [[nodiscard]] QWidget* Widget() const { return widget_.data(); }
+    [[nodiscard]] bool IsForm() const { return dynamic_cast<TForm*>(&control_) != nullptr; }
+
+    // Takes the widget down; the peer stays inert.
+    void Detach() { delete widget_.data(); }
+
+    void Sync() override {
+        if (widget_.isNull()) {
+            return;
+        }
+        syncing_ = true;
+        SyncSelf();
+        if (auto* container = dynamic_cast<TWinControl*>(&control_)) {
+            for (int i = 0; i < container->ControlCount(); ++i) {
+                if (TControlPeer* peer = container->Controls(i)->Peer()) {
+                    peer->Sync();
+                }
+            }
+        }
+        if (auto* form = dynamic_cast<TForm*>(&control_)) {
+            SyncWindowState(*form);
+        }
+        syncing_ = false;
+    }
+
+    void Repaint() override {
+        Sync();
+        if (!widget_.isNull() && widget_->isVisible()) {
+            widget_->repaint();
+        }
+    }
+
+  private:
+    QWidget* Create(QWidget* parent) {
+        if (auto* form = dynamic_cast<TForm*>(&control_)) {
+            return new FormWidget(*form);
+        }
+        if (auto* panel = dynamic_cast<TPanel*>(&control_)) {
+            return new PanelWidget(*panel, parent);
+        }
+        if (auto* button = dynamic_cast<TButton*>(&control_)) {
+            auto* widget = new QPushButton(parent);
+            widget->setAutoDefault(false);
+            QObject::connect(widget, &QPushButton::clicked, [button] { PostClick(*button); });
+            return widget;
+        }
+        if (dynamic_cast<TLabel*>(&control_) != nullptr) {
+            return new QLabel(parent);
+        }
+        if (auto* memo = dynamic_cast<TMemo*>(&control_)) {
+            auto* widget = new QPlainTextEdit(parent);
+            QObject::connect(widget, &QPlainTextEdit::textChanged, [this, memo, widget] {
+                if (syncing_) {
+                    return;
+                }
+                pushedText_ = FromQText(widget->toPlainText());
+                PostEdit(*memo, pushedText_);
+            });
+            return widget;
+        }
+        if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
+            auto* widget = new QLineEdit(parent);
+            QObject::connect(widget, &QLineEdit::textEdited, [this, edit](const QString& text) {
+                pushedText_ = FromQ(text);
+                PostEdit(*edit, pushedText_);
+            });
+            return widget;
+        }
+        if (dynamic_cast<TProgressBar*>(&control_) != nullptr) {
+            auto* widget = new QProgressBar(parent);
+            widget->setTextVisible(false);
+            return widget;
+        }
+        return new QWidget(parent);
+    }
+
+    void SyncSelf() {
+        QWidget& w = *widget_;
+        const bool form = IsForm();
+        if (!form) {
+            w.setGeometry(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+            w.setVisible(control_.Visible());
+        }
+        w.setEnabled(control_.Enabled);
+        if (form || !control_.ParentFont) {
+            QFont font = ToQFont(control_.Font);
+            if (w.font() != font) {
+                w.setFont(font);
+            }
+        }
+        QPalette palette = w.palette();
+        palette.setColor(QPalette::WindowText, ToQColor(control_.Font.Color(), QApplication::palette()));
+        palette.setColor(QPalette::Text, ToQColor(control_.Font.Color(), QApplication::palette()));
+        if (form || dynamic_cast<TPanel*>(&control_) != nullptr) {
+            palette.setColor(QPalette::Window, ToQColor(control_.Color, QApplication::palette()));
+            w.setAutoFillBackground(true);
+        }
+        if (dynamic_cast<TCustomEdit*>(&control_) != nullptr) {
+            palette.setColor(QPalette::Base, ToQColor(control_.Color, QApplication::palette()));
+        }
+        if (w.palette() != palette) {
+            w.setPalette(palette);
+        }
+
+        if (auto* button = qobject_cast<QPushButton*>(&w)) {
+            button->setText(ToQ(control_.Caption));
+        } else if (auto* label = qobject_cast<QLabel*>(&w)) {
+            const auto& source = dynamic_cast<const TLabel&>(control_);
+            label->setText(ToQ(source.Caption));
+            label->setAlignment(ToQAlignment(source.Alignment));
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) {
+            SyncMemo(dynamic_cast<TMemo&>(control_), *memo);
+        } else if (auto* line = qobject_cast<QLineEdit*>(&w)) {
+            SyncEdit(dynamic_cast<TEdit&>(control_), *line);
+        } else if (auto* bar = qobject_cast<QProgressBar*>(&w)) {
+            const auto& source = dynamic_cast<const TProgressBar&>(control_);
+            // An empty range would make Qt's bar a busy indicator; the control shows it empty.
+            if (source.Max > source.Min) {
+                bar->setRange(source.Min, source.Max);
+                bar->setValue(source.Position());
+            } else {
+                bar->setRange(0, 1);
+                bar->setValue(0);
+            }
+        } else if (form) {
+            w.setWindowTitle(ToQ(control_.Caption));
+        }
+        if (!form && w.isVisible()) {
+            w.update();
+        }
+    }
+
+    void SyncMemo(TMemo& source, QPlainTextEdit& memo) {
+        const std::string text = source.Text();
+        if (text != pushedText_) {
+            memo.setPlainText(ToQText(text));
+            pushedText_ = text;
+        }
+        memo.setReadOnly(source.ReadOnly);
+        memo.setLineWrapMode(source.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        const bool vertical =
+            source.ScrollBars == TScrollStyle::ssVertical || source.ScrollBars == TScrollStyle::ssBoth;
+        const bool horizontal =
+            source.ScrollBars == TScrollStyle::ssHorizontal || source.ScrollBars == TScrollStyle::ssBoth;
+        memo.setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        memo.setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (source.ScrollRequests() != scrolls_) {
+            scrolls_ = source.ScrollRequests();
+            QTextCursor cursor = memo.textCursor();
+            cursor.setPosition(
+                std::clamp(source.SelStart, 0, static_cast<int>(memo.document()->characterCount() - 1)));
+            memo.setTextCursor(cursor);
+            memo.ensureCursorVisible();
+        }
+    }
+
+    void SyncEdit(TEdit& source, QLineEdit& line) {
+        const std::string text = source.Text();
+        // Qt would cut a longer text to the limit; the limit holds for typing only.
+        const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
+        line.setMaxLength(std::max<int>(limit, static_cast<int>(ToQ(text).size())));
+        if (text != pushedText_ || FromQ(line.text()) != text) {
+            line.setText(ToQ(text));
+            pushedText_ = text;
+        }
+        line.setReadOnly(source.ReadOnly);
+    }
+
+    void SyncWindowState(TForm& form) {
+        QWidget& w = *widget_;
+        Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+        if (form.BorderIcons.contains(TBorderIcon::biSystemMenu)) {
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        }
+        if (form.BorderIcons.contains(TBorderIcon::biMinimize)) {
+            flags |= Qt::WindowMinimizeButtonHint;
+        }
+        if (form.BorderIcons.contains(TBorderIcon::biMaximize)) {
+            flags |= Qt::WindowMaximizeButtonHint;
+        }
+        if (form.FormStyle == TFormStyle::fsStayOnTop) {
+            flags |= Qt::WindowStaysOnTopHint;
+        }
+        if (w.windowFlags() != flags) {
+            w.setWindowFlags(flags);  // hides the window; it is shown again below
+        }
+        const int frameX = form.Width() - form.ClientWidth();
+        const int frameY = form.Height() - form.ClientHeight();
+        w.setMinimumSize(std::max(form.Constraints.MinWidth - frameX, 0),
+                         std::max(form.Constraints.MinHeight - frameY, 0));
+        if (w.pos() != QPoint(form.Left(), form.Top())) {
+            w.move(form.Left(), form.Top());
+        }
+        if (w.size() != QSize(form.ClientWidth(), form.ClientHeight())) {
+            w.resize(form.ClientWidth(), form.ClientHeight());
+        }
+        if (form.Visible() && !w.isVisible()) {
+            w.setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+            w.show();
+            // The offscreen platform has no stacking to change and says so on every call.
+            if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                w.raise();
+            }
+            w.activateWindow();
+        } else if (!form.Visible() && w.isVisible()) {
+            w.hide();
+        }
+        if (form.Visible() && form.ActiveControl != nullptr) {
+            if (QWidget* focus = WidgetOf(*form.ActiveControl); focus != nullptr && !focus->hasFocus()) {
+                focus->setFocus();
+            }
+        }
+    }
+
+    TControl& control_;
+    QPointer<QWidget> widget_;
+    bool syncing_ = false;
+    std::string pushedText_;
+    unsigned scrolls_ = 0;
+};
+
+TKey ToKey(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return VK_RETURN;
+        case Qt::Key_Tab:
+            return VK_TAB;
+        case Qt::Key_Backspace:
+            return VK_BACK;
+        default:
+            break;
+    }
+    if ((qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) || (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) ||
+        qtKey == Qt::Key_Space) {
+        return static_cast<TKey>(qtKey);
+    }
+    return 0;
+}
+
+// Turns key presses on our widgets into key messages; the widgets still see the key themselves.
+class KeyFilter : public QObject {
+  public:
+    explicit KeyFilter(QObject* parent) : QObject(parent) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+            return false;
+        }
+        auto* keyEvent = static_cast<QKeyEvent*>(event);
+        const TKey key = ToKey(keyEvent->key());
+        auto* target = dynamic_cast<TWinControl*>(ControlOf(static_cast<QWidget*>(watched)));
+        if (key == 0 || target == nullptr || keyEvent->isAutoRepeat()) {
+            return false;
+        }
+        TShiftState shift;
+        if (keyEvent->modifiers() & Qt::ShiftModifier) {
+            shift.insert(TShiftStateItem::ssShift);
+        }
+        if (keyEvent->modifiers() & Qt::ControlModifier) {
+            shift.insert(TShiftStateItem::ssCtrl);
+        }
+        if (keyEvent->modifiers() & Qt::AltModifier) {
+            shift.insert(TShiftStateItem::ssAlt);
+        }
+        PostKeyDown(*target, key, shift);
+        return false;
+    }
+};
+
+class QtWidgetset : public Widgetset {
+  public:
+    bool ExecuteFileDialog(const TOpenDialog& dialog, std::string& chosen) override {
+        QFileDialog box(ActiveWindow(), ToQ(dialog.Title), ToQ(dialog.InitialDir));
+        const QStringList filters = ToQFilters(dialog.Filter);
+        if (!filters.isEmpty()) {
+            box.setNameFilters(filters);
+        }
+        QString suffix = ToQ(dialog.DefaultExt);
+        while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.'))) {
+            suffix.remove(0, 1);
+        }
+        box.setDefaultSuffix(suffix);
+        const bool save = dialog.Kind() == TFileDialogKind::Save;
+        box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        box.setFileMode(save || !dialog.Options.contains(TOpenOption::ofFileMustExist)
+                            ? QFileDialog::AnyFile
+                            : QFileDialog::ExistingFile);
+        box.setOption(QFileDialog::DontConfirmOverwrite,
+                      !dialog.Options.contains(TOpenOption::ofOverwritePrompt));
+        if (!dialog.FileName.empty()) {
+            box.selectFile(ToQ(dialog.FileName));
+        }
+        if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
+            return false;
+        }
+        chosen = FromQ(box.selectedFiles().front());
+        return true;
+    }
+
+    bool SelectDirectory(const std::string& caption, const std::string& root,
+                         std::string& directory) override {
+        const QString start = ToQ(directory.empty() ? root : directory);
+        const QString picked = QFileDialog::getExistingDirectory(ActiveWindow(), ToQ(caption), start);
+        if (picked.isEmpty()) {
+            return false;
+        }
+        directory = FromQ(picked);
+        return true;
+    }
+
+    TModalResult ShowMessageBox(const TMessageBoxRequest& request) override {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (request.type) {
+            case TMsgDlgType::mtWarning:
+                icon = QMessageBox::Warning;
+                break;
+            case TMsgDlgType::mtError:
+                icon = QMessageBox::Critical;
+                break;
+            case TMsgDlgType::mtInformation:
+                icon = QMessageBox::Information;
+                break;
+            case TMsgDlgType::mtConfirmation:
+                icon = QMessageBox::Question;
+                break;
+            case TMsgDlgType::mtCustom:
+                break;
+        }
+        QMessageBox::StandardButtons buttons;
+        for (TMsgDlgBtn button : request.buttons) {
+            switch (button) {
+                case TMsgDlgBtn::mbYes:
+                    buttons |= QMessageBox::Yes;
+                    break;
+                case TMsgDlgBtn::mbNo:
+                    buttons |= QMessageBox::No;
+                    break;
+                case TMsgDlgBtn::mbOK:
+                    buttons |= QMessageBox::Ok;
+                    break;
+                case TMsgDlgBtn::mbCancel:
+                    buttons |= QMessageBox::Cancel;
+                    break;
+                case TMsgDlgBtn::mbAbort:
+                    buttons |= QMessageBox::Abort;
+                    break;
+                case TMsgDlgBtn::mbRetry:
+                    buttons |= QMessageBox::Retry;
+                    break;
+                case TMsgDlgBtn::mbIgnore:
+                    buttons |= QMessageBox::Ignore;
+                    break;
+            }
+        }
+        QMessageBox box(icon, ToQ(request.caption), ToQ(request.text), buttons, ActiveWindow());
+        (void)box.exec();
+        QAbstractButton* clicked = box.clickedButton();
+        return clicked == nullptr ? mrCancel : FromQButton(box.standardButton(clicked));
+    }
+
+    std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override {
+        return std::make_unique<QtPeer>(control);
+    }
+
+    void ProcessEvents() override {
+        SyncForms();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents(QEventLoop::AllEvents);
+    }
+
+    bool WaitForUserAction() override {
+        SyncForms();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::AllEvents);
+        return true;
+    }
+
+    TRect ScreenRect() const override {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) {
+            return {0, 0, 1024, 768};
+        }
+        const QRect r = screen->availableGeometry();
+        return {r.x(), r.y(), r.width(), r.height()};
+    }
+
+  private:
+    static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+
+    static void SyncForms() {
+        const std::set<QtPeer*> peers = Peers().peers;
+        for (QtPeer* peer : peers) {
+            if (Peers().peers.contains(peer) && peer->IsForm()) {
+                peer->Sync();
+            }
+        }
+    }
+};
+
+}  // namespace
+
+QtSession::QtSession(std::unique_ptr<QApplication> owned, QApplication* app)
+    : owned_(std::move(owned)), app_(app) {}
+
+QtSession::~QtSession() {
+    // Windows still alive lose their widgets before the application that made them goes.
+    for (QtPeer* peer : Peers().peers) {
+        peer->Detach();
+    }
+    (void)SetWidgetset(nullptr);
+}
+
+std::unique_ptr<QtSession> InstallQtWidgetset(int& argc, char** argv) {
+    if (!DisplayAvailable()) {
+        throw rtl::EInvalidOperation(
+            "No display is available (set DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)");
+    }
+    std::unique_ptr<QApplication> owned;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (app == nullptr) {
+        owned = std::make_unique<QApplication>(argc, argv);
+        app = owned.get();
+    }
+    // The filter is the application's child and goes with it.
+    static QPointer<KeyFilter> filter;
+    if (filter.isNull()) {
+        filter = new KeyFilter(app);
+        app->installEventFilter(filter);
+    }
+    (void)SetWidgetset(std::make_unique<QtWidgetset>());
+    return std::make_unique<QtSession>(std::move(owned), app);
+}
+
+QWidget* WidgetOf(const TControl& control) {
+    auto* peer = dynamic_cast<QtPeer*>(control.Peer());
+    return peer != nullptr ? peer->Widget() : nullptr;
+}
+
+bool SaveImage(const TControl& control, const std::string& path) {
+    QWidget* widget = WidgetOf(control);
+    if (widget == nullptr) {
+        return false;
+    }
+    if (control.Peer() != nullptr) {
+        control.Peer()->Sync();
+    }
+    return widget->grab().save(ToQ(path), "PNG");
+}
+
+}  // namespace vcl::qt

@@ -1,0 +1,94 @@
+// vuzazuz convert: both directions, standard streams, exit statuses and an untouched OUT on failure.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz {
+namespace {
+
+using testing::RunVuzazuz;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+const std::string kText = "object R: TppReport\r\n  Weight = 0.75\r\n  Caption = 'caf'#233\r\nend\r\n";
+const std::string kBinaryFile =
+    std::string(VUZAZUZ_CORPUS_DIR) + "/binary/marciowb__Meus-Projetos__rbItemMB_0x21000.rtm";
+
+class ConvertCommandTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+};
+
+TEST_F(ConvertCommandTest, ConvertsToTheOtherFormAndBack) {
+    const std::string text = dir.File("a.rtm");
+    const std::string binary = dir.File("a.bin");
+    const std::string again = dir.File("b.rtm");
+    Spit(text, kText);
+    auto r = RunVuzazuz({"convert", text, binary});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(binary).substr(0, 4), "TPF0");
+    r = RunVuzazuz({"convert", binary, again});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Slurp(again), kText);
+
+    // A real binary template: to text and back gives its bytes (less the extra trailing 00 it has).
+    r = RunVuzazuz({"convert", "--to", "text", kBinaryFile, text});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunVuzazuz({"convert", "--to", "binary", text, binary});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string original = Slurp(kBinaryFile);
+    EXPECT_TRUE(Slurp(binary) == original.substr(0, original.size() - 1));
+}
+
+TEST_F(ConvertCommandTest, StandardInputAndOutput) {
+    const auto r = RunVuzazuz({"convert", "--to", "binary", "-", "-"}, kText);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto back = RunVuzazuz({"convert", "-", "-"}, r.out);
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(back.out, kText);
+}
+
+TEST_F(ConvertCommandTest, MalformedInputFailsWithThePlaceAndLeavesOutAlone) {
+    const std::string out = dir.File("out.bin");
+    Spit(out, "old content");
+    auto r = RunVuzazuz({"convert", "--to", "binary", "-", out}, "object A: TB\r\n  X = (1\r\n");
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vuzazuz: error: ')' expected but end of input found at line 3, column 1\n");
+    EXPECT_EQ(Slurp(out), "old content");
+
+    r = RunVuzazuz({"convert", "--to", "text", "-", out}, std::string("TPF0\x02TB\x01", 8));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vuzazuz: error: Stream read error: object name cut short at offset 8\n");
+    EXPECT_EQ(Slurp(out), "old content");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
+TEST_F(ConvertCommandTest, UsageErrors) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"convert"}, {"convert", "a"}, {"convert", "--to", "xml", "a", "b"}}) {
+        const auto r = RunVuzazuz(args);
+        EXPECT_EQ(r.status, 2) << r.err;
+    }
+    const auto r = RunVuzazuz({"convert", dir.File("missing.rtm"), dir.File("x")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err.rfind("vuzazuz: error: ", 0), 0u) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
+}
+
+}  // namespace
+}  // namespace vuzazuz

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz {
+namespace {
+
+using testing::RunVuzazuz;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+class DataFileCommandsTest : public ::testing::Test {
+protected:
+    std::string Pack(const std::string& name, const std::vector<std::string>& extra = {}) {
+        const std::string path = dir.File(name + ".vav");
+        std::vector<std::string> args{"pack", path, "--name", name};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const auto r = RunVuzazuz(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return path;
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(DataFileCommandsTest, PackThenShowAsJson) {
+    Spit(dir.File("t.txt"), "object R: TppReport\nend");
+    const std::string path = Pack("Čaša", {"--folder-id", "3", "--item-id", "42", "--type", "1", "--modified",
+                                           "46000.5", "--deleted", "2026-01-02T03:04:05", "--template",
+                                           dir.File("t.txt")});
+    const auto r = RunVuzazuz({"show", path, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "{\"ItemName\":\"Čaša\",\"FolderId\":3,\"ItemId\":42,\"ItemSize\":23,\"ItemType\":1,"
+              "\"Modified\":46000.5,\"Deleted\":46024.127835648149,"
+              "\"Template\":\"object R: TppReport\\r\\nend\\r\\n\"}\n");
+}
+
+TEST_F(DataFileCommandsTest, TemplateFromStandardInputAndLatin1Output) {
+    const std::string path = dir.File("x.vav");
+    auto r = RunVuzazuz({"pack", path, "--name", "caf\xE9", "--template", "-"}, "line\xE9\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunVuzazuz({"show", path, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"ItemName\":\"caf\xC3\xA9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"Template\":\"line\xC3\xA9\\r\\n\""), std::string::npos) << r.out;
+}
+
+TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
+    const std::string path = Pack("R", {"--key", "secret"});
+    auto r = RunVuzazuz({"records", path, "--key", "secret"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "SmallReportData\tDeleted\t8\nSmallReportData\tFolderId\t4\nSmallReportData\tItemId\t4\n"
+              "SmallReportData\tModified\t8\nSmallReportData\tName\t2\nSmallReportData\tSize\t4\n"
+              "SmallReportData\tItemType\t4\nBigReportData\tTemplate\t0\n");
+    r = RunVuzazuz({"show", path});  // the default key does not fit
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vuzazuz: error: Invalid file format.\n");
+}
+
+TEST_F(DataFileCommandsTest, PackReplacesAnExistingFile) {
+    const std::string path = Pack("First");
+    Pack("First", {"--item-id", "9"});
+    const auto r = RunVuzazuz({"records", path});
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8);
+    EXPECT_NE(RunVuzazuz({"show", path}).out.find("ItemId:   9"), std::string::npos);
+}
+
+// Input that is not a readable exchange file: a clear message, the right status, nothing changed.
+TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
+    Spit(dir.File("t.txt"), "object R: TppReport\nend\n");
+    const std::string good = Pack("Good", {"--template", dir.File("t.txt")});
+    const std::string goodBytes = Slurp(good);
+    struct Case {
+        const char* name;
+        std::string bytes;  // the file's content; empty name: no file
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"other-kind.vav", "PK\x03\x04 this is a zip archive, not a data file" + std::string(100, 'z'), 3,
+         "Invalid file format."},
+        {"truncated-payload.vav", goodBytes.substr(0, goodBytes.size() - 10), 3, "Invalid file format."},
+        // Cut inside the last header: the fragment is no record, so the template is missing.
+        {"truncated-header.vav", goodBytes.substr(0, goodBytes.size() - 25 - 40), 1, "no template"},
+        {"zero.vav", "", 1, "no report record"},
+        {"short.vav", goodBytes.substr(0, 50), 1, "no report record"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.File(c.name);
+        Spit(path, c.bytes);
+        for (const char* command : {"show", "records"}) {
+            const auto r = RunVuzazuz({command, path});
+            if (std::string(command) == "records" && c.status == 1) {
+                // A data file without (all) the report's records is no error for records.
+                EXPECT_EQ(r.status, 0) << c.name;
+            } else {
+                EXPECT_EQ(r.status, c.status) << c.name << " " << command << ": " << r.err;
+                EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+                EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+            }
+            EXPECT_EQ(Slurp(path), c.bytes) << c.name;
+        }
+    }
+    // A wrong key, a missing file, a directory.
+    auto r = RunVuzazuz({"show", good, "--key", "wrong key"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vuzazuz: error: Invalid file format.\n");
+    r = RunVuzazuz({"show", dir.File("missing.vav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("missing.vav")));
+    r = RunVuzazuz({"records", dir.Path()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("is a directory"), std::string::npos);
+    EXPECT_EQ(Slurp(good), goodBytes);
+}
+
+TEST_F(DataFileCommandsTest, AReadOnlyFileCanBeShown) {
+    const std::string path = Pack("Locked");
+    chmod(path.c_str(), 0444);
+    const auto r = RunVuzazuz({"show", path, "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST_F(DataFileCommandsTest, UsageErrorsAndHelp) {
+    EXPECT_EQ(RunVuzazuz({}).status, 2);
+    EXPECT_EQ(RunVuzazuz({"show"}).status, 2);
+    EXPECT_EQ(RunVuzazuz({"pack", dir.File("x.vav")}).status, 2);  // --name is required
+    EXPECT_EQ(RunVuzazuz({"nonsense"}).status, 2);
+    for (const char* command : {"show", "pack", "records"}) {
+        const auto r = RunVuzazuz({command, "--help"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("Usage: vuzazuz " + std::string(command)), std::string::npos) << r.out;
+    }
+    const auto r = RunVuzazuz({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("records"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vuzazuz

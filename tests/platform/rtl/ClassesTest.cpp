@@ -1,0 +1,126 @@
+#include "platform/rtl/Classes.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Variants.h"
+
+namespace rtl {
+namespace {
+
+TEST(Strings, TextSplitsAtEveryKindOfLineBreakAndJoinsWithCrLf) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb\rc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+        {"a\n\n", {"a", ""}},
+        {"ab\0cd", {"ab"}},
+    };
+    for (const auto& c : cases) {
+        TStringList list;
+        list.SetText(c.text);
+        EXPECT_EQ(list.Lines(), c.lines) << c.text;
+    }
+    TStringList list;
+    list.Add("a");
+    list.Add("b");
+    EXPECT_EQ(list.Text(), "a\r\nb\r\n");
+}
+
+TEST(Strings, IndexOfIgnoresCaseUnlessAsked) {
+    TStringList list;
+    list.Add("Alpha");
+    EXPECT_EQ(list.IndexOf("ALPHA"), 0);
+    list.CaseSensitive = true;
+    EXPECT_EQ(list.IndexOf("ALPHA"), -1);
+    EXPECT_THROW((void)list[3], EArgumentError);
+}
+
+TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
+    TMemoryStream m;
+    m.WriteString("hello");
+    EXPECT_EQ(m.Size(), 5);
+    m.SetPosition(1);
+    char b[3];
+    EXPECT_EQ(m.Read(b, 3), 3);
+    EXPECT_EQ(std::string(b, 3), "ell");
+    EXPECT_EQ(m.Read(b, 3), 1);
+    EXPECT_THROW(m.ReadBuffer(b, 1), EReadError);
+    m.SetPosition(7);  // writing past the end fills the gap
+    m.WriteString("!");
+    EXPECT_EQ(m.Size(), 8);
+    TStringStream s;
+    s.CopyFrom(m, 0);
+    EXPECT_EQ(s.DataString(), std::string("hello\0\0!", 8));
+}
+
+TEST(Streams, FileStreamErrorsNameTheFile) {
+    const std::string dir = ::testing::TempDir() + "/rtl-streams";
+    std::filesystem::create_directories(dir);
+    try {
+        TFileStream f(dir + "/missing", fmOpenRead);
+        FAIL();
+    } catch (const EFOpenError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing"), std::string::npos);
+    }
+    EXPECT_THROW(TFileStream(dir, fmOpenReadWrite), EFOpenError);  // a directory is no file
+    EXPECT_THROW(TFileStream(dir + "/no/such/dir/x", fmCreate), EFCreateError);
+}
+
+TEST(SafeFile, OldFileSurvivesAFailedOrRaisingWriter) {
+    const std::string dir = ::testing::TempDir() + "/rtl-safefile";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string target = dir + "/t.txt";
+    TStringList old;
+    old.Add("old");
+    old.SaveToFile(target);
+    EXPECT_FALSE(WriteFileReplacing(target, [](const std::string& tmp) {
+        TStringList l;
+        l.Add("half");
+        l.SaveToFile(tmp);
+        return false;
+    }));
+    EXPECT_THROW(WriteFileReplacing(target, [](const std::string&) -> bool { throw EWriteError("disk full"); }),
+                 EWriteError);
+    TStringList back;
+    back.LoadFromFile(target);
+    EXPECT_EQ(back.Text(), "old\r\n");
+    EXPECT_TRUE(WriteFileReplacing(target, [](const std::string& tmp) {
+        TStringList l;
+        l.Add("new");
+        l.SaveToFile(tmp);
+        return true;
+    }));
+    back.LoadFromFile(target);
+    EXPECT_EQ(back.Text(), "new\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+}
+
+TEST(Variants, ConversionsAndNull) {
+    EXPECT_TRUE(Null() == Null());
+    EXPECT_FALSE(Variant(0) == Null());
+    EXPECT_EQ(Variant(17).AsInteger(), 17);
+    EXPECT_EQ(Variant("17").AsInteger(), 17);
+    EXPECT_EQ(Variant(2.5).AsInteger(), 2);  // halves go to even
+    EXPECT_EQ(Variant(3.5).AsInteger(), 4);
+    EXPECT_EQ(Variant().AsInteger(), 0);
+    EXPECT_THROW((void)Null().AsInteger(), EVariantTypeCastError);
+    EXPECT_THROW((void)Variant("abc").AsInteger(), EVariantTypeCastError);
+    EXPECT_THROW((void)Variant(std::int64_t{1} << 40).AsInteger(), EVariantTypeCastError);
+    EXPECT_TRUE(Variant(1) == Variant(1.0));
+    EXPECT_EQ(Variant::FromDateTime(2.5).VarType(), TVarType::varDate);
+    EXPECT_EQ(Variant::FromDateTime(2.5).AsDouble(), 2.5);
+}
+
+}  // namespace
+}  // namespace rtl

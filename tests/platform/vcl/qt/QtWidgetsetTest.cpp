@@ -1,0 +1,169 @@
+// Real Qt widgets under the offscreen platform: they mirror the controls, and what the user does on
+// them reaches the window logic only through the message queue.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+#include "platform/vcl/qt/QtWidgetset.h"
+
+namespace vcl {
+namespace {
+
+void PostRealClick(QWidget* widget) {
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    const QPointF global = widget->mapToGlobal(centre);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, centre, global,
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, centre, global,
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+}
+
+void PostRealKey(QWidget* widget, int key, const QString& text = {}) {
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+class TEditorForm : public TForm {
+  public:
+    explicit TEditorForm(TComponent* owner) : TForm(owner) {
+        SetBounds(220, 214, 800, 600);
+        Caption = "Editor";
+        KeyPreview = true;
+        BorderIcons = {TBorderIcon::biMinimize, TBorderIcon::biMaximize};
+        Panel1 = CreateOwned<TPanel>(this);
+        Panel1->SetParent(this);
+        Panel1->SetHeight(62);
+        Panel1->SetAlign(TAlign::alBottom);
+        btnOk = CreateOwned<TButton>(this);
+        btnOk->SetParent(Panel1);
+        btnOk->SetBounds(8, 13, 107, 39);
+        btnOk->Caption = "OK";
+        btnOk->ModalResult = mrOk;
+        Edit = CreateOwned<TEdit>(this);
+        Edit->SetParent(Panel1);
+        Edit->SetBounds(200, 20, 100, 21);
+        Edit->MaxLength = 3;
+        Memo = CreateOwned<TMemo>(this);
+        Memo->SetParent(this);
+        Memo->SetAlign(TAlign::alClient);
+        Memo->ParentFont = false;
+        Memo->Font.SetName("Courier New");
+        Memo->Font.SetHeight(-12);
+        Memo->Font.SetStyle(fsBold);
+        Memo->Color = clInfoBk;
+        Memo->ScrollBars = TScrollStyle::ssVertical;
+        Memo->WordWrap = false;
+        OnKeyDown = [this](TComponent*, TKey& key, const TShiftState&) {
+            if (key == VK_ESCAPE) {
+                Close();
+            }
+        };
+        DoCreate();
+    }
+    TPanel* Panel1;
+    TButton* btnOk;
+    TEdit* Edit;
+    TMemo* Memo;
+};
+
+class QtWidgetsetTest : public ::testing::Test {
+  protected:
+    TComponent owner{nullptr};
+    TEditorForm* form = CreateOwned<TEditorForm>(&owner);
+};
+
+TEST_F(QtWidgetsetTest, WidgetsMirrorTheControls) {
+    form->Memo->SetText("object Report\r\n  Name = 'x'\r\nend\r\n");
+    form->Show();
+    Application().ProcessMessages();
+    QWidget* window = qt::WidgetOf(*form);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Editor");
+    EXPECT_EQ(window->size(), QSize(792, 573));
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_EQ(window->font().family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    EXPECT_EQ(window->font().pixelSize(), 11);
+
+    auto* memo = qobject_cast<QPlainTextEdit*>(qt::WidgetOf(*form->Memo));
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->toPlainText(), "object Report\n  Name = 'x'\nend\n");
+    EXPECT_EQ(memo->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    EXPECT_TRUE(memo->font().bold());
+    EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+    EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(memo->geometry(), QRect(0, 0, 792, 573 - 62));
+
+    auto* button = qobject_cast<QPushButton*>(qt::WidgetOf(*form->btnOk));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), "OK");
+    EXPECT_EQ(button->mapTo(window, QPoint(0, 0)), QPoint(8, 573 - 62 + 13));
+    form->Hide();
+    Application().ProcessMessages();
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(QtWidgetsetTest, RealClickEndsTheModalLoop) {
+    QTimer::singleShot(0, [this] { PostRealClick(qt::WidgetOf(*form->btnOk)); });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_FALSE(qt::WidgetOf(*form)->isVisible());
+}
+
+TEST_F(QtWidgetsetTest, EscapeThroughKeyPreviewClosesTheModalWindow) {
+    QTimer::singleShot(0, [this] { PostRealKey(qt::WidgetOf(*form->Memo), Qt::Key_Escape); });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(QtWidgetsetTest, TypingReachesTheControlsAsMessages) {
+    form->Show();
+    Application().ProcessMessages();
+    QWidget* edit = qt::WidgetOf(*form->Edit);
+    edit->setFocus();
+    for (const char* letter : {"a", "b", "c", "d"}) {
+        PostRealKey(edit, Qt::Key_A + (letter[0] - 'a'), QString::fromLatin1(letter));
+    }
+    EXPECT_EQ(form->Edit->Text(), "");
+    Application().ProcessMessages();
+    EXPECT_EQ(form->Edit->Text(), "abc");
+    EXPECT_TRUE(form->Edit->Modified);
+
+    form->Memo->SetText("x\r\n");
+    Application().ProcessMessages();
+    auto* memo = qobject_cast<QPlainTextEdit*>(qt::WidgetOf(*form->Memo));
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    PostRealKey(memo, Qt::Key_Y, "y");
+    Application().ProcessMessages();
+    EXPECT_EQ(form->Memo->Text(), "x\r\ny");
+    EXPECT_TRUE(form->Memo->Modified);
+    form->Hide();
+}
+
+TEST_F(QtWidgetsetTest, CloseBoxGoesThroughTheWindowLogic) {
+    form->Show();
+    Application().ProcessMessages();
+    QWidget* window = qt::WidgetOf(*form);
+    window->close();  // no system menu: the window keeps itself open
+    Application().ProcessMessages();
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(window->isVisible());
+    form->BorderIcons.insert(TBorderIcon::biSystemMenu);
+    window->close();
+    Application().ProcessMessages();
+    EXPECT_FALSE(form->Visible());
+    EXPECT_FALSE(window->isVisible());
+}
+
+}  // namespace
+}  // namespace vcl

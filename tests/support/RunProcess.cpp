@@ -1,0 +1,122 @@
+#include "support/RunProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace vuzazuz::testing {
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& environment) {
+    int inPipe[2];
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(inPipe[0], 0);
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+            close(fd);
+        }
+        for (const auto& kv : environment) {
+            const auto eq = kv.find('=');
+            if (eq == std::string::npos) {
+                unsetenv(kv.c_str());
+            } else {
+                setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
+            }
+        }
+        std::vector<char*> args;
+        for (const auto& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    close(errPipe[1]);
+    ProcessResult r;
+    std::size_t written = 0;
+    int inFd = inPipe[1];
+    if (input.empty()) {
+        close(inFd);
+        inFd = -1;
+    } else {
+        fcntl(inFd, F_SETFL, O_NONBLOCK);
+    }
+    bool outOpen = true;
+    bool errOpen = true;
+    char buf[65536];
+    while (outOpen || errOpen) {
+        pollfd fds[3];
+        int n = 0;
+        if (outOpen) {
+            fds[n++] = {outPipe[0], POLLIN, 0};
+        }
+        if (errOpen) {
+            fds[n++] = {errPipe[0], POLLIN, 0};
+        }
+        if (inFd >= 0) {
+            fds[n++] = {inFd, POLLOUT, 0};
+        }
+        if (poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno != EINTR) {
+            break;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (fds[i].revents == 0) {
+                continue;
+            }
+            if (fds[i].fd == inFd) {
+                const ssize_t w = write(inFd, input.data() + written, input.size() - written);
+                if (w > 0) {
+                    written += static_cast<std::size_t>(w);
+                }
+                if (w < 0 || written == input.size()) {
+                    close(inFd);
+                    inFd = -1;
+                }
+                continue;
+            }
+            const ssize_t got = read(fds[i].fd, buf, sizeof buf);
+            if (got <= 0) {
+                if (fds[i].fd == outPipe[0]) {
+                    outOpen = false;
+                } else {
+                    errOpen = false;
+                }
+                continue;
+            }
+            (fds[i].fd == outPipe[0] ? r.out : r.err).append(buf, static_cast<std::size_t>(got));
+        }
+    }
+    if (inFd >= 0) {
+        close(inFd);
+    }
+    close(outPipe[0]);
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
+
+ProcessResult RunVuzazuz(const std::vector<std::string>& args, const std::string& input,
+                         const std::vector<std::string>& environment) {
+    std::vector<std::string> argv{std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunProcess(argv, input, environment);
+}
+
+}  // namespace vuzazuz::testing

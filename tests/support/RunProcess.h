@@ -1,0 +1,23 @@
+// Runs a program and collects its exit status, standard output and standard error (for the tests
+// of the command-line tool). Standard input is the text given, or /dev/null.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vuzazuz::testing {
+
+struct ProcessResult {
+    int status = -1;  // exit status; 128 + signal when killed by one
+    std::string out;
+    std::string err;
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {},
+                         const std::vector<std::string>& environment = {});
+
+// Runs the built `vuzazuz` with the given arguments.
+ProcessResult RunVuzazuz(const std::vector<std::string>& args, const std::string& input = {},
+                         const std::vector<std::string>& environment = {});
+
+}  // namespace vuzazuz::testing

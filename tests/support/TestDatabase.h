@@ -1,0 +1,95 @@
+// A fresh, empty explorer database for one test, on either engine, removed with it.
+//
+// SQLite: a file in the test's temporary directory. PostgreSQL: a schema of its own on the server
+// whose URL is in VUZAZUZ_TEST_PG_URL (CTest starts that server and sets the variable), reached
+// through a search_path option so that the tables' plain names resolve there; the schema is dropped
+// afterwards. Without the variable, PostgreSQL cases skip with a message; with it, a server that
+// cannot be reached fails them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "platform/ado/ADOConnection.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz::testing {
+
+enum class Engine { SQLite, PostgreSQL };
+
+inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
+    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+// The server URL, or empty when the tests run without one.
+inline std::string PostgresUrl() {
+    const char* url = std::getenv("VUZAZUZ_TEST_PG_URL");
+    return url != nullptr ? std::string(url) : std::string();
+}
+
+// The URL with its password replaced.
+inline std::string WithPassword(const std::string& url, const std::string& password) {
+    const std::size_t scheme = url.find("://");
+    const std::size_t at = url.find('@');
+    const std::size_t colon = url.find(':', scheme + 3);
+    if (scheme == std::string::npos || at == std::string::npos || colon > at) {
+        return url;
+    }
+    return url.substr(0, colon + 1) + password + url.substr(at);
+}
+
+class TestDatabase {
+  public:
+    explicit TestDatabase(Engine engine) : engine_(engine) {
+        if (engine == Engine::SQLite) {
+            dir_ = std::make_unique<TempDir>();
+            url_ = "sqlite:" + dir_->File("explorer.db");
+            return;
+        }
+        const std::string server = PostgresUrl();
+        static std::atomic<int> counter{0};
+        schema_ = "t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        admin_ = std::make_unique<ado::TADOConnection>(server);
+        admin_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+        admin_->Execute("CREATE SCHEMA " + schema_);
+        url_ = server + (server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
+               schema_;
+    }
+    ~TestDatabase() {
+        if (admin_ != nullptr) {
+            try {
+                admin_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "dropping the test schema: " << e.what();
+            }
+        }
+    }
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    [[nodiscard]] Engine Kind() const { return engine_; }
+    [[nodiscard]] const std::string& Url() const { return url_; }
+    // The SQLite file's directory (SQLite only).
+    [[nodiscard]] const TempDir& Dir() const { return *dir_; }
+
+  private:
+    Engine engine_;
+    std::unique_ptr<TempDir> dir_;
+    std::unique_ptr<ado::TADOConnection> admin_;
+    std::string schema_;
+    std::string url_;
+};
+
+// True for a PostgreSQL case without a server; the caller then skips with kNoServerMessage.
+[[nodiscard]] inline bool ServerMissing(Engine engine) {
+    return engine == Engine::PostgreSQL && PostgresUrl().empty();
+}
+inline constexpr const char* kNoServerMessage =
+    "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
+
+}  // namespace vuzazuz::testing

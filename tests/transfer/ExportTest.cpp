@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "component/RuzoruzIvovizev.h"
+#include "database/ExplorerFixture.h"
+#include "datafile/DataFile.h"
+#include "platform/vcl/UserInput.h"
+
+namespace vuzazuz {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Engine;
+using testing::ExplorerTest;
+
+const std::string kTemplate = "object ppReport1: TppReport\r\n  Left = 10\r\nend\r\n";
+
+class ExportTest : public ExplorerTest {
+protected:
+    void SetUp() override {
+        ExplorerTest::SetUp();
+        if (IsSkipped()) {
+            return;
+        }
+        component_->ExportDirectory = out.Path();
+        component_->ShowProgress = false;
+    }
+    [[nodiscard]] std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(out.Path())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    TZavaItemInfo Read(const std::string& file) {
+        TDataFile f(out.File(file), TDataFileAccess::ReadOnly);
+        TZavaItemInfo info;
+        EXPECT_TRUE(component_->ReadExchangeData(&f, &info));
+        return info;
+    }
+    testing::TempDir out;
+};
+
+TEST_P(ExportTest, OneReportCarriesItsFolderPathAndFields) {
+    const auto sales = AddFolder("Sales", 0);
+    const auto monthly = AddFolder("Monthly", sales);
+    const auto id = AddItem(monthly, "Summary", kTemplate);
+    Exec("UPDATE RBITEM SET Size = 77, ItemType = 1, Modified = 46000.25 WHERE ItemId = :I", {id});
+    std::vector<std::string> events;
+    component_->OnBeforeExportReport = [&](std::int32_t item, std::int32_t folder, const std::string& name) {
+        events.push_back("before " + std::to_string(item) + " " + std::to_string(folder) + " " + name);
+    };
+    component_->OnAfterExportReport = [&](std::int32_t item, const std::string& file) {
+        events.push_back("after " + std::to_string(item) + " " + file);
+    };
+    ASSERT_TRUE(component_->ExportReport(id));
+    EXPECT_EQ(Files(), std::vector<std::string>{"Sales#Monthly#Summary.vav"});
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "before " + std::to_string(id) + " " + std::to_string(monthly) + " Summary",
+                          "after " + std::to_string(id) + " " + out.File("Sales#Monthly#Summary")}));
+    const TZavaItemInfo info = Read("Sales#Monthly#Summary.vav");
+    EXPECT_EQ(info.ItemName, "Summary");
+    EXPECT_EQ(info.FolderId, monthly);
+    EXPECT_EQ(info.ItemId, id);
+    EXPECT_EQ(info.ItemSize, 77);
+    EXPECT_EQ(info.Modified, 46000.25);
+    EXPECT_EQ(info.Deleted, 0);  // a Null deleted date is no date
+    EXPECT_EQ(info.Template, kTemplate);
+}
+
+TEST_P(ExportTest, NamesFollowTheSettings) {
+    const auto bin = AddItem(-2, "  Old list ", kTemplate);
+    const auto root = AddItem(0, "Cover", kTemplate);
+    ASSERT_TRUE(component_->ExportReport(bin));
+    ASSERT_TRUE(component_->ExportReport(root));
+    component_->AutoNames = false;
+    ASSERT_TRUE(component_->ExportReport(root, 0, "Plain#Name "));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"#Cover.vav", "@Old list.vav", "Plain#Name .vav"}));
+}
+
+TEST_P(ExportTest, FalseWithoutSideEffects) {
+    const auto empty = AddItem(0, "Empty", "");
+    const auto nullTemplate = AddItem(0, "NoTemplate");
+    AddItem(0, "Bad[1]", kTemplate);
+    int events = 0;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string&) { ++events; };
+    fs::create_directories(out.File("keep"));
+    {
+        TDataFile old(out.File("#Empty.vav"));
+        old.WriteString("S", "v", "old");
+    }
+    const auto before = fs::file_size(out.File("#Empty.vav"));
+    EXPECT_FALSE(component_->ExportReport(987654));
+    EXPECT_FALSE(component_->ExportReport(empty));
+    EXPECT_FALSE(component_->ExportReport(nullTemplate));
+    EXPECT_FALSE(component_->ExportReport(0, 0, "Bad[1]"));
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(fs::file_size(out.File("#Empty.vav")), before);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"#Empty.vav", "keep"}));
+}
+
+TEST_P(ExportTest, DatabaseContentCannotWriteOutsideTheDirectory) {
+    const auto sneaky = AddFolder("../../escape", 0);
+    AddItem(sneaky, "R", kTemplate);
+    const auto direct = AddItem(0, "x/../../y", kTemplate);
+    component_->AutoNames = false;
+    EXPECT_FALSE(component_->ExportReport(direct, 0, "x/../../y"));
+    EXPECT_NE(component_->LastExportError.find("not a valid file name"), std::string::npos);
+    component_->AutoNames = true;
+    EXPECT_FALSE(component_->ExportFolder(sneaky));
+    EXPECT_TRUE(Files().empty());
+    EXPECT_FALSE(fs::exists(fs::path(out.Path()).parent_path() / "escape#R.vav"));
+}
+
+TEST_P(ExportTest, ReplacesAnOldFileButLeavesAReadOnlyOne) {
+    const auto id = AddItem(0, "R", kTemplate);
+    {
+        TDataFile old(out.File("#R.vav"));
+        old.WriteString("Junk", "v", std::string(5000, 'j'));
+    }
+    ASSERT_TRUE(component_->ExportReport(id));
+    {
+        TDataFile f(out.File("#R.vav"), TDataFileAccess::ReadOnly);
+        EXPECT_EQ(f.GetSectionCount(), 8);  // replaced, not appended to
+    }
+    chmod(out.File("#R.vav").c_str(), 0444);
+    const auto size = fs::file_size(out.File("#R.vav"));
+    bool before = false;
+    bool after = false;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string&) { before = true; };
+    component_->OnAfterExportReport = [&](std::int32_t, const std::string&) { after = true; };
+    Exec("UPDATE RBITEM SET Name = 'R' WHERE ItemId = :I", {id});
+    EXPECT_FALSE(component_->ExportReport(id));
+    EXPECT_TRUE(before);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(fs::file_size(out.File("#R.vav")), size);
+    chmod(out.File("#R.vav").c_str(), 0644);
+}
+
+TEST_P(ExportTest, AnErrorInAHandlerIsFalseAndKeptForTheHost) {
+    const auto id = AddItem(0, "R", kTemplate);
+    component_->OnBeforeExportReport = [](std::int32_t, std::int32_t, const std::string&) {
+        throw rtl::EInvalidOperation("host says no");
+    };
+    EXPECT_FALSE(component_->ExportReport(id));
+    EXPECT_EQ(component_->LastExportError, "host says no");
+    EXPECT_TRUE(Files().empty());
+}
+
+// A write that fails half way (the file-size limit cuts it): the old file survives whole and no
+// temporary file is left. Run in a child so that the limit stays there.
+TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
+    const std::string big = "object R: TppReport\r\n" + std::string(200000, 'x') + "\r\nend\r\n";
+    const auto id = AddItem(0, "Big", big);
+    {
+        TDataFile old(out.File("#Big.vav"));
+        old.WriteString("Old", "v", "the old file");
+    }
+    const std::string oldBytes = [&] {
+        std::ifstream in(out.File("#Big.vav"), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ok = component_->ExportReport(id);
+        _exit(!ok && component_->LastExportError.find("Cannot write") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(out.File("#Big.vav"), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), oldBytes);
+    EXPECT_EQ(Files(), std::vector<std::string>{"#Big.vav"});
+}
+
+TEST_P(ExportTest, FolderRunsInItemOrderWithProgress) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "twelve", kTemplate, 12);
+    AddItem(folder, "five", kTemplate, 5);
+    AddItem(folder, "nine", kTemplate, 9);
+    SyncIds();
+    std::vector<std::string> order;
+    std::vector<std::pair<int, int>> progress;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) { order.push_back(n); };
+    component_->OnProgress = [&](std::int32_t c, std::int32_t t) { progress.emplace_back(c, t); };
+    ASSERT_TRUE(component_->ExportFolder(folder));
+    EXPECT_EQ(order, (std::vector<std::string>{"five", "nine", "twelve"}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}}));
+    EXPECT_FALSE(component_->ExportFolder(4242));
+    const auto empty = AddFolder("Empty", 0);
+    progress.clear();
+    EXPECT_TRUE(component_->ExportFolder(empty));
+    EXPECT_TRUE(progress.empty());
+}
+
+TEST_P(ExportTest, TreeRunsDepthFirstAndStopsAtAFailure) {
+    AddFolder("two", 0, 2);
+    AddFolder("five", 2, 5);
+    AddFolder("three", 2, 3);
+    AddFolder("eight", 5, 8);
+    SyncIds();
+    AddItem(2, "a", kTemplate);
+    AddItem(2, "b", kTemplate);
+    AddItem(5, "c", kTemplate);
+    for (const char* n : {"d", "e", "f", "g"}) {
+        AddItem(8, n, kTemplate);
+    }
+    std::vector<std::pair<int, int>> progress;
+    component_->OnProgress = [&](std::int32_t c, std::int32_t t) { progress.emplace_back(c, t); };
+    ASSERT_TRUE(component_->ExportFolderWithSubFolders(2));
+    ASSERT_EQ(progress.size(), 7u);
+    EXPECT_EQ(progress.front(), std::make_pair(0, 7));
+    EXPECT_EQ(progress.back(), std::make_pair(6, 7));
+    EXPECT_EQ(component_->FolderList->Count(), 0);
+    EXPECT_EQ(Files().size(), 7u);
+    EXPECT_NE(std::find(Files().begin(), Files().end(), "two#five#eight#g.vav"), Files().end());
+
+    // The second report of folder 5's subtree has no template: the run ends there.
+    fs::remove_all(out.Path());
+    fs::create_directories(out.Path());
+    Exec("UPDATE RBITEM SET Template = NULL WHERE Name = 'e'");
+    std::vector<std::string> order;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) { order.push_back(n); };
+    EXPECT_FALSE(component_->ExportFolderWithSubFolders(2));
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
+}
+
+TEST_P(ExportTest, StopDuringTheSecondReport) {
+    component_->ShowProgress = true;
+    const auto folder = AddFolder("F", 0);
+    for (const char* n : {"r1", "r2", "r3", "r4"}) {
+        AddItem(folder, n, kTemplate);
+    }
+    int exported = 0;
+    component_->OnAfterExportReport = [&](std::int32_t, const std::string&) {
+        // The user clicks Stop while the second report is being written.
+        if (++exported == 2) {
+            vcl::PostClick(*component_->ProgressForm->btnStop);
+        }
+    };
+    EXPECT_TRUE(component_->ExportFolder(folder));
+    EXPECT_EQ(exported, 2);
+    EXPECT_FALSE(component_->ProgressForm->Visible());
+    EXPECT_EQ(Files().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         testing::EngineName);
+
+}  // namespace
+}  // namespace vuzazuz
