@@ -2,6 +2,8 @@
 
 #include "component/DefaultKey.h"
 #include "component/RuzoruzIvovizev.h"
+#include "editors/ExchangeFileEditor.h"
+#include "editors/TemplateEditor.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
 
@@ -71,6 +73,10 @@ TVuzazuz::~TVuzazuz() {
     // raised. The base destructor destroys what no message loop got to, each window once.
     CloseAndRelease(ProgressForm);
     ProgressForm = nullptr;
+    CloseAndRelease(TemplateEditorForm);
+    TemplateEditorForm = nullptr;
+    CloseAndRelease(ExchangeFileEditorForm);
+    ExchangeFileEditorForm = nullptr;
 }
 
 void TVuzazuz::EmptyFolderList() {

@@ -91,14 +91,36 @@ void TDataFile::DecryptBuf(char* buffer, std::int64_t count) {
         }
         return;
     }
-    // Position 0 stays; position i >= 1 takes key character ((i - 1) mod L) + 1.
-    const char* key = Password.data();
-    std::size_t k = 0;
-    for (std::int64_t i = 1; i < count; ++i) {
-        buffer[i] = static_cast<char>(buffer[i] ^ key[k]);
-        if (++k == keyLength) {
-            k = 0;
+    // Position 0 stays; position i >= 1 takes key character ((i - 1) mod L) + 1. The key is laid
+    // over the buffer from position 1 on, a whole run of repeats at a time, eight bytes a step.
+    thread_local std::string run;
+    thread_local std::string runKey;
+    constexpr std::size_t kRunRepeats = 256;
+    if (runKey != Password) {
+        runKey = Password;
+        run.clear();
+        for (std::size_t r = 0; r < kRunRepeats; ++r) {
+            run += Password;
         }
+    }
+    char* p = buffer + 1;
+    std::int64_t left = count - 1;
+    while (left > 0) {
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(run.size())));
+        std::size_t j = 0;
+        for (; j + 8 <= n; j += 8) {
+            std::uint64_t a;
+            std::uint64_t k;
+            std::memcpy(&a, p + j, 8);
+            std::memcpy(&k, run.data() + j, 8);
+            a ^= k;
+            std::memcpy(p + j, &a, 8);
+        }
+        for (; j < n; ++j) {
+            p[j] = static_cast<char>(p[j] ^ run[j]);
+        }
+        p += n;
+        left -= static_cast<std::int64_t>(n);
     }
 }
 
@@ -106,15 +128,32 @@ void TDataFile::EncryptBuf(char* buffer, std::int64_t count) { DecryptBuf(buffer
 
 // ---- scanning ----
 
-bool TDataFile::ReadHeader(IDataHeader& header, std::int64_t fileSize) {
-    const std::int64_t at = FileStream->Position();
-    if (fileSize - at < static_cast<std::int64_t>(df::kHeaderSize)) {
+TDataFile::Walk TDataFile::StartWalk() {
+    Walk walk;
+    walk.fileSize = FileStream->Size();
+    return walk;
+}
+
+bool TDataFile::NextRecord(Walk& walk, IDataHeader& header) {
+    constexpr auto kHeader = static_cast<std::int64_t>(df::kHeaderSize);
+    constexpr std::int64_t kReadAhead = 4096;
+    const std::int64_t at = walk.at;
+    if (walk.fileSize - at < kHeader) {
         return false;  // a fragment shorter than a header ends the records
     }
-    char raw[df::kHeaderSize];
-    if (FileStream->Read(raw, sizeof raw) != static_cast<std::int64_t>(sizeof raw)) {
-        return false;
+    // Small records lie back to back: one read brings in the headers of several.
+    if (at < walk.windowStart || at + kHeader > walk.windowStart + static_cast<std::int64_t>(walk.window.size())) {
+        walk.window.resize(static_cast<std::size_t>(std::min(kReadAhead, walk.fileSize - at)));
+        FileStream->SetPosition(at);
+        const std::int64_t got = FileStream->Read(walk.window.data(), static_cast<std::int64_t>(walk.window.size()));
+        walk.window.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+        walk.windowStart = at;
+        if (got < kHeader) {
+            return false;
+        }
     }
+    char raw[df::kHeaderSize];
+    std::memcpy(raw, walk.window.data() + (at - walk.windowStart), sizeof raw);
     DecryptBuf(raw, sizeof raw);
     header.Signature = static_cast<std::int32_t>(rtl::DecodeFixed32(raw + df::kSignatureOffset));
     if (header.Signature != df::kSignature) {
@@ -122,25 +161,26 @@ bool TDataFile::ReadHeader(IDataHeader& header, std::int64_t fileSize) {
     }
     header.DataSize = static_cast<std::int32_t>(rtl::DecodeFixed32(raw + df::kDataSizeOffset));
     // A payload that cannot be there makes the file unreadable from here on; nothing before it moves.
-    if (header.DataSize < 0 || header.DataSize > fileSize - at - static_cast<std::int64_t>(df::kHeaderSize)) {
+    if (header.DataSize < 0 || header.DataSize > walk.fileSize - at - kHeader) {
         InvalidFormat();
     }
     header.Section = NameFromField(raw + df::kSectionOffset);
     header.Ident = NameFromField(raw + df::kIdentOffset);
+    walk.at = at + kHeader;
     return true;
 }
 
 bool TDataFile::FindIdent(std::string_view section, std::string_view ident, IDataHeader& header) {
-    const std::int64_t fileSize = FileStream->Size();
-    FileStream->SetPosition(0);
     const bool anyIdent = ident == df::kAnyIdent;
+    Walk walk = StartWalk();
     IDataHeader h;
-    while (ReadHeader(h, fileSize)) {
+    while (NextRecord(walk, h)) {
         if (rtl::AnsiSameText(h.Section, section) && (anyIdent || rtl::AnsiSameText(h.Ident, ident))) {
+            FileStream->SetPosition(walk.at);
             header = std::move(h);
             return true;
         }
-        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+        walk.at += h.DataSize;
     }
     return false;
 }
@@ -156,40 +196,37 @@ bool TDataFile::ValueExists(std::string_view section, std::string_view ident) {
 }
 
 int TDataFile::GetSectionCount() {
-    const std::int64_t fileSize = FileStream->Size();
-    FileStream->SetPosition(0);
     int count = 0;
+    Walk walk = StartWalk();
     IDataHeader h;
-    while (ReadHeader(h, fileSize)) {
+    while (NextRecord(walk, h)) {
         ++count;
-        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+        walk.at += h.DataSize;
     }
     return count;
 }
 
 void TDataFile::GetSectionNames(rtl::TStrings& strings) {
     strings.Clear();
-    const std::int64_t fileSize = FileStream->Size();
-    FileStream->SetPosition(0);
+    Walk walk = StartWalk();
     IDataHeader h;
-    while (ReadHeader(h, fileSize)) {
+    while (NextRecord(walk, h)) {
         if (strings.IndexOf(h.Section) < 0) {
             strings.Add(h.Section);
         }
-        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+        walk.at += h.DataSize;
     }
 }
 
 void TDataFile::GetValueNames(std::string_view section, rtl::TStrings& strings) {
     strings.Clear();
-    const std::int64_t fileSize = FileStream->Size();
-    FileStream->SetPosition(0);
+    Walk walk = StartWalk();
     IDataHeader h;
-    while (ReadHeader(h, fileSize)) {
+    while (NextRecord(walk, h)) {
         if (rtl::AnsiSameText(h.Section, section)) {
             strings.Add(h.Ident);
         }
-        FileStream->Seek(h.DataSize, rtl::TSeekOrigin::soCurrent);
+        walk.at += h.DataSize;
     }
 }
 

@@ -104,8 +104,17 @@ public:
     std::string Password;
 
 private:
-    // Reads the header at the current position; false at the end of the records.
-    [[nodiscard]] bool ReadHeader(IDataHeader& header, std::int64_t fileSize);
+    // One walk over the records from the first: where the next header starts, and the bytes read
+    // ahead of it within this one operation (nothing is kept between operations).
+    struct Walk {
+        std::int64_t fileSize = 0;
+        std::int64_t at = 0;
+        std::int64_t windowStart = 0;
+        std::string window;
+    };
+    [[nodiscard]] Walk StartWalk();
+    // Reads the header at walk.at and moves walk.at to its payload; false at the end of the records.
+    [[nodiscard]] bool NextRecord(Walk& walk, IDataHeader& header);
     // Reads the whole payload of the value, descrambled; false when there is none.
     [[nodiscard]] bool ReadPayload(std::string_view section, std::string_view ident, std::string& payload);
     // Removes the record whose header the last scan found (the file stands at its payload).

@@ -43,13 +43,15 @@ bool TVuzazuz::WriteBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
     }
     Initialize();
     file->Password = PasswordPatern;
-    rtl::TStringList lines;
-    lines.SetText(info->Template);
-    if (Explorer().TemplateFormat == rb::TppFormatType::ftASCII) {
-        file->WriteASCIIStrings(kBigSection, ItemTemplateColumn, lines);
-    } else {
-        file->WriteStrings(kBigSection, ItemTemplateColumn, lines);
+    // The explorer's text and binary template formats store the same payload, the template's lines
+    // each followed by CR LF; it is built in one pass rather than through a line list.
+    std::string normalized;
+    std::string_view payload = info->Template;
+    if (!rtl::IsCrLfLines(payload)) {
+        normalized = rtl::CrLfLines(payload);
+        payload = normalized;
     }
+    file->WriteData(kBigSection, ItemTemplateColumn, payload.data(), static_cast<std::int64_t>(payload.size()));
     return true;
 }
 
@@ -81,9 +83,9 @@ bool TVuzazuz::ReadBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
     if (!file->SectionExists(kBigSection)) {
         return false;
     }
-    rtl::TStringList lines;
-    file->ReadStrings(kBigSection, ItemTemplateColumn, lines);
-    info->Template = lines.Text();
+    // ReadStrings then joining the lines with CR LF, in one pass: the text ends at a zero byte, and
+    // a missing value is an empty template.
+    info->Template = rtl::CrLfLines(file->ReadString(kBigSection, ItemTemplateColumn, ""));
     return true;
 }
 

@@ -26,5 +26,6 @@ void Fail(const std::string& message);
 void AddDataFileCommands(CLI::App& app);  // show, pack, records
 void AddDatabaseCommands(CLI::App& app);  // init, ls
 void AddTransferCommands(CLI::App& app);  // export, import
+void AddEditorCommands(CLI::App& app);    // edit, edit-template (windows on the display)
 void AddConvertCommands(CLI::App& app);   // convert
 }  // namespace vuzazuz::cli

@@ -79,6 +79,7 @@ InterruptAsStop::InterruptAsStop(TVuzazuz& component)
     interrupted.store(false);
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
 }

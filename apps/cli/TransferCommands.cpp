@@ -35,7 +35,7 @@ struct RunReport {
     int done = 0;
     void Line(const std::string& text) {
         bar.Finish();
-        std::cout << text << '\n';
+        std::cout << text << std::endl;  // flushed: a watcher sees each file as it is done
     }
 };
 

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     cli::AddDataFileCommands(app);
     cli::AddDatabaseCommands(app);
     cli::AddTransferCommands(app);
+    cli::AddEditorCommands(app);
     cli::AddConvertCommands(app);
     try {
         app.parse(argc, argv);

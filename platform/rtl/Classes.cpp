@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -190,7 +193,8 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
     std::int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::read(fd_, out + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = ::pread(fd_, out + done, static_cast<std::size_t>(count - done),
+                                  static_cast<off_t>(position_ + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -199,6 +203,7 @@ std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
         }
         done += n;
     }
+    position_ += done;
     return done;
 }
 
@@ -206,7 +211,8 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
     std::int64_t done = 0;
     const auto* in = static_cast<const char*>(buffer);
     while (done < count) {
-        const ssize_t n = ::write(fd_, in + done, static_cast<std::size_t>(count - done));
+        const ssize_t n = ::pwrite(fd_, in + done, static_cast<std::size_t>(count - done),
+                                   static_cast<off_t>(position_ + done));
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -215,27 +221,29 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
         }
         done += n;
     }
+    position_ += done;
     return done;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-    int whence = SEEK_SET;
+    std::int64_t base = 0;
     if (origin == TSeekOrigin::soCurrent) {
-        whence = SEEK_CUR;
+        base = position_;
     } else if (origin == TSeekOrigin::soEnd) {
-        whence = SEEK_END;
+        base = Size();
     }
-    const off_t at = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return at < 0 ? -1 : static_cast<std::int64_t>(at);
+    if (base < 0 || base + offset < 0) {
+        return -1;
+    }
+    position_ = base + offset;
+    return position_;
 }
 
 void TFileStream::SetSize(std::int64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
         throw EWriteError("Cannot set the size of \"" + fileName_ + "\": " + SysErrorMessage(errno));
     }
-    if (Position() > size) {
-        Seek(size, TSeekOrigin::soBeginning);
-    }
+    position_ = std::min(position_, size);
 }
 
 std::int64_t TFileStream::Size() {
@@ -277,6 +285,110 @@ std::vector<std::string> SplitLines(std::string_view text) {
         lines.emplace_back(text.substr(start));
     }
     return lines;
+}
+
+#if !defined(__SSE2__)
+namespace {
+
+// High bit set in each byte of w that equals c (exact, no false positives).
+inline std::uint64_t BytesEqual(std::uint64_t w, unsigned char c) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    const std::uint64_t x = w ^ (0x0101010101010101ull * c);
+    return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+inline std::uint64_t Load(const unsigned char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+}  // namespace
+#endif
+
+bool IsCrLfLines(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    if (n == 0) {
+        return true;
+    }
+    if (n < 2 || p[n - 2] != '\r' || p[n - 1] != '\n' || p[0] == '\n') {
+        return false;
+    }
+    std::size_t i = 1;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: each CR must have an LF one byte on, each LF a CR one byte back, and no
+    // byte may be zero.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 17 <= n; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
+        const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)),
+                         _mm_andnot_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(here, lf))),
+            _mm_cmpeq_epi8(here, zero));
+        if (_mm_movemask_epi8(bad) != 0) {
+            return false;
+        }
+    }
+#else
+    // Eight bytes a step, the same tests on each byte of a word.
+    for (; i + 9 <= n; i += 8) {
+        const std::uint64_t here = Load(p + i);
+        const std::uint64_t next = Load(p + i + 1);
+        const std::uint64_t prev = Load(p + i - 1);
+        const std::uint64_t bad = (BytesEqual(here, '\r') & ~BytesEqual(next, '\n')) |
+                                  (BytesEqual(here, '\n') & ~BytesEqual(prev, '\r')) | BytesEqual(here, 0);
+        if (bad != 0) {
+            return false;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        const unsigned char c = p[i];
+        if (c == '\0' || (c == '\r' && (i + 1 >= n || p[i + 1] != '\n')) || (c == '\n' && p[i - 1] != '\r')) {
+            return false;
+        }
+    }
+    return p[0] != '\0' && (p[0] != '\r' || p[1] == '\n');
+}
+
+std::string CrLfLines(std::string text) {
+    if (IsCrLfLines(text)) {
+        return text;  // the common case: a template as the platform writes it
+    }
+    return CrLfLines(std::string_view(text));
+}
+
+std::string CrLfLines(std::string_view text) {
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) {
+        text = text.substr(0, nul);
+    }
+    std::string out;
+    out.reserve(text.size() + text.size() / 16 + 2);
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* start = p;
+    while (p < end) {
+        const char c = *p;
+        if (c != '\r' && c != '\n') {
+            ++p;
+            continue;
+        }
+        out.append(start, p);
+        out += "\r\n";
+        p += (c == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
+        start = p;
+    }
+    if (start < end) {
+        out.append(start, end);
+        out += "\r\n";
+    }
+    return out;
 }
 
 const std::string& TStrings::operator[](int index) const {

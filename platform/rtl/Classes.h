@@ -106,6 +106,9 @@ public:
 private:
     std::string fileName_;
     int fd_ = -1;
+    // The stream's own position: reads and writes go to it directly (pread/pwrite), so moving about
+    // the file costs no system call.
+    std::int64_t position_ = 0;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
@@ -168,5 +171,12 @@ private:
 
 // Splits text into lines as TStrings::SetText does.
 [[nodiscard]] std::vector<std::string> SplitLines(std::string_view text);
+// The same lines, each followed by CR LF, in one pass: what SetText then Text gives.
+[[nodiscard]] std::string CrLfLines(std::string_view text);
+// True when text is in that form already: no zero byte, every CR followed by an LF, every LF after a
+// CR, and a CR LF at the very end (or no text at all).
+[[nodiscard]] bool IsCrLfLines(std::string_view text);
+// The same, handing the text back without a copy when it is in that form already.
+[[nodiscard]] std::string CrLfLines(std::string text);
 
 }  // namespace rtl

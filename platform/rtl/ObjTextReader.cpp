@@ -446,7 +446,8 @@ class TextReader {
         }
         // A longer class name's length byte would read back as an object prefix.
         if (header.className.size() >= 0xF0) {
-            FailAt(tokStart_, "Class name longer than 239 bytes");
+            FailAt(reinterpret_cast<const unsigned char*>(header.className.data()),
+                   "Class name longer than 239 bytes");
         }
         events_.BeginObject(header);
         while (tok_ == Tok::Symbol && !IsObjectKeyword() && !IsKeyword("end")) {

@@ -163,8 +163,12 @@ void TTextWriter::QuotedString(const Units& units) {
                 ++i;
             } while (i < length && Quotable(units[i]) && i - pieceStart < kStringPiece);
             out.push_back('\'');
-            for (std::size_t j = runStart; j < i; ++j) {
-                out.push_back(static_cast<char>(units[j]));
+            if constexpr (sizeof(units[0]) == 1) {
+                out.append(reinterpret_cast<const char*>(units.data()) + runStart, i - runStart);
+            } else {
+                for (std::size_t j = runStart; j < i; ++j) {
+                    out.push_back(static_cast<char>(units[j]));
+                }
             }
             out.push_back('\'');
         } else {

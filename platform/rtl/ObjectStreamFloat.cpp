@@ -317,39 +317,59 @@ void StripTrailingZeros(TShortestDecimal& d) {
     }
 }
 
-// Tries each precision from one digit up with a candidate from long double arithmetic and keeps
-// the first that reads back exactly; the check itself is exact, so a wrong guess only costs time.
+// A candidate from long double arithmetic, checked exactly. c19, the value scaled to 19 digits,
+// is within 1.5 of the exact scaled value, and any decimal that reads back lies within 0.55 of
+// that (half an ulp is below 2^-64 of the value), so a p-digit decimal can only read back when a
+// multiple of 10^(19-p) lies within 3 of c19: every other precision is skipped without a check.
 bool FastShortest(const TExtended& v, TShortestDecimal& out) {
     if constexpr (!kHaveX87) {
         return false;
     }
     const TExtended magnitude{v.significand, static_cast<std::uint16_t>(v.Exponent())};
     const long double x = ToLongDouble(magnitude);
-    const int point = static_cast<int>(std::floor((v.Exponent() - kBias) * 0.30102999566398120)) + 1;
-    for (int precision = 1; precision <= 19; ++precision) {
+    int point = static_cast<int>(std::floor((v.Exponent() - kBias) * 0.30102999566398120)) + 1;
+    long double y = 0;
+    for (int attempt = 0;; ++attempt) {
+        const int scale = 19 - point;
+        if (scale < -kFastPow10Max || scale > kFastPow10Max || attempt == 3) {
+            return false;
+        }
+        y = scale >= 0 ? x * FastPow10(scale) : x / FastPow10(-scale);
+        if (y >= 1e19L) {
+            ++point;
+        } else if (y < 1e18L) {
+            --point;
+        } else {
+            break;
+        }
+    }
+    const auto c19 = static_cast<std::uint64_t>(y + 0.5L);
+    auto accept = [&](std::uint64_t candidate, int scale) {
+        TExtended back;
+        if (candidate == 0 || !FastDecimalToExtended(false, candidate, -scale, back) ||
+            !(back == magnitude)) {
+            return false;
+        }
+        out.negative = v.Negative();
+        out.digits = DigitsOf(candidate);
+        out.pointPosition = static_cast<int>(out.digits.size()) - scale;
+        StripTrailingZeros(out);
+        return true;
+    };
+    std::uint64_t unit = 1000000000000000000ull;  // 10^(19-p)
+    for (int precision = 1; precision <= 18; ++precision, unit /= 10) {
+        const std::uint64_t rest = c19 % unit;
+        if (rest > 3 && rest < unit - 3) {
+            continue;
+        }
         const int scale = precision - point;
-        if (scale < -kFastPow10Max || scale > kFastPow10Max) {
-            return false;
-        }
-        const long double y = scale >= 0 ? x * FastPow10(scale) : x / FastPow10(-scale);
-        if (!(y < 1.8e19L)) {
-            return false;
-        }
-        const auto nearest = static_cast<std::uint64_t>(std::nearbyint(y));
-        for (const std::uint64_t candidate : {nearest, nearest - 1, nearest + 1}) {
-            TExtended back;
-            if (candidate == 0 || candidate == std::numeric_limits<std::uint64_t>::max() ||
-                !FastDecimalToExtended(false, candidate, -scale, back) || !(back == magnitude)) {
-                continue;
-            }
-            out.negative = v.Negative();
-            out.digits = DigitsOf(candidate);
-            out.pointPosition = static_cast<int>(out.digits.size()) - scale;
-            StripTrailingZeros(out);
+        const std::uint64_t low = c19 / unit;
+        if (accept(low, scale) || accept(low + 1, scale)) {
             return true;
         }
     }
-    return false;
+    const int scale = 19 - point;
+    return accept(c19, scale) || accept(c19 - 1, scale) || accept(c19 + 1, scale);
 }
 
 // Free-format shortest digits by exact interval arithmetic: r/s is the value, mPlus/s and
@@ -414,6 +434,7 @@ TShortestDecimal ExactShortest(const TExtended& v) {
     TShortestDecimal out;
     out.negative = v.Negative();
     out.pointPosition = k;
+    BigUInt high;
     for (;;) {
         r.MulAdd(10, 0);
         mPlus.MulAdd(10, 0);
@@ -425,7 +446,7 @@ TShortestDecimal ExactShortest(const TExtended& v) {
         }
         const int low = Compare(r, mMinus);
         const bool nearLow = inclusive ? low <= 0 : low < 0;
-        BigUInt high = r;
+        high = r;  // reuses its storage from round to round
         high.Add(mPlus);
         const int hc = Compare(high, s);
         const bool nearHigh = inclusive ? hc >= 0 : hc > 0;

@@ -14,6 +14,7 @@
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Extended.h"
 #include "platform/vcl/Graphics.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz {
@@ -28,16 +29,8 @@ public:
         f->Password = key;
         return f;
     }
-    [[nodiscard]] std::string Bytes() const {
-        std::ifstream in(Path(), std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    void SetBytes(const std::string& bytes) const {
-        std::ofstream out(Path(), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
+    [[nodiscard]] std::string Bytes() const { return testing::ReadBytes(Path()); }
+    void SetBytes(const std::string& bytes) const { testing::WriteBytes(Path(), bytes); }
     void SetByte(std::size_t offset, char value) const {
         std::string b = Bytes();
         b.at(offset) = value;

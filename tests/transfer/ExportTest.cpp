@@ -11,6 +11,7 @@
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
+#include "support/Files.h"
 #include "platform/vcl/UserInput.h"
 
 namespace vuzazuz {
@@ -164,10 +165,7 @@ TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
         TDataFile old(out.File("#Big.vav"));
         old.WriteString("Old", "v", "the old file");
     }
-    const std::string oldBytes = [&] {
-        std::ifstream in(out.File("#Big.vav"), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    const std::string oldBytes = testing::ReadBytes(out.File("#Big.vav"));
     const pid_t pid = fork();
     if (pid == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -180,8 +178,7 @@ TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::ifstream in(out.File("#Big.vav"), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), oldBytes);
+    EXPECT_EQ(testing::ReadBytes(out.File("#Big.vav")), oldBytes);
     EXPECT_EQ(Files(), std::vector<std::string>{"#Big.vav"});
 }
 

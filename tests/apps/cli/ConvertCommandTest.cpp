@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -12,18 +13,6 @@ namespace vuzazuz {
 namespace {
 
 using testing::RunVuzazuz;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 const std::string kText = "object R: TppReport\r\n  Weight = 0.75\r\n  Caption = 'caf'#233\r\nend\r\n";
 const std::string kBinaryFile =
@@ -38,21 +27,21 @@ TEST_F(ConvertCommandTest, ConvertsToTheOtherFormAndBack) {
     const std::string text = dir.File("a.rtm");
     const std::string binary = dir.File("a.bin");
     const std::string again = dir.File("b.rtm");
-    Spit(text, kText);
+    testing::WriteBytes(text, kText);
     auto r = RunVuzazuz({"convert", text, binary});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(binary).substr(0, 4), "TPF0");
+    EXPECT_EQ(testing::ReadBytes(binary).substr(0, 4), "TPF0");
     r = RunVuzazuz({"convert", binary, again});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Slurp(again), kText);
+    EXPECT_EQ(testing::ReadBytes(again), kText);
 
     // A real binary template: to text and back gives its bytes (less the extra trailing 00 it has).
     r = RunVuzazuz({"convert", "--to", "text", kBinaryFile, text});
     ASSERT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"convert", "--to", "binary", text, binary});
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string original = Slurp(kBinaryFile);
-    EXPECT_TRUE(Slurp(binary) == original.substr(0, original.size() - 1));
+    const std::string original = testing::ReadBytes(kBinaryFile);
+    EXPECT_TRUE(testing::ReadBytes(binary) == original.substr(0, original.size() - 1));
 }
 
 TEST_F(ConvertCommandTest, StandardInputAndOutput) {
@@ -65,16 +54,16 @@ TEST_F(ConvertCommandTest, StandardInputAndOutput) {
 
 TEST_F(ConvertCommandTest, MalformedInputFailsWithThePlaceAndLeavesOutAlone) {
     const std::string out = dir.File("out.bin");
-    Spit(out, "old content");
+    testing::WriteBytes(out, "old content");
     auto r = RunVuzazuz({"convert", "--to", "binary", "-", out}, "object A: TB\r\n  X = (1\r\n");
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "vuzazuz: error: ')' expected but end of input found at line 3, column 1\n");
-    EXPECT_EQ(Slurp(out), "old content");
+    EXPECT_EQ(testing::ReadBytes(out), "old content");
 
     r = RunVuzazuz({"convert", "--to", "text", "-", out}, std::string("TPF0\x02TB\x01", 8));
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "vuzazuz: error: Stream read error: object name cut short at offset 8\n");
-    EXPECT_EQ(Slurp(out), "old content");
+    EXPECT_EQ(testing::ReadBytes(out), "old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 
@@ -12,18 +13,6 @@ namespace vuzazuz {
 namespace {
 
 using testing::RunVuzazuz;
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 class DataFileCommandsTest : public ::testing::Test {
 protected:
@@ -39,7 +28,7 @@ protected:
 };
 
 TEST_F(DataFileCommandsTest, PackThenShowAsJson) {
-    Spit(dir.File("t.txt"), "object R: TppReport\nend");
+    testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend");
     const std::string path = Pack("Čaša", {"--folder-id", "3", "--item-id", "42", "--type", "1", "--modified",
                                            "46000.5", "--deleted", "2026-01-02T03:04:05", "--template",
                                            dir.File("t.txt")});
@@ -84,9 +73,9 @@ TEST_F(DataFileCommandsTest, PackReplacesAnExistingFile) {
 
 // Input that is not a readable exchange file: a clear message, the right status, nothing changed.
 TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
-    Spit(dir.File("t.txt"), "object R: TppReport\nend\n");
+    testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend\n");
     const std::string good = Pack("Good", {"--template", dir.File("t.txt")});
-    const std::string goodBytes = Slurp(good);
+    const std::string goodBytes = testing::ReadBytes(good);
     struct Case {
         const char* name;
         std::string bytes;  // the file's content; empty name: no file
@@ -104,7 +93,7 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
-        Spit(path, c.bytes);
+        testing::WriteBytes(path, c.bytes);
         for (const char* command : {"show", "records"}) {
             const auto r = RunVuzazuz({command, path});
             if (std::string(command) == "records" && c.status == 1) {
@@ -115,7 +104,7 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
                 EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             }
-            EXPECT_EQ(Slurp(path), c.bytes) << c.name;
+            EXPECT_EQ(testing::ReadBytes(path), c.bytes) << c.name;
         }
     }
     // A wrong key, a missing file, a directory.
@@ -129,7 +118,7 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     r = RunVuzazuz({"records", dir.Path()});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("is a directory"), std::string::npos);
-    EXPECT_EQ(Slurp(good), goodBytes);
+    EXPECT_EQ(testing::ReadBytes(good), goodBytes);
 }
 
 TEST_F(DataFileCommandsTest, AReadOnlyFileCanBeShown) {

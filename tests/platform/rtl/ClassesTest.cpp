@@ -124,3 +124,40 @@ TEST(Variants, ConversionsAndNull) {
 
 }  // namespace
 }  // namespace rtl
+
+namespace rtl {
+namespace {
+
+// The one-pass line form must agree with splitting into lines and joining them, for every mix of
+// breaks at every position (the fast check works sixteen bytes at a time).
+TEST(Strings, CrLfLinesAgreesWithSplitAndJoin) {
+    const char alphabet[] = {'a', '\r', '\n', '\0', 'b'};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(next() % 70, 'x');
+        for (char& c : text) {
+            const auto r = next() % 100;
+            c = r < 80 ? 'a' : alphabet[r % 5];
+        }
+        if (round % 3 == 0) {
+            text = CrLfLines(std::string_view(text));  // well-formed ones, often long enough for the fast path
+        }
+        TStringList list;
+        list.SetText(text);
+        const std::string expected = list.Text();
+        EXPECT_EQ(CrLfLines(std::string_view(text)), expected);
+        EXPECT_EQ(CrLfLines(std::string(text)), expected);
+        EXPECT_EQ(IsCrLfLines(text), text == expected) << round;
+    }
+    EXPECT_TRUE(IsCrLfLines(""));
+    EXPECT_FALSE(IsCrLfLines(std::string(40, 'a') + "\n" + std::string(40, 'a') + "\r\n"));
+    EXPECT_FALSE(IsCrLfLines(std::string(40, 'a') + "\r" + std::string(40, 'a') + "\r\n"));
+    EXPECT_FALSE(IsCrLfLines(std::string(40, 'a') + std::string(1, '\0') + "\r\n"));
+}
+
+}  // namespace
+}  // namespace rtl

@@ -229,6 +229,7 @@ TEST(ObjectTextToBinary, ErrorsNameWhatWasExpectedAndTheLine) {
         {"object TB [5]\nend", "property name, object or end expected but '[' found at line 1", true},
         {"object A: TB [x]\nend", "child position (integer) expected but symbol 'x' found at line 1", true},
         {"object A: TB [4294967295]\nend", "Child position out of the 32-bit range at line 1", true},
+        {"object A: " + std::string(240, 'T') + "\nend", "Class name longer than 239 bytes at line 1", true},
         {"// comment\nobject A: TB\nend", "expected but '/' found at line 1", true},
         {"object A: TB\nend\nobject C: TD\nend",
          "end of input after the root object expected but symbol 'object' found at line 3", true},

@@ -1,0 +1,86 @@
+// The component's editor operations: the two modal editor windows and the ".rtm" writers.
+#include "component/Vuzazuz.h"
+#include "editors/ExchangeFileEditor.h"
+#include "editors/TemplateEditor.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/ScopeGuard.h"
+
+namespace vuzazuz {
+
+namespace {
+
+// Whatever way showing ended, the window is not left on the screen.
+void CloseIfVisible(vcl::TForm& form) noexcept {
+    try {
+        if (form.Visible()) {
+            form.Close();
+        }
+    } catch (...) {
+        // The error that ended the showing is the one the caller hears of.
+    }
+}
+
+}  // namespace
+
+void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName) {
+    if (TemplateEditorForm == nullptr) {
+        TemplateEditorForm = vcl::CreateOwned<TfrmTemplateEditor>(this, *this);
+    }
+    TfrmTemplateEditor& form = *TemplateEditorForm;
+    const rtl::Finally close([&form] { CloseIfVisible(form); });
+    form.ItemId = ItemId;
+    form.ReportName = ReportName;
+    form.TemplateText = LoadReportFromDatabaseByStream(ItemId);
+    (void)form.ShowModal();
+}
+
+void TVuzazuz::EditExchangeFile(const std::string& FileName) {
+    if (ExchangeFileEditorForm == nullptr) {
+        ExchangeFileEditorForm = vcl::CreateOwned<TfrmExchangeFileEditor>(this, *this);
+    }
+    TfrmExchangeFileEditor& form = *ExchangeFileEditorForm;
+    const rtl::Finally close([&form] { CloseIfVisible(form); });
+    form.ExchangeFileName = FileName;
+    (void)form.ShowModal();
+}
+
+bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileName) {
+    const rtl::TStrings& lines = Memo.Lines;
+    try {
+        return rtl::WriteFileReplacing(FileName, [&lines](const std::string& temporary) {
+            rtl::TFileStream file(temporary, rtl::fmCreate);
+            for (const std::string& line : lines) {
+                const std::string text = line + "\r\n";
+                if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) !=
+                    static_cast<std::int64_t>(text.size())) {
+                    throw rtl::EInOutError("Cannot write \"" + temporary + "\"");
+                }
+            }
+            file.Flush();
+            return true;
+        });
+    } catch (const rtl::EStreamError& error) {
+        // Creating, writing and closing the file fail alike: as an input/output error.
+        throw rtl::EInOutError(error.Message());
+    }
+}
+
+bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo) {
+    if (!TemplateSaveDialog->Execute()) {
+        return false;
+    }
+    return SaveMemoToFile(Memo, TemplateSaveDialog->FileName);
+}
+
+bool TVuzazuz::SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName) {
+    TemplateSaveDialog->InitialDir = ExportDirectory;
+    TemplateSaveDialog->FileName = FileName;
+    if (!TemplateSaveDialog->Execute()) {
+        return false;
+    }
+    return SaveMemoToFile(Memo, TemplateSaveDialog->FileName);
+}
+
+}  // namespace vuzazuz

@@ -1,0 +1,323 @@
+#include "editors/ExchangeFileEditor.h"
+
+#include <ctime>
+#include <utility>
+
+#include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+
+namespace vuzazuz {
+
+namespace {
+
+constexpr const char* kUpdateFailed = "Update failed....";
+constexpr const char* kSavedTo = "Echange data saved to: ";
+
+// The locale's date format with a four-digit year: a two-digit year would read 1899 back as 1999.
+std::string DateFormat() {
+    std::string format;
+    const std::string& locale = rtl::FormatSettings.ShortDateFormat;
+    for (std::size_t i = 0; i < locale.size(); ++i) {
+        if (locale[i] == '%' && i + 1 < locale.size()) {
+            const char spec = locale[++i];
+            if (spec == 'y') {
+                format += "%Y";
+            } else if (spec == 'D') {
+                format += "%m/%d/%Y";
+            } else {
+                format += '%';
+                format += spec;
+            }
+            continue;
+        }
+        format += locale[i];
+    }
+    return format;
+}
+
+// The locale's time format when it shows seconds; otherwise the 24-hour form with them.
+std::string TimeFormat() {
+    const std::string& locale = rtl::FormatSettings.LongTimeFormat;
+    for (const char* withSeconds : {"%S", "%T", "%r"}) {
+        if (locale.find(withSeconds) != std::string::npos) {
+            return locale;
+        }
+    }
+    return "%H:%M:%S";
+}
+
+std::string Format(const std::string& format, const std::tm& t) {
+    char buffer[256];
+    const std::size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &t);
+    return std::string(buffer, n);
+}
+
+const char* SkipBlanks(const char* p) {
+    while (*p == ' ') {
+        ++p;
+    }
+    return p;
+}
+
+vcl::TLabel* MakeLabel(vcl::TForm* form, vcl::TPanel* panel, const char* name, const char* caption, int top) {
+    auto* label = vcl::CreateOwned<vcl::TLabel>(form);
+    label->Name = name;
+    label->SetParent(panel);
+    label->SetBounds(5, top, 60, 13);
+    label->Caption = caption;
+    return label;
+}
+
+vcl::TEdit* MakeEdit(vcl::TForm* form, vcl::TPanel* panel, const char* name, int top, int width,
+                     int maxLength, int tabOrder, const char* text) {
+    auto* edit = vcl::CreateOwned<vcl::TEdit>(form);
+    edit->Name = name;
+    edit->SetParent(panel);
+    edit->SetBounds(5, top, width, 21);
+    edit->MaxLength = maxLength;
+    edit->TabOrder = tabOrder;
+    edit->SetText(text);
+    return edit;
+}
+
+vcl::TButton* MakeButton(vcl::TForm* form, vcl::TPanel* panel, const char* name, const char* caption,
+                         int left, int tabOrder, vcl::TAnchors anchors, vcl::TNotifyEvent onClick) {
+    auto* button = vcl::CreateOwned<vcl::TButton>(form);
+    button->Name = name;
+    button->SetParent(panel);
+    button->SetBounds(left, 13, 107, 39);
+    button->SetAnchors(std::move(anchors));
+    button->Caption = caption;
+    button->TabOrder = tabOrder;
+    button->OnClick = std::move(onClick);
+    return button;
+}
+
+}  // namespace
+
+std::string DateTimeToEditText(rtl::TDateTime value) {
+    const rtl::DateTimeParts p = rtl::DecodeDateTime(value);
+    std::tm t{};
+    t.tm_year = p.year - 1900;
+    t.tm_mon = p.month - 1;
+    t.tm_mday = p.day;
+    t.tm_hour = p.hour;
+    t.tm_min = p.minute;
+    t.tm_sec = p.second;
+    t.tm_isdst = -1;
+    const std::string date = Format(DateFormat(), t);
+    if (p.hour == 0 && p.minute == 0 && p.second == 0) {
+        return date;
+    }
+    return date + " " + Format(TimeFormat(), t);
+}
+
+rtl::TDateTime EditTextToDateTime(std::string_view text) {
+    const std::string s = rtl::Trim(text);
+    const rtl::EConvertError invalid("'" + std::string(text) + "' is not a valid date and time");
+    std::tm t{};
+    const char* rest = ::strptime(s.c_str(), DateFormat().c_str(), &t);
+    if (rest == nullptr) {
+        throw invalid;
+    }
+    rest = SkipBlanks(rest);
+    if (*rest != '\0') {
+        rest = ::strptime(rest, TimeFormat().c_str(), &t);
+        if (rest == nullptr || *SkipBlanks(rest) != '\0') {
+            throw invalid;
+        }
+    }
+    try {
+        return rtl::EncodeDateTime(
+            {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0});
+    } catch (const rtl::EConvertError&) {
+        throw invalid;
+    }
+}
+
+TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz& component)
+    : vcl::TForm(owner), component_(component) {
+    Name = "frmExchangeFileEditor";
+    Constraints.MinWidth = 800;
+    Constraints.MinHeight = 600;
+    SetBounds(211, 250, 888, 665);
+    BorderIcons = {vcl::TBorderIcon::biMinimize, vcl::TBorderIcon::biMaximize};
+    Caption = " ";
+    Color = vcl::clBtnFace;
+    Font.SetName("MS Sans Serif");
+    Font.SetHeight(-11);
+    Font.SetColor(vcl::clWindowText);
+    Font.SetCharset(vcl::DEFAULT_CHARSET);
+    KeyPreview = true;
+
+    // Outside in: the bottom panel spans the width, the left panel and the memo share the rest.
+    Panel1 = vcl::CreateOwned<vcl::TPanel>(this);
+    Panel1->Name = "Panel1";
+    Panel1->SetParent(this);
+    Panel1->SetHeight(62);
+    Panel1->SetAlign(vcl::TAlign::alBottom);
+    Panel1->TabOrder = 0;
+
+    Panel2 = vcl::CreateOwned<vcl::TPanel>(this);
+    Panel2->Name = "Panel2";
+    Panel2->SetParent(this);
+    Panel2->SetWidth(209);
+    Panel2->SetAlign(vcl::TAlign::alLeft);
+    Panel2->TabOrder = 2;
+
+    MemoReport = vcl::CreateOwned<vcl::TMemo>(this);
+    MemoReport->Name = "MemoReport";
+    MemoReport->SetParent(this);
+    MemoReport->SetAlign(vcl::TAlign::alClient);
+    MemoReport->Color = vcl::clInactiveCaptionText;
+    MemoReport->ParentFont = false;
+    MemoReport->Font.SetName("Courier New");
+    MemoReport->Font.SetHeight(-12);
+    MemoReport->Font.SetStyle(vcl::fsBold);
+    MemoReport->ScrollBars = vcl::TScrollStyle::ssVertical;
+    MemoReport->WordWrap = false;
+    MemoReport->HideSelection = false;
+    MemoReport->TabOrder = 1;
+
+    lblItemName = MakeLabel(this, Panel2, "lblItemName", "Item name", 4);
+    EditItemName = MakeEdit(this, Panel2, "EditItemName", 16, 197, 75, 0, "EditItemName");
+    lblFolderId = MakeLabel(this, Panel2, "lblFolderId", "FolderId", 44);
+    EditFolderId = MakeEdit(this, Panel2, "EditFolderId", 56, 121, 75, 1, "EditFolderId");
+    lblItemId = MakeLabel(this, Panel2, "lblItemId", "ItemId", 84);
+    EditItemId = MakeEdit(this, Panel2, "EditItemId", 96, 121, 75, 6, "EditFolder");
+    lblItemSize = MakeLabel(this, Panel2, "lblItemSize", "Item size", 128);
+    EditSize = MakeEdit(this, Panel2, "EditSize", 144, 65, 0, 2, "EditSize");
+    lblItemType = MakeLabel(this, Panel2, "lblItemType", "Item type", 176);
+    EditItemType = MakeEdit(this, Panel2, "EditItemType", 192, 25, 1, 3, "EditItemType");
+    lblModified = MakeLabel(this, Panel2, "lblModified", "Modified", 224);
+    EditModified = MakeEdit(this, Panel2, "EditModified", 240, 121, 0, 4, "EditModified");
+    lblDeleted = MakeLabel(this, Panel2, "lblDeleted", "Deleted", 272);
+    EditDeleted = MakeEdit(this, Panel2, "EditDeleted", 288, 121, 0, 5, "EditModified");
+
+    const vcl::TAnchors stay = {vcl::TAnchorKind::akLeft, vcl::TAnchorKind::akTop};
+    const vcl::TAnchors follow = {vcl::TAnchorKind::akRight, vcl::TAnchorKind::akBottom};
+    btnUpdate = MakeButton(this, Panel1, "btnUpdate", "Save", 214, 0, stay,
+                           [this](vcl::TComponent* sender) { btnUpdateClick(sender); });
+    btnSaveToFile = MakeButton(this, Panel1, "btnSaveToFile", "Save to ...", 333, 1, stay,
+                               [this](vcl::TComponent* sender) { btnSaveToFileClick(sender); });
+    btnReset = MakeButton(this, Panel1, "btnReset", "Refresh", 451, 2, follow,
+                          [this](vcl::TComponent* sender) { btnResetClick(sender); });
+    btnClose = MakeButton(this, Panel1, "btnClose", "Close", 758, 3, follow,
+                          [this](vcl::TComponent* sender) { btnCloseClick(sender); });
+
+    OnCreate = [this](vcl::TComponent* sender) { FormCreate(sender); };
+    OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
+    OnClose = [this](vcl::TComponent* sender, vcl::TCloseAction& action) { FormClose(sender, action); };
+    OnDestroy = [this](vcl::TComponent* sender) { FormDestroy(sender); };
+    OnKeyDown = [this](vcl::TComponent* sender, vcl::TKey& key, const vcl::TShiftState& shift) {
+        FormKeyDown(sender, key, shift);
+    };
+    DoCreate();
+}
+
+TfrmExchangeFileEditor::~TfrmExchangeFileEditor() {
+    DoDestroy();
+}
+
+void TfrmExchangeFileEditor::FormCreate(vcl::TComponent* /*sender*/) {
+    ItemInfo = std::make_unique<TZavaItemInfo>();
+}
+
+void TfrmExchangeFileEditor::FormShow(vcl::TComponent* /*sender*/) {
+    ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName);
+    GetExchangeData();
+}
+
+void TfrmExchangeFileEditor::FormClose(vcl::TComponent* /*sender*/, vcl::TCloseAction& /*action*/) {
+    ExchangeFile.reset();
+}
+
+void TfrmExchangeFileEditor::FormDestroy(vcl::TComponent* /*sender*/) {
+    ItemInfo.reset();
+}
+
+void TfrmExchangeFileEditor::GetExchangeData() {
+    if (!component_.ReadSmallExchangeData(ExchangeFile.get(), ItemInfo.get())) {
+        return;
+    }
+    if (!component_.ReadBigExchangeData(ExchangeFile.get(), ItemInfo.get())) {
+        return;
+    }
+    const TZavaItemInfo& info = *ItemInfo;
+    EditItemName->SetText(info.ItemName);
+    EditFolderId->SetText(rtl::IntToStr(info.FolderId));
+    EditItemId->SetText(rtl::IntToStr(info.ItemId));
+    EditSize->SetText(rtl::IntToStr(info.ItemSize));
+    EditItemType->SetText(rtl::IntToStr(info.ItemType));
+    EditModified->SetText(DateTimeToEditText(info.Modified));
+    EditDeleted->SetText(DateTimeToEditText(info.Deleted));
+    MemoReport->Clear();
+    MemoReport->SetText(info.Template);
+    MemoReport->SelStart = 0;
+    MemoReport->SelLength = 0;
+    MemoReport->ScrollCaret();
+}
+
+void TfrmExchangeFileEditor::SetExchangeData() {
+    TZavaItemInfo& info = *ItemInfo;
+    info.ItemName = EditItemName->Text();
+    info.FolderId = rtl::StrToInt(EditFolderId->Text());
+    info.ItemId = rtl::StrToInt(EditItemId->Text());
+    info.ItemSize = rtl::StrToInt(EditSize->Text());
+    info.ItemType = rtl::StrToInt(EditItemType->Text());
+    info.Modified = EditTextToDateTime(EditModified->Text());
+    info.Deleted = EditTextToDateTime(EditDeleted->Text());
+    info.Template = MemoReport->Text();
+}
+
+bool TfrmExchangeFileEditor::SaveExchangeData() {
+    SetExchangeData();
+    return WriteRecord(ExchangeFile.get());
+}
+
+bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {
+    SetExchangeData();
+    TDataFile target(FileName);
+    return WriteRecord(&target);
+}
+
+bool TfrmExchangeFileEditor::WriteRecord(TDataFile* file) {
+    return component_.WriteSmallExchangeData(file, ItemInfo.get()) &&
+           component_.WriteBigExchangeData(file, ItemInfo.get());
+}
+
+void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,
+                                         const vcl::TShiftState& /*shift*/) {
+    if (key == vcl::VK_ESCAPE) {
+        Close();
+    }
+}
+
+void TfrmExchangeFileEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
+    if (!SaveExchangeData()) {
+        vcl::ShowMessage(kUpdateFailed);
+    }
+}
+
+void TfrmExchangeFileEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
+    std::string chosen;
+    if (!component_.SelectReportFile(component_.ImportDirectory, chosen)) {
+        return;
+    }
+    if (SaveExchangeData(chosen)) {
+        vcl::ShowMessage(kSavedTo + chosen);
+    }
+}
+
+void TfrmExchangeFileEditor::btnResetClick(vcl::TComponent* /*sender*/) {
+    GetExchangeData();
+}
+
+void TfrmExchangeFileEditor::btnCloseClick(vcl::TComponent* /*sender*/) {
+    Close();
+}
+
+}  // namespace vuzazuz

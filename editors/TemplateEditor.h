@@ -1,0 +1,65 @@
+// TfrmTemplateEditor: the template editor window (unit TemplateEditor).
+//
+// A modal window with one memo holding the text form of one report item's template and a panel of
+// five buttons: write the text back into the item, save it as a ".rtm" file (in the current
+// directory, or where the save dialog says), restore the text loaded at opening, close. Closing
+// (Close, Escape) and Refresh ask first when the memo holds changes not written to the database.
+// The component creates the window on the first EditTemplate, owns it and reuses it; the window's
+// controls are owned by the window, and it refers to the component for the statements and the
+// save operations. Database and file errors are not caught here: they leave the handler to the
+// application's error handling. User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/vcl/ExtCtrls.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/StdCtrls.h"
+
+namespace vuzazuz {
+
+class TVuzazuz;
+
+class TfrmTemplateEditor : public vcl::TForm {
+  public:
+    // The component is usually the owner as well.
+    TfrmTemplateEditor(vcl::TComponent* owner, TVuzazuz& component);
+
+    // Fills the memo with TemplateText, caret at the start, not modified.
+    void ShowTemplateData();
+    // Whether the caller may go on: the memo unchanged, the changes written (Yes) or given up (No).
+    [[nodiscard]] bool CheckMemoModified();
+
+    void FormShow(vcl::TComponent* sender);
+    void FormCloseQuery(vcl::TComponent* sender, bool& canClose);
+    void FormKeyDown(vcl::TComponent* sender, vcl::TKey& key, const vcl::TShiftState& shift);
+    void btnUpdateClick(vcl::TComponent* sender);
+    void btnSaveToFileClick(vcl::TComponent* sender);
+    void btnSaveToFile2Click(vcl::TComponent* sender);
+    void btnResetClick(vcl::TComponent* sender);
+    void btnCloseClick(vcl::TComponent* sender);
+
+    // Owned by the window.
+    vcl::TMemo* MemoReport = nullptr;
+    vcl::TPanel* Panel1 = nullptr;
+    vcl::TButton* btnUpdate = nullptr;
+    vcl::TButton* btnSaveToFile = nullptr;
+    vcl::TButton* btnSaveToFile2 = nullptr;
+    vcl::TButton* btnReset = nullptr;
+    vcl::TButton* btnClose = nullptr;
+
+    std::int32_t ItemId = 0;
+    std::string ReportName;
+    std::string TemplateText;
+
+  private:
+    TVuzazuz& component_;
+};
+
+// The name of the ".rtm" file that "Save to ascii file" writes for a report: the report name with
+// every path delimiter (and zero byte) replaced, so that the file always lands in the current
+// directory whatever the name holds.
+[[nodiscard]] std::string TemplateFileName(std::string_view reportName);
+
+}  // namespace vuzazuz

@@ -1,0 +1,50 @@
+// vuzazuz edit and edit-template without a display: a clear error, exit status 3, nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz::testing {
+namespace {
+
+// No display of any kind for the child.
+const std::vector<std::string> kNoDisplay = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST(EditorCommands, WithoutADisplayTheyFailClearlyAndWriteNothing) {
+    TempDir dir;
+    const std::string file = dir.File("new.vav");
+    const std::string db = dir.File("explorer.db");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"edit", file},
+          std::vector<std::string>{"edit-template", "--item", "1", "--db", db}}) {
+        const ProcessResult r = RunVuzazuz(args, {}, kNoDisplay);
+        EXPECT_EQ(r.status, 3) << args[0];
+        EXPECT_EQ(
+            r.err.rfind("vuzazuz: error: vuzazuz " + args[0] + " opens a window and needs a display", 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find("DISPLAY"), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(db));
+}
+
+TEST(EditorCommands, UsageErrorsAreReportedAsSuch) {
+    EXPECT_EQ(RunVuzazuz({"edit"}, {}, kNoDisplay).status, 2);
+    EXPECT_EQ(RunVuzazuz({"edit-template"}, {}, kNoDisplay).status, 2);
+}
+
+TEST(EditorCommands, AFileInAMissingDirectoryIsRefusedBeforeAnyWindow) {
+    TempDir dir;
+    const ProcessResult r =
+        RunVuzazuz({"edit", dir.File("no/such/x.vav")}, {}, {"QT_QPA_PLATFORM=offscreen"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
+}
+
+}  // namespace
+}  // namespace vuzazuz::testing

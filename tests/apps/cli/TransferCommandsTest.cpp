@@ -1,0 +1,186 @@
+// init, ls, export and import on the command line, on SQLite files and the PostgreSQL test server.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+namespace vuzazuz {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RunVuzazuz;
+
+class TransferCommandsTest : public ::testing::Test {
+protected:
+    // Packs sample exchange files into samples/ and imports them into a new database at url.
+    void Populate(const std::string& url, const std::vector<std::string>& names) {
+        fs::create_directories(dir.File("samples"));
+        testing::ProcessResult r = RunVuzazuz({"init", "--db", url});
+        ASSERT_EQ(r.status, 0) << r.err;
+        for (const auto& name : names) {
+            r = RunVuzazuz({"pack", dir.File("samples/" + name + ".vav"), "--name", name, "--template", "-"},
+                           "object R: TppReport\r\n  Caption = '" + name + "'\r\nend\r\n");
+            ASSERT_EQ(r.status, 0) << r.err;
+        }
+        r = RunVuzazuz({"import", "--db", url, "--quiet", "--template-format", "binary", "--dir", dir.File("samples")});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::vector<std::string> Files(const std::string& sub) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.File(sub))) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
+    const std::string source = "sqlite:" + dir.File("source.db");
+    Populate(source, {"Sales#Monthly#Summary", "Sales#Totals", "#Cover", "@Old"});
+    auto r = RunVuzazuz({"export", "--db", source, "--folder", "0", "--tree", "--out", dir.File("out"), "-v"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("exported 3 reports to " + dir.File("out") + "\n"), std::string::npos) << r.out;
+    r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files("out"),
+              (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav", "Sales#Totals.vav"}));
+
+    const std::string target = "sqlite:" + dir.File("target.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", target}).status, 0);
+    r = RunVuzazuz({"import", "--dir", dir.File("out"), "--template-format", "text"}, {}, {"VUZAZUZ_DB=" + target});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("imported 4 reports"), std::string::npos);
+    const auto a = RunVuzazuz({"ls", "--db", source});
+    const auto b = RunVuzazuz({"ls", "--db", target});
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(b.status, 0);
+    for (const char* piece : {"Sales", "Monthly", "Summary", "Totals", "Cover", "Old", "(recycle bin)"}) {
+        EXPECT_NE(b.out.find(piece), std::string::npos) << piece << "\n" << b.out;
+    }
+    EXPECT_NE(a.out.find("template binary"), std::string::npos);
+    EXPECT_NE(b.out.find("template text"), std::string::npos);
+}
+
+TEST_F(TransferCommandsTest, ImportIntoAFolderKeepsTheFileName) {
+    const std::string db = "sqlite:" + dir.File("x.db");
+    Populate(db, {"#Seed"});
+    ASSERT_EQ(RunVuzazuz({"pack", dir.File("A#B.vav"), "--name", "n", "--template", "-"}, "object X: TppReport\r\nend\r\n")
+                  .status,
+              0);
+    auto r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunVuzazuz({"ls", "--db", db, "--json"});
+    EXPECT_NE(r.out.find("A#B"), std::string::npos) << r.out;
+}
+
+TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
+    const std::string db = "sqlite:" + dir.File("x.db");
+    Populate(db, {"#One"});
+    auto r = RunVuzazuz({"export", "--db", db, "--item", "999", "--out", dir.File("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("report 999 was not exported"), std::string::npos) << r.err;
+    r = RunVuzazuz({"export", "--db", db, "--folder", "555", "--out", dir.File("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("folder 555"), std::string::npos) << r.err;
+    r = RunVuzazuz({"import", "--db", db, dir.File("missing.vav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find(dir.File("missing.vav")), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.File("missing.vav")));
+    fs::create_directories(dir.File("empty"));
+    r = RunVuzazuz({"import", "--db", db, "--dir", dir.File("empty")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("no exchange files"), std::string::npos) << r.err;
+    r = RunVuzazuz({"import", dir.File("samples/#One.vav")}, {}, {"VUZAZUZ_DB"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("--db"), std::string::npos) << r.err;
+    r = RunVuzazuz({"ls", "--db", "sqlite:" + dir.File("samples/#One.vav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    for (const char* command : {"export", "import", "init", "ls"}) {
+        EXPECT_EQ(RunVuzazuz({command, "--help"}).status, 0) << command;
+    }
+}
+
+// Ctrl-C during a folder export: the report in progress completes, no further one starts, and the
+// command says how many were done.
+TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
+    const std::string db = "sqlite:" + dir.File("x.db");
+    std::vector<std::string> names;
+    for (int i = 0; i < 400; ++i) {
+        names.push_back("#Report " + std::to_string(i));
+    }
+    Populate(db, names);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
+        const std::string target = dir.File("out");
+        execl(bin.c_str(), bin.c_str(), "export", "--db", db.c_str(), "--folder", "0", "--out", target.c_str(), "-v",
+              "--quiet", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    bool signalled = false;
+    for (;;) {
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) {
+            break;
+        }
+        text.append(buf, static_cast<std::size_t>(n));
+        if (!signalled && text.find("wrote ") != std::string::npos) {
+            kill(pid, SIGINT);
+            signalled = true;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto stopped = text.find("stopped: exported ");
+    ASSERT_NE(stopped, std::string::npos) << text;
+    const int done = std::stoi(text.substr(stopped + 18));
+    EXPECT_GE(done, 1);
+    EXPECT_LT(done, 400);
+    EXPECT_EQ(static_cast<int>(Files("out").size()), done);
+}
+
+TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
+    if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
+        GTEST_SKIP() << testing::kNoServerMessage;
+    }
+    testing::TestDatabase pg(testing::Engine::PostgreSQL);
+    Populate(pg.Url(), {"Shared#Report", "#Root report"});
+    auto r = RunVuzazuz({"export", "--db", pg.Url(), "--folder", "0", "--tree", "--out", dir.File("out")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Root report.vav", "Shared#Report.vav"}));
+    const std::string target = "sqlite:" + dir.File("t.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", target}).status, 0);
+    r = RunVuzazuz({"import", "--db", target, "--dir", dir.File("out")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunVuzazuz({"ls", "--db", target});
+    EXPECT_NE(r.out.find("Shared"), std::string::npos) << r.out;
+    // A wrong password: the server's message on one line.
+    r = RunVuzazuz({"ls", "--db", testing::WithPassword(testing::PostgresUrl(), "wrong")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("password"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace vuzazuz

@@ -1,0 +1,328 @@
+// The two editor windows and the explorer's main window on real Qt widgets (offscreen): each opens
+// on a sample database or file, real key presses and clicks drive one flow, and a PNG of each
+// window is saved under the build tree's artifacts folder.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "apps/explorer/ExplorerWindow.h"
+#include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
+#include "editors/ExchangeFileEditor.h"
+#include "editors/TemplateEditor.h"
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
+#include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/qt/QtWidgetset.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz::testing {
+namespace {
+
+constexpr const char* kTemplate = "object ppReport1: TppReport\r\n  Caption = 'Sales'\r\nend\r\n";
+
+QString Artifact(const QString& name) {
+    const QString dir = QStringLiteral(VUZAZUZ_BINARY_DIR "/artifacts");
+    EXPECT_TRUE(QDir().mkpath(dir));
+    return dir + "/" + name;
+}
+
+// Runs the steps one after another from the event loop that the modal window (or a box) runs.
+// A step answering false is tried again a little later (it waits for something to appear).
+class Script {
+  public:
+    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (next_ < steps_.size() && steps_[next_]()) {
+                ++next_;
+            }
+            if (next_ == steps_.size()) {
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+    [[nodiscard]] bool Done() const { return next_ == steps_.size(); }
+
+  private:
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+// Presses a button of the message box that is up, once there is one; false while there is none.
+bool AnswerBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->button(button) == nullptr) {
+        return false;
+    }
+    if (text != nullptr) {
+        *text = box->text();
+    }
+    QTest::mouseClick(box->button(button), Qt::LeftButton);
+    return true;
+}
+
+class ExplorerDatabase {
+  public:
+    ExplorerDatabase() : path_(dir_.File("explorer.db")), connection_("sqlite:" + path_) {
+        connection_.Open();
+        (void)rb::CreateExplorerTables(connection_);
+        connection_.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (1, 'Reports', 0)");
+        connection_.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Monthly', 1)");
+        ado::TADOQuery q(&connection_);
+        q.SQL().Add(
+            "INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Modified, Template) VALUES "
+            "(:I, :F, :N, 0, 1, 45000.5, :T)");
+        const struct {
+            int id;
+            int folder;
+            const char* name;
+        } rows[] = {{1, 1, "Sales"}, {2, 1, "Costs"}, {3, 2, "Summary"}, {4, -1, "Old"}};
+        for (const auto& row : rows) {
+            q.Close();
+            q.Parameters()[0].Value = row.id;
+            q.Parameters()[1].Value = row.folder;
+            q.Parameters()[2].Value = std::string(row.name);
+            q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
+            (void)q.ExecSQL();
+        }
+    }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    [[nodiscard]] const TempDir& Dir() const { return dir_; }
+    ado::TADOConnection& Connection() { return connection_; }
+    std::string Template(int item) {
+        ado::TADOQuery q(&connection_);
+        q.SQL().Add("SELECT Template FROM RBITEM WHERE ItemId = :I");
+        q.Parameters()[0].Value = item;
+        q.Open();
+        return q.FieldByName("Template").AsString();
+    }
+
+  private:
+    TempDir dir_;
+    std::string path_;
+    ado::TADOConnection connection_;
+};
+
+TEST(EditorWindowsQt, TemplateEditorTypedChangeIsWrittenOnEscapeAndYes) {
+    ExplorerDatabase db;
+    rb::TppReportExplorer explorer(nullptr);
+    ado::TADOQuery query(&db.Connection());
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    component.SetAdoQuery(&query);
+
+    QString asked;
+    bool imageSaved = false;
+    QPlainTextEdit* memo = nullptr;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            memo = form != nullptr ? qobject_cast<QPlainTextEdit*>(vcl::qt::WidgetOf(*form->MemoReport))
+                                   : nullptr;
+            if (memo == nullptr || !memo->isVisible()) {
+                return false;
+            }
+            EXPECT_EQ(vcl::qt::WidgetOf(*form)->windowTitle(), "Sales");
+            EXPECT_FALSE(vcl::qt::WidgetOf(*form)->windowFlags() & Qt::WindowCloseButtonHint);
+            EXPECT_TRUE(
+                memo->toPlainText().startsWith("object ppReport1: TppReport\n  Caption = 'Sales'\nend"));
+            memo->setFocus();
+            QTest::keyClicks(memo, "// checked");
+            QTest::keyClick(memo, Qt::Key_Return);
+            return true;
+        },
+        // The typing reaches the window's logic once the loop has dispatched it.
+        [&] {
+            return component.TemplateEditorForm->MemoReport->Text() ==
+                   std::string("// checked\r\n") + kTemplate;
+        },
+        [&] {
+            imageSaved = vcl::qt::SaveImage(*component.TemplateEditorForm,
+                                            Artifact("template-editor.png").toStdString());
+            QTest::keyClick(memo, Qt::Key_Escape);
+            return true;
+        },
+        [&] { return AnswerBox(QMessageBox::Yes, &asked); },
+    });
+    component.EditTemplate(1, "Sales");
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(imageSaved);
+    EXPECT_EQ(asked, "Template has been changed. Do you want to save to database?");
+    EXPECT_EQ(db.Template(1), std::string("// checked\r\n") + kTemplate);
+    EXPECT_FALSE(component.TemplateEditorForm->Visible());
+    EXPECT_EQ(QImage(Artifact("template-editor.png")).size(), QSize(792, 573));
+}
+
+TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
+    TempDir dir;
+    rb::TppReportExplorer explorer(nullptr);
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    const std::string path = dir.File("Reports#Sales.vav");
+    {
+        TDataFile file(path);
+        TZavaItemInfo info;
+        info.ItemName = "Sales";
+        info.FolderId = 7;
+        info.ItemId = 42;
+        info.ItemSize = 120;
+        info.ItemType = 1;
+        info.Modified = 45000.5;
+        info.Template = kTemplate;
+        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+    }
+    bool imageSaved = false;
+    TfrmExchangeFileEditor* form = nullptr;
+    Script script({
+        [&] {
+            form = component.ExchangeFileEditorForm;
+            auto* folder =
+                form != nullptr ? qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*form->EditFolderId)) : nullptr;
+            if (folder == nullptr || !folder->isVisible()) {
+                return false;
+            }
+            EXPECT_EQ(qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*form->EditItemName))->text(), "Sales");
+            EXPECT_EQ(folder->text(), "7");
+            folder->setFocus();
+            folder->selectAll();
+            QTest::keyClicks(folder, "12");
+            return true;
+        },
+        [&] { return form->EditFolderId->Text() == "12"; },
+        [&] {
+            imageSaved = vcl::qt::SaveImage(*form, Artifact("exchange-file-editor.png").toStdString());
+            QTest::mouseClick(qobject_cast<QPushButton*>(vcl::qt::WidgetOf(*form->btnUpdate)),
+                              Qt::LeftButton);
+            return true;
+        },
+        [&] {
+            QTest::mouseClick(qobject_cast<QPushButton*>(vcl::qt::WidgetOf(*form->btnClose)), Qt::LeftButton);
+            return true;
+        },
+    });
+    component.EditExchangeFile(path);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(imageSaved);
+    TDataFile file(path, TDataFileAccess::ReadOnly);
+    TZavaItemInfo info;
+    ASSERT_TRUE(component.ReadExchangeData(&file, &info));
+    EXPECT_EQ(info.FolderId, 12);
+    EXPECT_EQ(info.ItemName, "Sales");
+    EXPECT_EQ(info.ItemId, 42);
+    EXPECT_DOUBLE_EQ(info.Modified, 45000.5);
+    EXPECT_EQ(info.Template, kTemplate);
+}
+
+QTreeWidgetItem* FindFolder(QTreeWidget& tree, const QString& name) {
+    const QList<QTreeWidgetItem*> found = tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+void ClickAction(explorer::ExplorerWindow& window, QAction* action) {
+    auto* bar = window.findChild<QToolBar*>("operations");
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
+    ExplorerDatabase db;
+    const std::string out = db.Dir().File("out");
+    std::filesystem::create_directory(out);
+    auto store = std::make_unique<QSettings>(QString::fromStdString(db.Dir().File("settings.ini")),
+                                             QSettings::IniFormat);
+    explorer::ExplorerWindow window(std::move(store));
+    explorer::ExplorerSettings settings = window.Settings();
+    settings.exportDirectory = QString::fromStdString(out);
+    settings.showProgress = false;
+    window.SetSettings(settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    ASSERT_TRUE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    EXPECT_TRUE(window.StatusText().contains("2 folders, 4 reports")) << window.StatusText().toStdString();
+    QTreeWidget& tree = *window.FolderTree();
+    QTreeWidgetItem* reports = FindFolder(tree, "Reports");
+    ASSERT_NE(reports, nullptr);
+    ASSERT_NE(FindFolder(tree, "Monthly"), nullptr);
+    EXPECT_EQ(FindFolder(tree, "Monthly")->parent(), reports);
+    ASSERT_NE(FindFolder(tree, "Recycle bin"), nullptr);
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(reports).center());
+    EXPECT_EQ(tree.currentItem(), reports);
+    QTableWidget& items = *window.ItemTable();
+    ASSERT_EQ(items.rowCount(), 2);
+    EXPECT_EQ(items.item(0, 0)->text(), "Sales");
+    EXPECT_EQ(items.item(1, 0)->text(), "Costs");
+
+    ClickAction(window, window.exportTreeAction);
+    EXPECT_TRUE(window.StatusText().startsWith("Exported the folder tree"))
+        << window.StatusText().toStdString();
+    for (const char* name : {"Reports#Sales.vav", "Reports#Costs.vav", "Reports#Monthly#Summary.vav"}) {
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + name)) << name;
+    }
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualItemRect(FindFolder(tree, "Recycle bin")).center());
+    ASSERT_EQ(items.rowCount(), 1);
+    EXPECT_EQ(items.item(0, 0)->text(), "Old");
+    EXPECT_FALSE(window.exportFolderAction->isEnabled());
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(reports).center());
+    QTest::qWait(50);
+    ASSERT_TRUE(window.grab().save(Artifact("explorer-window.png"), "PNG"));
+
+    // A file that is no database: the error shows, the open database stays in use.
+    const std::string notes = db.Dir().File("notes.db");
+    std::ofstream(notes) << "not a database";
+    const std::string before = [&] {
+        std::ifstream in(notes);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(notes)));
+    EXPECT_TRUE(window.StatusText().startsWith("Cannot open")) << window.StatusText().toStdString();
+    auto* box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().startsWith("Cannot open"));
+    box->close();
+    EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(db.Dir().File("missing.db"))));
+    EXPECT_FALSE(std::filesystem::exists(db.Dir().File("missing.db")));
+    {
+        std::ifstream in(notes);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    }
+    ClickAction(window, window.refreshAction);
+    EXPECT_TRUE(window.StatusText().contains("2 folders, 4 reports")) << window.StatusText().toStdString();
+
+    // The settings are kept for the next run.
+    QSettings again(QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(explorer::ExplorerSettings::Load(again).exportDirectory, QString::fromStdString(out));
+    EXPECT_FALSE(explorer::ExplorerSettings::Load(again).showProgress);
+}
+
+}  // namespace
+}  // namespace vuzazuz::testing
