@@ -27,7 +27,9 @@ std::string SampleTemplate(std::size_t bytes) {
 
 const std::string kTemplate = SampleTemplate(100 * 1024);
 
-std::string TempPath(const char* name) { return (std::filesystem::temp_directory_path() / name).string(); }
+std::string TempPath(const char* name) {
+    return (std::filesystem::temp_directory_path() / name).string();
+}
 
 void ExchangeRoundTrip(benchmark::State& state) {
     rb::TppReportExplorer explorer(nullptr);

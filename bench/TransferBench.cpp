@@ -44,7 +44,8 @@ void Check(int rc, sqlite3* db, const char* what) {
 std::string Template(int i) {
     std::string t = "object ppReport" + std::to_string(i) + ": TppReport\r\n";
     while (t.size() < kTemplateBytes) {
-        t += "  object ppLabel: TppLabel\r\n    Caption = 'benchmark label text'\r\n    Left = 1200\r\n  end\r\n";
+        t += "  object ppLabel: TppLabel\r\n    Caption = 'benchmark label text'\r\n    Left = 1200\r\n  "
+             "end\r\n";
     }
     t += "end\r\n";
     return t;
@@ -60,8 +61,8 @@ void BuildSource(const std::string& url, int reports) {
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     std::vector<int> folders;
     sqlite3_stmt* folder = nullptr;
-    Check(sqlite3_prepare_v2(db, "INSERT INTO RBFOLDER (Name, ParentId) VALUES (?, ?)", -1, &folder, nullptr), db,
-          "prepare");
+    Check(sqlite3_prepare_v2(db, "INSERT INTO RBFOLDER (Name, ParentId) VALUES (?, ?)", -1, &folder, nullptr),
+          db, "prepare");
     auto addFolder = [&](const std::string& name, int parent) {
         sqlite3_bind_text(folder, 1, name.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int(folder, 2, parent);
@@ -81,11 +82,12 @@ void BuildSource(const std::string& url, int reports) {
     }
     sqlite3_finalize(folder);
     sqlite3_stmt* item = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
-                             "VALUES (?, ?, ?, 1, 46000.5, 0, ?)",
-                             -1, &item, nullptr),
-          db, "prepare");
+    Check(
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
+                           "VALUES (?, ?, ?, 1, 46000.5, 0, ?)",
+                           -1, &item, nullptr),
+        db, "prepare");
     for (int i = 0; i < reports; ++i) {
         const std::string t = Template(i);
         const std::string name = "Report " + std::to_string(i);
@@ -108,6 +110,7 @@ struct Phase {
 
 // Runs work in a child; answers its wall time and peak resident set.
 Phase Measure(const std::function<void()>& work) {
+    std::fflush(stdout);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -164,7 +167,8 @@ void BaselineExport(const std::string& path, const std::string& out) {
     Check(sqlite3_open(path.c_str(), &db), db, "open");
     std::vector<int> ids;
     sqlite3_stmt* list = nullptr;
-    Check(sqlite3_prepare_v2(db, "SELECT ItemId FROM RBITEM ORDER BY FolderId, ItemId", -1, &list, nullptr), db, "list");
+    Check(sqlite3_prepare_v2(db, "SELECT ItemId FROM RBITEM ORDER BY FolderId, ItemId", -1, &list, nullptr),
+          db, "list");
     while (sqlite3_step(list) == SQLITE_ROW) {
         ids.push_back(sqlite3_column_int(list, 0));
     }
@@ -201,11 +205,12 @@ void BaselineImport(const std::string& url, const std::string& in) {
     Check(sqlite3_open(url.substr(7).c_str(), &db), db, "open");
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
-                             "VALUES (0, ?, ?, 1, 46000.5, 0, ?)",
-                             -1, &insert, nullptr),
-          db, "prepare");
+    Check(
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
+                           "VALUES (0, ?, ?, 1, 46000.5, 0, ?)",
+                           -1, &insert, nullptr),
+        db, "prepare");
     std::string bytes;
     for (const auto& entry : fs::directory_iterator(in)) {
         const std::string name = entry.path().filename().string();
@@ -239,17 +244,21 @@ int main(int argc, char** argv) {
 
     const Phase baseExport = Measure([&] { BaselineExport(dir + "/source.db", dir + "/base-out"); });
     const Phase ourExport = Measure([&] { ComponentExport(source, dir + "/out"); });
-    const Phase baseImport = Measure([&] { BaselineImport("sqlite:" + dir + "/base-target.db", dir + "/base-out"); });
+    const Phase baseImport =
+        Measure([&] { BaselineImport("sqlite:" + dir + "/base-target.db", dir + "/base-out"); });
     const Phase ourImport = Measure([&] { ComponentImport("sqlite:" + dir + "/target.db", dir + "/out"); });
 
     auto line = [&](const char* what, const Phase& ours, const Phase& base) {
-        std::printf("%-7s ours %7.2f s (%6.0f reports/s, peak %5.1f MB)  baseline %7.2f s (peak %5.1f MB)  ratio %.2f\n",
-                    what, ours.seconds, reports / ours.seconds, ours.peakMb, base.seconds, base.peakMb,
-                    ours.seconds / base.seconds);
+        std::printf(
+            "%-7s ours %7.2f s (%6.0f reports/s, peak %5.1f MB)  baseline %7.2f s (peak %5.1f MB)  ratio "
+            "%.2f\n",
+            what, ours.seconds, reports / ours.seconds, ours.peakMb, base.seconds, base.peakMb,
+            ours.seconds / base.seconds);
     };
     line("export", ourExport, baseExport);
     line("import", ourImport, baseImport);
-    const auto files = static_cast<int>(std::distance(fs::directory_iterator(dir + "/out"), fs::directory_iterator()));
+    const auto files =
+        static_cast<int>(std::distance(fs::directory_iterator(dir + "/out"), fs::directory_iterator()));
     std::printf("files exported: %d\n", files);
     fs::remove_all(dir);
     return files == reports ? 0 : 1;

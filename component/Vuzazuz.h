@@ -59,7 +59,7 @@ using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName E
 enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
 
 class TVuzazuz : public vcl::TComponent {
-public:
+  public:
     explicit TVuzazuz(vcl::TComponent* owner);
     ~TVuzazuz() override;
 
@@ -95,19 +95,21 @@ public:
     [[nodiscard]] std::int32_t RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName);
     [[nodiscard]] bool RunSQLSelectReports(std::int32_t FolderId);
     [[nodiscard]] bool RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace);
-    [[nodiscard]] bool RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemName, std::string_view Template,
-                                          bool Replace);
+    [[nodiscard]] bool RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemName,
+                                          std::string_view Template, bool Replace);
     [[nodiscard]] bool RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template);
-    [[nodiscard]] bool RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemName, std::string_view Template);
+    [[nodiscard]] bool RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemName,
+                                          std::string_view Template);
     // ColumnName must be a plain identifier (letters, digits, underscore); anything else raises
     // rtl::EArgumentError before any statement runs.
-    [[nodiscard]] bool RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName, std::string_view Value,
-                                        ado::TFieldType FieldType);
+    [[nodiscard]] bool RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName,
+                                        std::string_view Value, ado::TFieldType FieldType);
     [[nodiscard]] bool RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName);
     [[nodiscard]] bool RunSQLDeleteAllReports();
     [[nodiscard]] std::int32_t RunSQLSelectRecycleBinId();
     [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t ItemId);
-    [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t FolderId, std::string_view ItemName);
+    [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t FolderId,
+                                                             std::string_view ItemName);
     [[nodiscard]] std::string LoadReportFromDatabase(std::int32_t ItemId);
     [[nodiscard]] std::string LoadNapomenaFromDatabaseByStream(std::int32_t ItemId);
     [[nodiscard]] bool LoadPictureFromDatabaseByStream(std::int32_t ItemId, rtl::TStream& Stream);
@@ -209,10 +211,10 @@ public:
     std::string ItemTemplateColumn;
     std::unique_ptr<rtl::TStringList> FolderList;
     TOnProgress OnProgress;
-    TfrmRuzoruzIvovizev* ProgressForm = nullptr;           // owned through TComponent ownership
+    TfrmRuzoruzIvovizev* ProgressForm = nullptr;               // owned through TComponent ownership
     TfrmExchangeFileEditor* ExchangeFileEditorForm = nullptr;  // owned through TComponent ownership
-    TfrmTemplateEditor* TemplateEditorForm = nullptr;      // owned through TComponent ownership
-    vcl::TSaveDialog* TemplateSaveDialog = nullptr;        // owned through TComponent ownership
+    TfrmTemplateEditor* TemplateEditorForm = nullptr;          // owned through TComponent ownership
+    vcl::TSaveDialog* TemplateSaveDialog = nullptr;            // owned through TComponent ownership
     TOnBeforeExportReport OnBeforeExportReport;
     TOnAfterExportReport OnAfterExportReport;
     TOnBeforeImportReport OnBeforeImportReport;
@@ -236,7 +238,7 @@ public:
     // Why the last export answered false, when an error was the reason (the worker catches them all).
     std::string LastExportError;
 
-protected:
+  protected:
     // The explorer and the query, or EInvalidOperation naming the one that is unassigned.
     [[nodiscard]] rb::TppReportExplorer& Explorer() const;
     [[nodiscard]] ado::TADOQuery& Query() const;

@@ -17,7 +17,9 @@ namespace df = dataformat;
 
 namespace {
 
-[[noreturn]] void InvalidFormat() { throw rtl::EInvalidOperation("Invalid file format."); }
+[[noreturn]] void InvalidFormat() {
+    throw rtl::EInvalidOperation("Invalid file format.");
+}
 
 std::string NameFromField(const char* field) {
     const void* zero = std::memchr(field, 0, df::kNameSize);
@@ -41,7 +43,9 @@ void CheckIdentForWrite(std::string_view ident) {
     }
 }
 
-std::string LinesPayload(const rtl::TStrings& strings) { return strings.Text(); }
+std::string LinesPayload(const rtl::TStrings& strings) {
+    return strings.Text();
+}
 
 // Copies a name into its field: its characters, a zero byte unless it fills the field, zeros after.
 void PutName(char* field, std::string_view name) {
@@ -51,11 +55,13 @@ void PutName(char* field, std::string_view name) {
 
 }  // namespace
 
-TDataFile::TDataFile(std::string fileName, TDataFileAccess access) : FileName(std::move(fileName)), access_(access) {
+TDataFile::TDataFile(std::string fileName, TDataFileAccess access)
+    : FileName(std::move(fileName)), access_(access) {
     if (access_ == TDataFileAccess::ReadOnly) {
         FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
     } else if (rtl::FileExists(FileName)) {
-        FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenReadWrite | rtl::fmShareDenyNone);
+        FileStream =
+            std::make_unique<rtl::TFileStream>(FileName, rtl::fmOpenReadWrite | rtl::fmShareDenyNone);
     } else {
         FileStream = std::make_unique<rtl::TFileStream>(FileName, rtl::fmCreate);
     }
@@ -67,7 +73,8 @@ TDataFile::~TDataFile() = default;
 void TDataFile::NoteWriteFailure() {
     if (writeFailure_.empty()) {
         const int error = errno;
-        writeFailure_ = "Cannot write \"" + FileName + "\": " + (error != 0 ? rtl::SysErrorMessage(error) : "short write");
+        writeFailure_ = "Cannot write \"" + FileName +
+                        "\": " + (error != 0 ? rtl::SysErrorMessage(error) : "short write");
     }
 }
 
@@ -106,7 +113,8 @@ void TDataFile::DecryptBuf(char* buffer, std::int64_t count) {
     char* p = buffer + 1;
     std::int64_t left = count - 1;
     while (left > 0) {
-        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(run.size())));
+        const auto n =
+            static_cast<std::size_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(run.size())));
         std::size_t j = 0;
         for (; j + 8 <= n; j += 8) {
             std::uint64_t a;
@@ -124,7 +132,9 @@ void TDataFile::DecryptBuf(char* buffer, std::int64_t count) {
     }
 }
 
-void TDataFile::EncryptBuf(char* buffer, std::int64_t count) { DecryptBuf(buffer, count); }
+void TDataFile::EncryptBuf(char* buffer, std::int64_t count) {
+    DecryptBuf(buffer, count);
+}
 
 // ---- scanning ----
 
@@ -142,10 +152,12 @@ bool TDataFile::NextRecord(Walk& walk, IDataHeader& header) {
         return false;  // a fragment shorter than a header ends the records
     }
     // Small records lie back to back: one read brings in the headers of several.
-    if (at < walk.windowStart || at + kHeader > walk.windowStart + static_cast<std::int64_t>(walk.window.size())) {
+    if (at < walk.windowStart ||
+        at + kHeader > walk.windowStart + static_cast<std::int64_t>(walk.window.size())) {
         walk.window.resize(static_cast<std::size_t>(std::min(kReadAhead, walk.fileSize - at)));
         FileStream->SetPosition(at);
-        const std::int64_t got = FileStream->Read(walk.window.data(), static_cast<std::int64_t>(walk.window.size()));
+        const std::int64_t got =
+            FileStream->Read(walk.window.data(), static_cast<std::int64_t>(walk.window.size()));
         walk.window.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
         walk.windowStart = at;
         if (got < kHeader) {
@@ -244,7 +256,8 @@ bool TDataFile::ReadPayload(std::string_view section, std::string_view ident, st
     return true;
 }
 
-int TDataFile::ReadData(std::string_view section, std::string_view ident, void* buffer, std::int64_t bufferSize) {
+int TDataFile::ReadData(std::string_view section, std::string_view ident, void* buffer,
+                        std::int64_t bufferSize) {
     IDataHeader h;
     if (!FindIdent(section, ident, h)) {
         return -1;
@@ -272,7 +285,8 @@ int TDataFile::ReadStream(std::string_view section, std::string_view ident, rtl:
     return h.DataSize;
 }
 
-std::string TDataFile::ReadString(std::string_view section, std::string_view ident, std::string_view fallback) {
+std::string TDataFile::ReadString(std::string_view section, std::string_view ident,
+                                  std::string_view fallback) {
     std::string payload;
     if (!ReadPayload(section, ident, payload)) {
         return std::string(fallback);
@@ -293,19 +307,22 @@ std::int32_t TDataFile::ReadInteger(std::string_view section, std::string_view i
 
 double TDataFile::ReadDouble(std::string_view section, std::string_view ident, double fallback) {
     char b[8];
-    return ReadData(section, ident, b, sizeof b) == static_cast<int>(sizeof b) ? rtl::BitsToDouble(rtl::DecodeFixed64(b))
-                                                                              : fallback;
+    return ReadData(section, ident, b, sizeof b) == static_cast<int>(sizeof b)
+               ? rtl::BitsToDouble(rtl::DecodeFixed64(b))
+               : fallback;
 }
 
 long double TDataFile::ReadExtended(std::string_view section, std::string_view ident, long double fallback) {
     rtl::Extended80 e{};
-    if (ReadData(section, ident, e.data(), static_cast<std::int64_t>(e.size())) != static_cast<int>(e.size())) {
+    if (ReadData(section, ident, e.data(), static_cast<std::int64_t>(e.size())) !=
+        static_cast<int>(e.size())) {
         return fallback;
     }
     return rtl::ExtendedToLongDouble(e);
 }
 
-rtl::TDateTime TDataFile::ReadDateTime(std::string_view section, std::string_view ident, rtl::TDateTime fallback) {
+rtl::TDateTime TDataFile::ReadDateTime(std::string_view section, std::string_view ident,
+                                       rtl::TDateTime fallback) {
     return ReadDouble(section, ident, fallback);
 }
 
@@ -350,7 +367,8 @@ void TDataFile::ReadFont(std::string_view section, std::string_view ident, vcl::
 
 // ---- writing ----
 
-int TDataFile::WriteData(std::string_view section, std::string_view ident, const void* buffer, std::int64_t count) {
+int TDataFile::WriteData(std::string_view section, std::string_view ident, const void* buffer,
+                         std::int64_t count) {
     return WritePayload(section, ident,
                         std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
 }
@@ -362,24 +380,25 @@ int TDataFile::WritePayload(std::string_view section, std::string_view ident, st
     Delete(section, ident);
     FileStream->Seek(0, rtl::TSeekOrigin::soEnd);
 
-    char raw[df::kHeaderSize];
+    // Header and payload go out in one write; each is scrambled as a buffer of its own, and the
+    // caller's bytes stay as they are.
+    std::string record(df::kHeaderSize + payload.size(), '\0');
+    char* raw = record.data();
     rtl::EncodeFixed32(raw + df::kSignatureOffset, static_cast<std::uint32_t>(df::kSignature));
     PutName(raw + df::kSectionOffset, section);
     PutName(raw + df::kIdentOffset, ident);
     rtl::EncodeFixed32(raw + df::kDataSizeOffset, static_cast<std::uint32_t>(payload.size()));
-    EncryptBuf(raw, sizeof raw);
-    if (FileStream->Write(raw, sizeof raw) != static_cast<std::int64_t>(sizeof raw)) {
+    EncryptBuf(raw, static_cast<std::int64_t>(df::kHeaderSize));
+    std::memcpy(raw + df::kHeaderSize, payload.data(), payload.size());
+    EncryptBuf(raw + df::kHeaderSize, static_cast<std::int64_t>(payload.size()));
+    const std::int64_t written = FileStream->Write(record.data(), static_cast<std::int64_t>(record.size()));
+    if (written != static_cast<std::int64_t>(record.size())) {
         NoteWriteFailure();
+    }
+    if (written < static_cast<std::int64_t>(df::kHeaderSize)) {
         return -1;
     }
-    // The caller's bytes stay as they are: a scratch copy is scrambled.
-    std::string scratch(payload);
-    EncryptBuf(scratch.data(), static_cast<std::int64_t>(scratch.size()));
-    const std::int64_t written = FileStream->Write(scratch.data(), static_cast<std::int64_t>(scratch.size()));
-    if (written != static_cast<std::int64_t>(scratch.size())) {
-        NoteWriteFailure();
-    }
-    return static_cast<int>(written);
+    return static_cast<int>(written - static_cast<std::int64_t>(df::kHeaderSize));
 }
 
 int TDataFile::WriteStream(std::string_view section, std::string_view ident, rtl::TStream& stream) {
@@ -425,7 +444,8 @@ void TDataFile::WriteStrings(std::string_view section, std::string_view ident, c
     WritePayload(section, ident, LinesPayload(strings));
 }
 
-void TDataFile::WriteASCIIStrings(std::string_view section, std::string_view ident, const rtl::TStrings& strings) {
+void TDataFile::WriteASCIIStrings(std::string_view section, std::string_view ident,
+                                  const rtl::TStrings& strings) {
     WritePayload(section, ident, LinesPayload(strings));
 }
 

@@ -40,7 +40,7 @@ struct IDataHeader {
 enum class TDataFileAccess { ReadWrite, ReadOnly };
 
 class TDataFile {
-public:
+  public:
     explicit TDataFile(std::string FileName, TDataFileAccess access = TDataFileAccess::ReadWrite);
     virtual ~TDataFile();
     TDataFile(const TDataFile&) = delete;
@@ -62,10 +62,13 @@ public:
                                std::int64_t BufferSize);
     // Answers the payload size (the stream then holds the payload at position 0), or -1 (stream untouched).
     int ReadStream(std::string_view Section, std::string_view Ident, rtl::TStream& Stream);
-    [[nodiscard]] std::string ReadString(std::string_view Section, std::string_view Ident, std::string_view Default);
-    [[nodiscard]] std::int32_t ReadInteger(std::string_view Section, std::string_view Ident, std::int32_t Default);
+    [[nodiscard]] std::string ReadString(std::string_view Section, std::string_view Ident,
+                                         std::string_view Default);
+    [[nodiscard]] std::int32_t ReadInteger(std::string_view Section, std::string_view Ident,
+                                           std::int32_t Default);
     [[nodiscard]] double ReadDouble(std::string_view Section, std::string_view Ident, double Default);
-    [[nodiscard]] long double ReadExtended(std::string_view Section, std::string_view Ident, long double Default);
+    [[nodiscard]] long double ReadExtended(std::string_view Section, std::string_view Ident,
+                                           long double Default);
     [[nodiscard]] rtl::TDateTime ReadDateTime(std::string_view Section, std::string_view Ident,
                                               rtl::TDateTime Default);
     [[nodiscard]] bool ReadBoolean(std::string_view Section, std::string_view Ident, bool Default);
@@ -103,7 +106,7 @@ public:
     std::unique_ptr<rtl::TFileStream> FileStream;
     std::string Password;
 
-private:
+  private:
     // One walk over the records from the first: where the next header starts, and the bytes read
     // ahead of it within this one operation (nothing is kept between operations).
     struct Walk {
@@ -129,7 +132,7 @@ private:
 
 // One report item as exchanged. A new record holds 0 in every number and empty texts.
 class TZavaItemInfo {
-public:
+  public:
     rtl::TDateTime Deleted = 0;
     std::int32_t FolderId = 0;
     std::int32_t ItemId = 0;

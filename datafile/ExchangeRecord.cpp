@@ -51,7 +51,8 @@ bool TVuzazuz::WriteBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
         normalized = rtl::CrLfLines(payload);
         payload = normalized;
     }
-    file->WriteData(kBigSection, ItemTemplateColumn, payload.data(), static_cast<std::int64_t>(payload.size()));
+    file->WriteData(kBigSection, ItemTemplateColumn, payload.data(),
+                    static_cast<std::int64_t>(payload.size()));
     return true;
 }
 

@@ -12,8 +12,8 @@ constexpr unsigned char kPaletteBitmap[] = {
 
 // The bitmap is findable by name as soon as the library is loaded, as a linked-in resource is.
 const bool kBitmapRegistered = [] {
-    vcl::RegisterResource("TVUZAZUZ",
-                          std::string_view(reinterpret_cast<const char*>(kPaletteBitmap), sizeof kPaletteBitmap));
+    vcl::RegisterResource(
+        "TVUZAZUZ", std::string_view(reinterpret_cast<const char*>(kPaletteBitmap), sizeof kPaletteBitmap));
     return true;
 }();
 

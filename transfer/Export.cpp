@@ -1,9 +1,11 @@
 // Report and folder export: report items of the database into exchange files.
+#include <optional>
 #include <set>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
+#include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
@@ -16,8 +18,9 @@ namespace vuzazuz {
 namespace {
 
 // A date column's value; a column left empty (Null) reads as no date.
-double DateValue(const rtl::Variant& value) { return value.IsNull() ? 0.0 : value.AsDateTime(); }
-
+double DateValue(const rtl::Variant& value) {
+    return value.IsNull() ? 0.0 : value.AsDateTime();
+}
 
 }  // namespace
 
@@ -34,7 +37,8 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             LastExportError = "\"" + baseName + "\" is not a valid file name";
             return false;
         }
-        const std::string target = ExportDirectory.empty() ? baseName : ExportDirectory + rtl::PathDelim + baseName;
+        const std::string target =
+            ExportDirectory.empty() ? baseName : ExportDirectory + rtl::PathDelim + baseName;
         if (!IsValidFileName(target)) {
             LastExportError = "\"" + target + "\" holds a character a file name may not hold (< > \" [ ] |)";
             return false;
@@ -144,11 +148,33 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
     return result;
 }
 
+namespace {
+
+// A folder run reads the tree and its items as of one moment, in one read transaction on the
+// query's connection (unless the host has one open): nobody's later change shows up half way, and
+// the engine takes its read locks once rather than per statement. It changes nothing, so it ends
+// by rolling back.
+class ReadSnapshot {
+  public:
+    explicit ReadSnapshot(ado::TADOQuery& query) {
+        if (query.Connection() != nullptr && !query.Connection()->InTransaction()) {
+            transaction_.emplace(*query.Connection());
+        }
+    }
+
+  private:
+    std::optional<ado::TTransactionGuard> transaction_;
+};
+
+}  // namespace
+
 bool TVuzazuz::ExportFolder(std::int32_t folderId) {
+    const ReadSnapshot snapshot(Query());
     return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly);
 }
 
 bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
+    const ReadSnapshot snapshot(Query());
     bool result = false;
     EmptyFolderList();
     rtl::Finally emptyAtEnd([this] { EmptyFolderList(); });
@@ -209,11 +235,17 @@ void TVuzazuz::GetChildFolders(std::int32_t folderId) {
     CollectChildFolders(*this, folderId, seen);
 }
 
-std::int32_t TVuzazuz::GetFirstChild(std::int32_t folderId) { return RunSQLSelectFirstFolder(folderId); }
+std::int32_t TVuzazuz::GetFirstChild(std::int32_t folderId) {
+    return RunSQLSelectFirstFolder(folderId);
+}
 
-bool TVuzazuz::HasChildren(std::int32_t folderId) { return RunSQLSelectFolders(folderId); }
+bool TVuzazuz::HasChildren(std::int32_t folderId) {
+    return RunSQLSelectFolders(folderId);
+}
 
-std::int32_t TVuzazuz::GetNextSibling(std::int32_t folderId) { return RunSQLGetNextSibling(folderId); }
+std::int32_t TVuzazuz::GetNextSibling(std::int32_t folderId) {
+    return RunSQLGetNextSibling(folderId);
+}
 
 bool TVuzazuz::IsFolderSibling(std::int32_t folderId1, std::int32_t folderId2) {
     return RunSQLGetParentId(folderId1) == RunSQLGetParentId(folderId2);

@@ -11,7 +11,9 @@ bool ContainsAnyChar(std::string_view text, std::string_view characters) {
     return false;
 }
 
-bool IsValidFileName(std::string_view path) { return !path.empty() && !ContainsAnyChar(path, kForbiddenFileNameChars); }
+bool IsValidFileName(std::string_view path) {
+    return !path.empty() && !ContainsAnyChar(path, kForbiddenFileNameChars);
+}
 
 bool IsPlainBaseName(std::string_view baseName) {
     return !baseName.empty() && baseName != "." && baseName != ".." &&

@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::size_t kItemNameLength = 75;
 
-
 }  // namespace
 
 bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) {
@@ -26,8 +25,9 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     ado::TADOQuery& query = Query();
     // A missing file would be created, empty, by the container and imported as an empty report.
     if (!rtl::FileExists(fileName)) {
-        throw rtl::EFOpenError("Cannot open file \"" + fileName + "\". " +
-                               (rtl::DirectoryExists(fileName) ? "It is a directory." : "It does not exist."));
+        throw rtl::EFOpenError(
+            "Cannot open file \"" + fileName + "\". " +
+            (rtl::DirectoryExists(fileName) ? "It is a directory." : "It does not exist."));
     }
     std::string name = fileName;
     NormalizeFileName(name);

@@ -15,7 +15,8 @@ constexpr std::string_view kExchangeExtension = ".vav";
 constexpr const char* kSelectFolderCaption = "Odabir direktorija...";
 
 [[noreturn]] void FolderLoop(std::int32_t folderId) {
-    throw rtl::EInvalidOperation("The folder table's parent links form a loop at folder " + std::to_string(folderId));
+    throw rtl::EInvalidOperation("The folder table's parent links form a loop at folder " +
+                                 std::to_string(folderId));
 }
 
 }  // namespace

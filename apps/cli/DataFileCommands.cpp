@@ -11,8 +11,8 @@
 #include "datafile/DataFile.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/SafeFile.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::cli {
 
@@ -51,10 +51,11 @@ double ParseDateTime(const std::string& text) {
     }
     rtl::DateTimeParts p;
     char sep = 0;
-    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.year, &p.month, &p.day, &sep, &p.hour,
-                              &p.minute, &p.second);
+    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.year, &p.month, &p.day, &sep,
+                              &p.hour, &p.minute, &p.second);
     if (n != 3 && n < 6) {
-        throw rtl::EConvertError("'" + text + "' is not a date-time (give days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS)");
+        throw rtl::EConvertError("'" + text +
+                                 "' is not a date-time (give days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS)");
     }
     return rtl::EncodeDateTime(p);
 }
@@ -183,16 +184,19 @@ void AddDataFileCommands(CLI::App& app) {
     {
         auto o = std::make_shared<ShowOptions>();
         CLI::App* show = app.add_subcommand("show", "Print the report record of an exchange file");
-        show->add_option("FILE", o->file, "Exchange file (.vav) to read; it is never created or changed")->required();
-        show->add_flag("--json", o->json,
-                       "One JSON object with ItemName, FolderId, ItemId, ItemSize, ItemType, Modified, Deleted "
-                       "(date-times as days since 1899-12-30) and Template");
+        show->add_option("FILE", o->file, "Exchange file (.vav) to read; it is never created or changed")
+            ->required();
+        show->add_flag(
+            "--json", o->json,
+            "One JSON object with ItemName, FolderId, ItemId, ItemSize, ItemType, Modified, Deleted "
+            "(date-times as days since 1899-12-30) and Template");
         o->key.AddTo(*show);
         show->callback([o] { RunShow(*o); });
     }
     {
         auto o = std::make_shared<PackOptions>();
-        CLI::App* pack = app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
+        CLI::App* pack =
+            app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
         pack->add_option("OUT", o->out, "Exchange file to write")->required();
         pack->add_option("--name", o->name, "Report name (ItemName)")->required();
         pack->add_option("--folder-id", o->folderId, "Folder id (default 0)");
@@ -202,14 +206,15 @@ void AddDataFileCommands(CLI::App& app) {
         pack->add_option("--modified", o->modified,
                          "Modified date-time: days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS (default: now)");
         pack->add_option("--deleted", o->deleted, "Deleted date-time, as --modified (default 0)");
-        pack->add_option("--template", o->templateFile, "File holding the template text, or - for standard input");
+        pack->add_option("--template", o->templateFile,
+                         "File holding the template text, or - for standard input");
         o->key.AddTo(*pack);
         pack->callback([o] { RunPack(*o); });
     }
     {
         auto o = std::make_shared<RecordsOptions>();
-        CLI::App* records =
-            app.add_subcommand("records", "List the records of any data file: section, value name, payload size");
+        CLI::App* records = app.add_subcommand(
+            "records", "List the records of any data file: section, value name, payload size");
         records->add_option("FILE", o->file, "Data file to read; it is never created or changed")->required();
         o->key.AddTo(*records);
         records->callback([o] { RunRecords(*o); });

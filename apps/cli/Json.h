@@ -14,7 +14,7 @@ namespace vuzazuz::cli {
 [[nodiscard]] std::string JsonNumber(double value);
 
 class JsonObject {
-public:
+  public:
     JsonObject& Add(std::string_view key, std::string_view text);
     JsonObject& Add(std::string_view key, const char* text) { return Add(key, std::string_view(text)); }
     JsonObject& Add(std::string_view key, std::int64_t number);
@@ -23,7 +23,7 @@ public:
     JsonObject& AddRaw(std::string_view key, std::string_view json);
     [[nodiscard]] std::string Str() const { return body_ + "}"; }
 
-private:
+  private:
     void Key(std::string_view key);
     std::string body_ = "{";
 };

@@ -17,11 +17,13 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-void OnInterrupt(int) { interrupted.store(true); }
+void OnInterrupt(int) {
+    interrupted.store(true);
+}
 
 // Headless, but a Ctrl-C becomes a click on Stop the next time messages are dispatched.
 class InterruptibleWidgetset : public vcl::HeadlessWidgetset {
-public:
+  public:
     explicit InterruptibleWidgetset(TVuzazuz& component) : component_(component) {}
     void ProcessEvents() override {
         TfrmRuzoruzIvovizev* form = component_.ProgressForm;
@@ -31,7 +33,7 @@ public:
         }
     }
 
-private:
+  private:
     TVuzazuz& component_;
     bool clicked_ = false;
 };
@@ -41,7 +43,9 @@ private:
 ProgressBar::ProgressBar(bool enabled)
     : enabled_(enabled && ::isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
 
-ProgressBar::~ProgressBar() { Finish(); }
+ProgressBar::~ProgressBar() {
+    Finish();
+}
 
 void ProgressBar::Update(std::int32_t done, std::int32_t total) {
     if (!enabled_ || total <= 0) {
@@ -58,7 +62,8 @@ void ProgressBar::Update(std::int32_t done, std::int32_t total) {
     bar[width] = '\0';
     const int left = rate > 0 ? static_cast<int>((total - done) / rate) : -1;
     if (left >= 0) {
-        std::fprintf(stderr, "\r[%s] %d/%d  %.1f/s  %d:%02d left ", bar, done, total, rate, left / 60, left % 60);
+        std::fprintf(stderr, "\r[%s] %d/%d  %.1f/s  %d:%02d left ", bar, done, total, rate, left / 60,
+                     left % 60);
     } else {
         std::fprintf(stderr, "\r[%s] %d/%d ", bar, done, total);
     }
@@ -89,6 +94,8 @@ InterruptAsStop::~InterruptAsStop() {
     vcl::SetWidgetset(std::move(previous_));
 }
 
-bool InterruptAsStop::Interrupted() const { return interrupted.load(); }
+bool InterruptAsStop::Interrupted() const {
+    return interrupted.load();
+}
 
 }  // namespace vuzazuz::cli

@@ -22,7 +22,7 @@ class TVuzazuz;
 namespace vuzazuz::cli {
 
 class ProgressBar {
-public:
+  public:
     explicit ProgressBar(bool enabled);
     ~ProgressBar();
     // done of total reports handled so far.
@@ -30,21 +30,21 @@ public:
     // Clears the bar's line.
     void Finish();
 
-private:
+  private:
     bool enabled_;
     bool drawn_ = false;
     std::chrono::steady_clock::time_point start_;
 };
 
 class InterruptAsStop {
-public:
+  public:
     explicit InterruptAsStop(TVuzazuz& component);
     ~InterruptAsStop();
     InterruptAsStop(const InterruptAsStop&) = delete;
     InterruptAsStop& operator=(const InterruptAsStop&) = delete;
     [[nodiscard]] bool Interrupted() const;
 
-private:
+  private:
     std::unique_ptr<vcl::Widgetset> previous_;
 };
 

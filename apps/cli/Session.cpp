@@ -15,11 +15,16 @@ std::string* FieldName(rb::TppReportExplorer& e, const std::string& name) {
         std::string* field;
     };
     const Entry entries[] = {
-        {"folder.FolderId", &e.FolderFieldNames.FolderId}, {"folder.Name", &e.FolderFieldNames.Name},
-        {"folder.ParentId", &e.FolderFieldNames.ParentId}, {"item.Deleted", &e.ItemFieldNames.Deleted},
-        {"item.FolderId", &e.ItemFieldNames.FolderId},     {"item.ItemId", &e.ItemFieldNames.ItemId},
-        {"item.ItemType", &e.ItemFieldNames.ItemType},     {"item.Modified", &e.ItemFieldNames.Modified},
-        {"item.Name", &e.ItemFieldNames.Name},             {"item.Size", &e.ItemFieldNames.Size},
+        {"folder.FolderId", &e.FolderFieldNames.FolderId},
+        {"folder.Name", &e.FolderFieldNames.Name},
+        {"folder.ParentId", &e.FolderFieldNames.ParentId},
+        {"item.Deleted", &e.ItemFieldNames.Deleted},
+        {"item.FolderId", &e.ItemFieldNames.FolderId},
+        {"item.ItemId", &e.ItemFieldNames.ItemId},
+        {"item.ItemType", &e.ItemFieldNames.ItemType},
+        {"item.Modified", &e.ItemFieldNames.Modified},
+        {"item.Name", &e.ItemFieldNames.Name},
+        {"item.Size", &e.ItemFieldNames.Size},
         {"item.Template", &e.ItemFieldNames.Template},
     };
     for (const Entry& entry : entries) {
@@ -35,7 +40,8 @@ std::string* FieldName(rb::TppReportExplorer& e, const std::string& name) {
 void KeyOption::AddTo(CLI::App& command) {
     command.add_option_function<std::string>(
         "--key", [this](const std::string& value) { key = value; },
-        "Key the exchange files are scrambled with (default: the default key; an empty key stores them plain)");
+        "Key the exchange files are scrambled with (default: the default key; an empty key stores them "
+        "plain)");
 }
 
 void DatabaseOption::AddTo(CLI::App& command) {
@@ -57,21 +63,27 @@ std::string DatabaseOption::Resolve() const {
 
 void SettingsOptions::AddTo(CLI::App& command) {
     key.AddTo(command);
-    command.add_flag("--no-auto-names", noAutoNames,
-                     "File names carry only the report name (no folder path); import takes the folder from --into");
-    command.add_option("--folder-delimiter", folderDelimiter, "Separator of folder names in file names (default #)");
+    command.add_flag(
+        "--no-auto-names", noAutoNames,
+        "File names carry only the report name (no folder path); import takes the folder from --into");
+    command.add_option("--folder-delimiter", folderDelimiter,
+                       "Separator of folder names in file names (default #)");
     command.add_option("--recycle-bin-delimiter", recycleBinDelimiter,
                        "Marker of a recycle-bin report in file names (default @)");
-    command.add_option("--template-format", templateFormat, "How import stores templates: text or binary (default binary)")
+    command
+        .add_option("--template-format", templateFormat,
+                    "How import stores templates: text or binary (default binary)")
         ->check(CLI::IsMember({"text", "binary"}));
-    command.add_option("--field", fieldNames,
-                       "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (folder.FolderId, "
-                       "folder.Name, folder.ParentId, item.Deleted, item.FolderId, item.ItemId, item.ItemType, "
-                       "item.Modified, item.Name, item.Size, item.Template)");
+    command.add_option(
+        "--field", fieldNames,
+        "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (folder.FolderId, "
+        "folder.Name, folder.ParentId, item.Deleted, item.FolderId, item.ItemId, item.ItemType, "
+        "item.Modified, item.Name, item.Size, item.Template)");
 }
 
 Session::Session()
-    : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)), component_(std::make_unique<TVuzazuz>(nullptr)) {
+    : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)),
+      component_(std::make_unique<TVuzazuz>(nullptr)) {
     component_->SetReportExplorer(explorer_.get());
 }
 
@@ -90,13 +102,16 @@ Session::Session(const SettingsOptions& s) : Session(s.key) {
         component_->RecycleBinDelimiter = *s.recycleBinDelimiter;
     }
     if (s.templateFormat) {
-        explorer_->TemplateFormat = *s.templateFormat == "text" ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+        explorer_->TemplateFormat =
+            *s.templateFormat == "text" ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
     }
     for (const std::string& override : s.fieldNames) {
         const std::size_t eq = override.find('=');
-        std::string* field = eq == std::string::npos ? nullptr : FieldName(*explorer_, override.substr(0, eq));
+        std::string* field =
+            eq == std::string::npos ? nullptr : FieldName(*explorer_, override.substr(0, eq));
         if (field == nullptr || eq + 1 >= override.size()) {
-            throw CLI::ValidationError("--field", "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
+            throw CLI::ValidationError("--field",
+                                       "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
         }
         *field = override.substr(eq + 1);
     }

@@ -45,7 +45,7 @@ struct SettingsOptions {
 };
 
 class Session {
-public:
+  public:
     Session();
     explicit Session(const KeyOption& key);
     explicit Session(const SettingsOptions& settings);
@@ -59,7 +59,7 @@ public:
     [[nodiscard]] ado::TADOConnection& Connection() { return *connection_; }
     [[nodiscard]] ado::TADOQuery& Query() { return *query_; }
 
-private:
+  private:
     std::unique_ptr<rb::TppReportExplorer> explorer_;
     std::unique_ptr<ado::TADOConnection> connection_;
     std::unique_ptr<ado::TADOQuery> query_;

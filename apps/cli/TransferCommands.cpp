@@ -39,7 +39,9 @@ struct RunReport {
     }
 };
 
-std::string Plural(int n) { return std::to_string(n) + (n == 1 ? " report" : " reports"); }
+std::string Plural(int n) {
+    return std::to_string(n) + (n == 1 ? " report" : " reports");
+}
 
 struct ExportOptions {
     RunOptions run;
@@ -96,7 +98,8 @@ void RunExport(const ExportOptions& o) {
         }
         Fail(why);
     }
-    std::cout << (stopped ? "stopped: " : "") << "exported " << Plural(report.done) << " to " << o.out << '\n';
+    std::cout << (stopped ? "stopped: " : "") << "exported " << Plural(report.done) << " to " << o.out
+              << '\n';
 }
 
 struct ImportOptions {
@@ -121,7 +124,9 @@ void RunImport(const ImportOptions& o) {
         }
     };
     if (!o.dir.empty()) {
-        c.OnProgress = [&](std::int32_t current, std::int32_t total) { report.bar.Update(current - 1, total); };
+        c.OnProgress = [&](std::int32_t current, std::int32_t total) {
+            report.bar.Update(current - 1, total);
+        };
         InterruptAsStop stop(c);
         bool ok = false;
         try {
@@ -139,8 +144,9 @@ void RunImport(const ImportOptions& o) {
             } else {
                 const auto files = rtl::SearchDirectory(rtl::ExpandFileName(o.dir), ".vav").files;
                 const auto at = static_cast<std::size_t>(c.ProgressPosition - 1);
-                Fail("import failed at " + (at < files.size() ? files[at] : std::string("file ") +
-                                                                                  std::to_string(c.ProgressPosition)) +
+                Fail("import failed at " +
+                     (at < files.size() ? files[at]
+                                        : std::string("file ") + std::to_string(c.ProgressPosition)) +
                      ": its folder path or item could not be stored");
             }
         }
@@ -174,10 +180,12 @@ void RunImport(const ImportOptions& o) {
 void AddTransferCommands(CLI::App& app) {
     {
         auto o = std::make_shared<ExportOptions>();
-        CLI::App* cmd = app.add_subcommand("export", "Write reports of the explorer database into exchange files");
+        CLI::App* cmd =
+            app.add_subcommand("export", "Write reports of the explorer database into exchange files");
         auto* item = cmd->add_option("--item", o->item, "Export the one report with this item id");
-        auto* folder = cmd->add_option("--folder", o->folder,
-                                       "Export the reports of this folder (0: the root, negative: the recycle bin)");
+        auto* folder =
+            cmd->add_option("--folder", o->folder,
+                            "Export the reports of this folder (0: the root, negative: the recycle bin)");
         item->excludes(folder);
         cmd->add_flag("--tree", o->tree, "With --folder: also every folder below it")->needs(folder);
         cmd->add_option("--out", o->out, "Directory to write the exchange files into (created when missing)")
@@ -192,10 +200,10 @@ void AddTransferCommands(CLI::App& app) {
     }
     {
         auto o = std::make_shared<ImportOptions>();
-        CLI::App* cmd = app.add_subcommand(
-            "import",
-            "Read exchange files into the explorer database, rebuilding folders from their names and replacing "
-            "reports of the same name");
+        CLI::App* cmd = app.add_subcommand("import",
+                                           "Read exchange files into the explorer database, rebuilding "
+                                           "folders from their names and replacing "
+                                           "reports of the same name");
         cmd->add_option("FILE", o->files, "Exchange files to import");
         cmd->add_option("--into", o->into,
                         "Import FILE... into this folder under their own names (names are not decoded)");

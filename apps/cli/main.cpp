@@ -14,8 +14,12 @@ namespace {
 int exitStatus = ExitOk;
 }  // namespace
 
-void SetExitStatus(int status) { exitStatus = status; }
-int ExitStatus() { return exitStatus; }
+void SetExitStatus(int status) {
+    exitStatus = status;
+}
+int ExitStatus() {
+    return exitStatus;
+}
 
 void Fail(const std::string& message) {
     std::cerr << "vuzazuz: " << message << '\n';

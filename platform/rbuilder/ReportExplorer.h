@@ -34,7 +34,7 @@ struct TppItemFieldNames {
 enum class TppFormatType { ftBinary = 0, ftASCII = 1 };
 
 class TppReportExplorer : public vcl::TComponent {
-public:
+  public:
     explicit TppReportExplorer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
     TppFolderFieldNames FolderFieldNames;

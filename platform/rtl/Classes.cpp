@@ -326,10 +326,10 @@ bool IsCrLfLines(std::string_view text) {
         const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
         const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 1));
         const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-        const __m128i bad = _mm_or_si128(
-            _mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)),
-                         _mm_andnot_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(here, lf))),
-            _mm_cmpeq_epi8(here, zero));
+        const __m128i bad =
+            _mm_or_si128(_mm_or_si128(_mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(here, cr)),
+                                      _mm_andnot_si128(_mm_cmpeq_epi8(prev, cr), _mm_cmpeq_epi8(here, lf))),
+                         _mm_cmpeq_epi8(here, zero));
         if (_mm_movemask_epi8(bad) != 0) {
             return false;
         }
@@ -447,7 +447,9 @@ std::string TStrings::Text() const {
     return out;
 }
 
-void TStrings::SetText(std::string_view text) { lines_ = SplitLines(text); }
+void TStrings::SetText(std::string_view text) {
+    lines_ = SplitLines(text);
+}
 
 void TStrings::LoadFromStream(TStream& stream) {
     const std::int64_t left = stream.Size() - stream.Position();
@@ -456,7 +458,9 @@ void TStrings::LoadFromStream(TStream& stream) {
     SetText(bytes);
 }
 
-void TStrings::SaveToStream(TStream& stream) const { stream.WriteString(Text()); }
+void TStrings::SaveToStream(TStream& stream) const {
+    stream.WriteString(Text());
+}
 
 void TStrings::LoadFromFile(const std::string& fileName) {
     TFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
@@ -487,9 +491,8 @@ int TStringList::Add(std::string line) {
     if (!Sorted) {
         return TStrings::Add(std::move(line));
     }
-    const auto at = std::lower_bound(lines_.begin(), lines_.end(), line, [this](const auto& a, const auto& b) {
-        return CompareLines(a, b) < 0;
-    });
+    const auto at = std::lower_bound(lines_.begin(), lines_.end(), line,
+                                     [this](const auto& a, const auto& b) { return CompareLines(a, b) < 0; });
     if (at != lines_.end() && CompareLines(*at, line) == 0) {
         if (Duplicates == TDuplicates::dupIgnore) {
             return static_cast<int>(at - lines_.begin());

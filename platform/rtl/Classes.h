@@ -20,7 +20,7 @@ namespace rtl {
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     TStream() = default;
     TStream(const TStream&) = delete;
@@ -39,14 +39,16 @@ public:
 
     void ReadBuffer(void* buffer, std::int64_t count);
     void WriteBuffer(const void* buffer, std::int64_t count);
-    void WriteString(std::string_view bytes) { WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size())); }
+    void WriteString(std::string_view bytes) {
+        WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+    }
     // Copies count bytes from source's position; count 0 copies the whole of source from its start.
     // Answers the number of bytes copied.
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;
@@ -64,13 +66,13 @@ public:
     void SaveToStream(TStream& target) const;
     void SaveToFile(const std::string& fileName) const;
 
-protected:
+  protected:
     std::string data_;
     std::int64_t position_ = 0;
 };
 
 class TStringStream : public TMemoryStream {
-public:
+  public:
     TStringStream() = default;
     explicit TStringStream(std::string_view content) { data_.assign(content); }
     [[nodiscard]] const std::string& DataString() const { return data_; }
@@ -88,7 +90,7 @@ inline constexpr std::uint16_t fmShareDenyNone = 0x0040;
 inline constexpr std::uint16_t fmCreate = 0xFF00;  // create or truncate, read-write
 
 class TFileStream : public TStream {
-public:
+  public:
     // mode: fmCreate (any value with all of its bits) creates or truncates; otherwise the low two bits
     // choose read, write or read-write access to an existing file. Share bits have no effect here.
     TFileStream(const std::string& fileName, std::uint16_t mode);
@@ -103,7 +105,7 @@ public:
     // Forces what was written to the disk; raises EWriteError when that fails.
     void Flush();
 
-private:
+  private:
     std::string fileName_;
     int fd_ = -1;
     // The stream's own position: reads and writes go to it directly (pread/pwrite), so moving about
@@ -114,7 +116,7 @@ private:
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStrings {
-public:
+  public:
     TStrings() = default;
     TStrings(const TStrings&) = default;
     TStrings& operator=(const TStrings&) = default;
@@ -150,12 +152,12 @@ public:
     [[nodiscard]] auto begin() const { return lines_.begin(); }
     [[nodiscard]] auto end() const { return lines_.end(); }
 
-protected:
+  protected:
     std::vector<std::string> lines_;
 };
 
 class TStringList : public TStrings {
-public:
+  public:
     TStringList() = default;
     // Compares without regard to letter case (locale-aware) unless CaseSensitive is set.
     bool CaseSensitive = false;
@@ -165,7 +167,7 @@ public:
     int Add(std::string line) override;
     [[nodiscard]] int IndexOf(std::string_view line) const override;
 
-private:
+  private:
     [[nodiscard]] int CompareLines(std::string_view a, std::string_view b) const;
 };
 

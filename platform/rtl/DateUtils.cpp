@@ -38,7 +38,9 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
     y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int DaysInMonth(int y, int m) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -76,9 +78,9 @@ TDateTime EncodeDateTime(const DateTimeParts& p) {
         p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999) {
         throw EConvertError("Invalid argument to date encode");
     }
-    const double days =
-        static_cast<double>(DaysFromCivil(p.year, static_cast<unsigned>(p.month), static_cast<unsigned>(p.day))) +
-        kUnixEpochDays;
+    const double days = static_cast<double>(DaysFromCivil(p.year, static_cast<unsigned>(p.month),
+                                                          static_cast<unsigned>(p.day))) +
+                        kUnixEpochDays;
     const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) / kMsPerDay;
     // Before the epoch the whole days count down while the time of day still counts up.
     return days < 0 ? days - time : days + time;
@@ -102,17 +104,22 @@ DateTimeParts DecodeDateTime(TDateTime value) {
     return p;
 }
 
-TDateTime UnixToDateTime(double seconds) { return seconds / 86400.0 + kUnixEpochDays; }
+TDateTime UnixToDateTime(double seconds) {
+    return seconds / 86400.0 + kUnixEpochDays;
+}
 
-double DateTimeToUnix(TDateTime value) { return (value - kUnixEpochDays) * 86400.0; }
+double DateTimeToUnix(TDateTime value) {
+    return (value - kUnixEpochDays) * 86400.0;
+}
 
 TDateTime Now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t secs = std::chrono::system_clock::to_time_t(now);
     std::tm local{};
     localtime_r(&secs, &local);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    DateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    DateTimeParts p{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,       local.tm_hour,
                     local.tm_min,         local.tm_sec,     static_cast<int>(ms)};
     return EncodeDateTime(p);
 }
@@ -163,8 +170,8 @@ TDateTime StrToDateTime(std::string_view text) {
 std::string DateTimeToISO(TDateTime value) {
     const DateTimeParts p = DecodeDateTime(value);
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second, p.millisecond);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second, p.millisecond);
     return buf;
 }
 

@@ -13,87 +13,87 @@
 namespace rtl {
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
     [[nodiscard]] const std::string& Message() const noexcept { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 
 class EInvalidOperation : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EConvertError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EVariantError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EVariantTypeCastError : public EVariantError {
-public:
+  public:
     using EVariantError::EVariantError;
 };
 
 class EArgumentError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EInOutError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EOSError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EStreamError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EFileStreamError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
 class EFOpenError : public EFileStreamError {
-public:
+  public:
     using EFileStreamError::EFileStreamError;
 };
 
 class EFCreateError : public EFileStreamError {
-public:
+  public:
     using EFileStreamError::EFileStreamError;
 };
 
 class EReadError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
 class EWriteError : public EStreamError {
-public:
+  public:
     using EStreamError::EStreamError;
 };
 
 class EParserError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 class EAbort : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 

@@ -113,8 +113,12 @@ long double ExtendedToLongDouble(const Extended80& value) {
     return out;
 }
 #else
-Extended80 LongDoubleToExtended(long double value) { return DoubleToExtended(static_cast<double>(value)); }
-long double ExtendedToLongDouble(const Extended80& value) { return ExtendedToDouble(value); }
+Extended80 LongDoubleToExtended(long double value) {
+    return DoubleToExtended(static_cast<double>(value));
+}
+long double ExtendedToLongDouble(const Extended80& value) {
+    return ExtendedToDouble(value);
+}
 #endif
 
 }  // namespace rtl

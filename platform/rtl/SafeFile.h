@@ -14,6 +14,7 @@
 namespace rtl {
 
 // Answers what the writer answered.
-bool WriteFileReplacing(const std::string& target, const std::function<bool(const std::string& temporary)>& writer);
+bool WriteFileReplacing(const std::string& target,
+                        const std::function<bool(const std::string& temporary)>& writer);
 
 }  // namespace rtl

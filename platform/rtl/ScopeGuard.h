@@ -8,13 +8,13 @@ namespace rtl {
 
 template <class F>
 class Finally {
-public:
+  public:
     explicit Finally(F f) : f_(std::move(f)) {}
     ~Finally() { f_(); }
     Finally(const Finally&) = delete;
     Finally& operator=(const Finally&) = delete;
 
-private:
+  private:
     F f_;
 };
 

@@ -10,12 +10,12 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <limits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <limits>
 
 #include "platform/rtl/Errors.h"
 
@@ -23,7 +23,9 @@ namespace rtl {
 
 namespace {
 
-bool IsBlank(unsigned char c) { return c <= ' '; }
+bool IsBlank(unsigned char c) {
+    return c <= ' ';
+}
 
 // The process locale for character classes, opened once; C.UTF-8 where the environment names none
 // or one that is not installed.
@@ -116,7 +118,9 @@ StatResult Stat(std::string_view path) {
     return r;
 }
 
-bool IsDelimiter(char c) { return c == '/' || c == '\\'; }
+bool IsDelimiter(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::size_t LastDelimiter(std::string_view path) {
     const std::size_t pos = path.find_last_of("/\\");
@@ -226,7 +230,9 @@ std::string TrimRight(std::string_view s) {
     return std::string(s.substr(0, e));
 }
 
-std::string Trim(std::string_view s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(std::string_view s) {
+    return TrimLeft(TrimRight(s));
+}
 
 std::string UpperCase(std::string_view s) {
     std::string out(s);
@@ -249,15 +255,13 @@ std::string LowerCase(std::string_view s) {
 }
 
 std::string AnsiUpperCase(std::string_view s) {
-    return MapCodePoints(s, [](long cp) {
-        return static_cast<long>(towupper_l(static_cast<wint_t>(cp), CharLocale()));
-    });
+    return MapCodePoints(
+        s, [](long cp) { return static_cast<long>(towupper_l(static_cast<wint_t>(cp), CharLocale())); });
 }
 
 std::string AnsiLowerCase(std::string_view s) {
-    return MapCodePoints(s, [](long cp) {
-        return static_cast<long>(towlower_l(static_cast<wint_t>(cp), CharLocale()));
-    });
+    return MapCodePoints(
+        s, [](long cp) { return static_cast<long>(towlower_l(static_cast<wint_t>(cp), CharLocale())); });
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
@@ -296,7 +300,9 @@ int AnsiCompareText(std::string_view a, std::string_view b) {
     return 0;
 }
 
-bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
+bool AnsiSameText(std::string_view a, std::string_view b) {
+    return AnsiCompareText(a, b) == 0;
+}
 
 int CompareStr(std::string_view a, std::string_view b) {
     const int c = a.compare(b);
@@ -309,10 +315,16 @@ bool StartsText(std::string_view prefix, std::string_view s) {
 
 // ---- numbers ----
 
-std::string IntToStr(std::int64_t value) { return std::to_string(value); }
+std::string IntToStr(std::int64_t value) {
+    return std::to_string(value);
+}
 
-bool TryStrToInt(std::string_view s, std::int32_t& value) { return ParseInteger(s, value); }
-bool TryStrToInt64(std::string_view s, std::int64_t& value) { return ParseInteger(s, value); }
+bool TryStrToInt(std::string_view s, std::int32_t& value) {
+    return ParseInteger(s, value);
+}
+bool TryStrToInt64(std::string_view s, std::int64_t& value) {
+    return ParseInteger(s, value);
+}
 
 std::int32_t StrToInt(std::string_view s) {
     std::int32_t v = 0;
@@ -368,8 +380,8 @@ bool TryStrToFloat(std::string_view s, double& value) {
     for (const char ch : t) {
         if (ch == FormatSettings.DecimalSeparator) {
             c += '.';
-        } else if (ch == '.' || ch == ',' || (ch != 'e' && ch != 'E' && ch != '+' && ch != '-' &&
-                                                (ch < '0' || ch > '9'))) {
+        } else if (ch == '.' || ch == ',' ||
+                   (ch != 'e' && ch != 'E' && ch != '+' && ch != '-' && (ch < '0' || ch > '9'))) {
             return false;  // only the configured separator, digits, sign and exponent
         } else {
             c += ch;
@@ -462,7 +474,8 @@ bool IsFileReadOnly(std::string_view path) {
     // A file without any write bit is read-only also for a user (root) whom the system would let write.
     const StatResult r = Stat(path);
     return r.ok && S_ISREG(r.st.st_mode) &&
-           ((r.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(std::string(path).c_str(), W_OK) != 0);
+           ((r.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(std::string(path).c_str(), W_OK) != 0);
 }
 
 std::string GetCurrentDir() {
@@ -563,7 +576,9 @@ DirectorySearch SearchDirectory(std::string_view dir, std::string_view ext) {
     return result;
 }
 
-std::vector<std::string> FindFiles(std::string_view dir, std::string_view ext) { return SearchDirectory(dir, ext).files; }
+std::vector<std::string> FindFiles(std::string_view dir, std::string_view ext) {
+    return SearchDirectory(dir, ext).files;
+}
 
 std::string SysErrorMessage(int error) {
     char buf[256];

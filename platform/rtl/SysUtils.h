@@ -82,9 +82,9 @@ extern TFormatSettings FormatSettings;
 
 inline constexpr char PathDelim = '/';
 
-[[nodiscard]] bool FileExists(std::string_view path);       // a regular file (or a link to one)
+[[nodiscard]] bool FileExists(std::string_view path);  // a regular file (or a link to one)
 [[nodiscard]] bool DirectoryExists(std::string_view path);
-bool DeleteFile(std::string_view path);                      // true when the file is gone now
+bool DeleteFile(std::string_view path);                       // true when the file is gone now
 bool RenameFile(std::string_view from, std::string_view to);  // replaces an existing `to`
 [[nodiscard]] bool IsFileReadOnly(std::string_view path);
 [[nodiscard]] std::string GetCurrentDir();

@@ -8,9 +8,13 @@
 
 namespace rtl {
 
-Variant Variant::Null() { return Variant(Storage(NullValue{})); }
+Variant Variant::Null() {
+    return Variant(Storage(NullValue{}));
+}
 
-TVarType Variant::VarType() const { return static_cast<TVarType>(value_.index()); }
+TVarType Variant::VarType() const {
+    return static_cast<TVarType>(value_.index());
+}
 
 bool Variant::IsNumeric() const {
     switch (VarType()) {

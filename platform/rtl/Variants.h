@@ -13,7 +13,17 @@
 
 namespace rtl {
 
-enum class TVarType { varEmpty, varNull, varInteger, varInt64, varDouble, varDate, varString, varBoolean, varBytes };
+enum class TVarType {
+    varEmpty,
+    varNull,
+    varInteger,
+    varInt64,
+    varDouble,
+    varDate,
+    varString,
+    varBoolean,
+    varBytes
+};
 
 // Tags for the two kinds that share a C++ type with another.
 struct DateTimeValue {
@@ -24,7 +34,7 @@ struct BytesValue {
 };
 
 class Variant {
-public:
+  public:
     Variant() = default;  // empty
     Variant(std::int32_t v) : value_(v) {}
     Variant(std::int64_t v) : value_(v) {}
@@ -38,7 +48,9 @@ public:
 
     [[nodiscard]] static Variant Null();
     [[nodiscard]] static Variant FromDateTime(double v) { return Variant(DateTimeValue{v}); }
-    [[nodiscard]] static Variant FromBytes(std::string bytes) { return Variant(BytesValue{std::move(bytes)}); }
+    [[nodiscard]] static Variant FromBytes(std::string bytes) {
+        return Variant(BytesValue{std::move(bytes)});
+    }
 
     [[nodiscard]] TVarType VarType() const;
     [[nodiscard]] bool IsNull() const { return VarType() == TVarType::varNull; }
@@ -61,7 +73,7 @@ public:
 
     [[nodiscard]] static const char* TypeName(TVarType type);
 
-private:
+  private:
     struct NullValue {
         bool operator==(const NullValue&) const = default;
     };
@@ -74,6 +86,8 @@ private:
 };
 
 // The null value, as the platform names it.
-[[nodiscard]] inline Variant Null() { return Variant::Null(); }
+[[nodiscard]] inline Variant Null() {
+    return Variant::Null();
+}
 
 }  // namespace rtl

@@ -6,8 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "component/DefaultKey.h"
@@ -22,7 +22,7 @@ namespace {
 
 // Helper verbs over the raw bytes of the file under test, as the damage cases need them.
 class DataFileTest : public ::testing::Test {
-public:
+  public:
     [[nodiscard]] std::string Path() const { return dir_.File("data.dat"); }
     std::unique_ptr<TDataFile> Open(const std::string& key = std::string(kDefaultKey)) {
         auto f = std::make_unique<TDataFile>(Path());
@@ -319,7 +319,7 @@ TEST_F(DataFileTest, AWrongKeyIsAFormatError) {
 }
 
 TEST_F(DataFileTest, FilesThatCannotBeOpenedRaiseFileErrors) {
-    EXPECT_THROW(TDataFile(dir_.Path()), rtl::EFileStreamError);                 // a directory
+    EXPECT_THROW(TDataFile(dir_.Path()), rtl::EFileStreamError);                // a directory
     EXPECT_THROW(TDataFile(dir_.File("no/such/dir.vav")), rtl::EFCreateError);  // a path that cannot be made
     EXPECT_THROW(TDataFile(dir_.File("missing.vav"), TDataFileAccess::ReadOnly), rtl::EFOpenError);
     EXPECT_FALSE(std::filesystem::exists(dir_.File("missing.vav")));
@@ -365,7 +365,7 @@ TEST_F(DataFileTest, ReadOnlyAccessRefusesWrites) {
 
 // A derived class that changes the scheme changes it for headers and payloads alike.
 class PlainDataFile : public TDataFile {
-public:
+  public:
     using TDataFile::TDataFile;
     void EncryptBuf(char*, std::int64_t) override {}
     void DecryptBuf(char*, std::int64_t) override {}

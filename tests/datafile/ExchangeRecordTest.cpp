@@ -11,7 +11,7 @@ namespace vuzazuz {
 namespace {
 
 class ExchangeRecordTest : public ::testing::Test {
-protected:
+  protected:
     ExchangeRecordTest() { component.SetReportExplorer(&explorer); }
 
     static TZavaItemInfo Sample() {
@@ -60,8 +60,8 @@ TEST_F(ExchangeRecordTest, LayoutIsEightRecordsInOrderEvenWhenWrittenTwice) {
     EXPECT_EQ(file.GetSectionCount(), 8);
     rtl::TStringList small;
     file.GetValueNames("SmallReportData", small);
-    EXPECT_EQ(small.Lines(),
-              (std::vector<std::string>{"Deleted", "FolderId", "ItemId", "Modified", "Name", "Size", "ItemType"}));
+    EXPECT_EQ(small.Lines(), (std::vector<std::string>{"Deleted", "FolderId", "ItemId", "Modified", "Name",
+                                                       "Size", "ItemType"}));
     rtl::TStringList big;
     file.GetValueNames("BigReportData", big);
     EXPECT_EQ(big.Lines(), (std::vector<std::string>{"Template"}));

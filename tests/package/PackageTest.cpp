@@ -27,8 +27,8 @@ TEST(Package, PaletteBitmapIsA24By24With256Colours) {
     EXPECT_EQ(rtl::DecodeFixed32(d + 2), bmp->size());
     EXPECT_EQ(static_cast<std::int32_t>(rtl::DecodeFixed32(d + 18)), 24);  // width
     EXPECT_EQ(static_cast<std::int32_t>(rtl::DecodeFixed32(d + 22)), 24);  // height
-    EXPECT_EQ(rtl::DecodeFixed16(d + 28), 8);                             // bits per pixel
-    EXPECT_EQ(rtl::DecodeFixed32(d + 46), 256u);                          // colours used
+    EXPECT_EQ(rtl::DecodeFixed16(d + 28), 8);                              // bits per pixel
+    EXPECT_EQ(rtl::DecodeFixed32(d + 46), 256u);                           // colours used
     EXPECT_EQ(bmp->size(), 14u + 40u + 1024u + 24u * 24u);
     EXPECT_TRUE(vcl::FindResource("tvuzazuz").has_value());
     EXPECT_FALSE(vcl::FindResource("TOTHER").has_value());

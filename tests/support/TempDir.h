@@ -10,10 +10,11 @@
 namespace vuzazuz::testing {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
+        std::string name =
+            info != nullptr ? std::string(info->test_suite_name()) + "." + info->name() : "test";
         for (char& c : name) {
             if (c == '/') {
                 c = '_';
@@ -36,7 +37,7 @@ public:
     [[nodiscard]] std::string Path() const { return path_.string(); }
     [[nodiscard]] std::string File(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

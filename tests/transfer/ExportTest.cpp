@@ -11,8 +11,8 @@
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
-#include "support/Files.h"
 #include "platform/vcl/UserInput.h"
+#include "support/Files.h"
 
 namespace vuzazuz {
 namespace {
@@ -24,7 +24,7 @@ using testing::ExplorerTest;
 const std::string kTemplate = "object ppReport1: TppReport\r\n  Left = 10\r\nend\r\n";
 
 class ExportTest : public ExplorerTest {
-protected:
+  protected:
     void SetUp() override {
         ExplorerTest::SetUp();
         if (IsSkipped()) {
@@ -190,7 +190,9 @@ TEST_P(ExportTest, FolderRunsInItemOrderWithProgress) {
     SyncIds();
     std::vector<std::string> order;
     std::vector<std::pair<int, int>> progress;
-    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) { order.push_back(n); };
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) {
+        order.push_back(n);
+    };
     component_->OnProgress = [&](std::int32_t c, std::int32_t t) { progress.emplace_back(c, t); };
     ASSERT_TRUE(component_->ExportFolder(folder));
     EXPECT_EQ(order, (std::vector<std::string>{"five", "nine", "twelve"}));
@@ -229,7 +231,9 @@ TEST_P(ExportTest, TreeRunsDepthFirstAndStopsAtAFailure) {
     fs::create_directories(out.Path());
     Exec("UPDATE RBITEM SET Template = NULL WHERE Name = 'e'");
     std::vector<std::string> order;
-    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) { order.push_back(n); };
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string& n) {
+        order.push_back(n);
+    };
     EXPECT_FALSE(component_->ExportFolderWithSubFolders(2));
     EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "c", "d"}));
 }

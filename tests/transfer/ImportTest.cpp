@@ -19,7 +19,7 @@ using testing::ExplorerTest;
 const std::string kTemplate = "object ppReport1: TppReport\r\n  Left = 10\r\nend\r\n";
 
 class ImportTest : public ExplorerTest {
-protected:
+  protected:
     void SetUp() override {
         ExplorerTest::SetUp();
         if (IsSkipped()) {
@@ -78,7 +78,8 @@ TEST_P(ImportTest, RebuildsTheFolderPathAndReplacesTheOldItem) {
     Write("Sales#Monthly#Summary", "object Other: TppReport\r\nend\r\n");
     ASSERT_TRUE(component_->ImportReport(path, -1));
     EXPECT_EQ(CountItems("Name = 'Summary'"), 1);
-    EXPECT_NE(Select("SELECT ItemId FROM RBITEM WHERE Name = 'Summary'").FieldByName("ItemId").AsInteger(), firstId);
+    EXPECT_NE(Select("SELECT ItemId FROM RBITEM WHERE Name = 'Summary'").FieldByName("ItemId").AsInteger(),
+              firstId);
     EXPECT_EQ(TemplateOf(monthly, "Summary"), "object Other: TppReport\r\nend\r\n");
 }
 
@@ -138,11 +139,14 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     const std::string oldTemplate = TemplateOf(keep, "Report");
     // The template update fails after the delete and the insert have run.
     if (Pg()) {
-        Exec("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
-             "LANGUAGE plpgsql");
+        Exec(
+            "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
+            "LANGUAGE plpgsql");
         Exec("CREATE TRIGGER refuse BEFORE UPDATE ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
     } else {
-        Exec("CREATE TRIGGER refuse BEFORE UPDATE ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+        Exec(
+            "CREATE TRIGGER refuse BEFORE UPDATE ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "
+            "END");
     }
     Write("Keep#Report", "object New: TppReport\r\nend\r\n");
     EXPECT_THROW((void)component_->ImportReport(in.File("Keep#Report.vav"), -1), ado::EDatabaseError);

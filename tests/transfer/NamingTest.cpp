@@ -74,7 +74,9 @@ TEST_P(NamingTest, DecodeNameFindsAndCreatesFolders) {
     ASSERT_TRUE(component_->DecodeName(name));
     EXPECT_EQ(name, "Summary");
     const auto monthly = component_->TargetFolderId;
-    EXPECT_EQ(Select("SELECT ParentId FROM RBFOLDER WHERE FolderId = :I", {monthly}).FieldByName("ParentId").AsInteger(),
+    EXPECT_EQ(Select("SELECT ParentId FROM RBFOLDER WHERE FolderId = :I", {monthly})
+                  .FieldByName("ParentId")
+                  .AsInteger(),
               sales);
     EXPECT_EQ(component_->DecodedFolderName, "Monthly");
 

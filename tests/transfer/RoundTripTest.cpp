@@ -43,7 +43,7 @@ struct Side {
         f.Open();
         for (; !f.Eof(); f.Next()) {
             folders[f.FieldByName("FolderId").AsInteger()] = {f.FieldByName("Name").AsString(),
-                                                             f.FieldByName("ParentId").AsInteger()};
+                                                              f.FieldByName("ParentId").AsInteger()};
         }
         auto path = [&](std::int32_t id) {
             std::string p;
@@ -61,8 +61,9 @@ struct Side {
             std::string row = std::to_string(q.FieldByName("Size").AsInteger()) + " " +
                               std::to_string(q.FieldByName("ItemType").AsInteger()) + " " +
                               rtl::FloatToStr(q.FieldByName("Modified").AsFloat());
-            items.emplace_back(q.FieldByName("ItemId").AsInteger(), path(q.FieldByName("FolderId").AsInteger()) +
-                                                                         q.FieldByName("Name").AsString() + "|" + row);
+            items.emplace_back(
+                q.FieldByName("ItemId").AsInteger(),
+                path(q.FieldByName("FolderId").AsInteger()) + q.FieldByName("Name").AsString() + "|" + row);
         }
         q.Close();
         std::map<std::string, std::string> out;
@@ -93,12 +94,14 @@ void Fill(Side& s) {
         const char* name;
         double modified;
     };
-    for (const Item& i : {Item{2, "Summary", 46000.25}, Item{2, "Top customers", 46001.5}, Item{1, "Totals", 45000},
-                          Item{3, "Inventory", 44000.125}, Item{0, "Cover", 43000}, Item{-1, "Old list", 42000}}) {
-        s.Exec("INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
-               "VALUES (:F, :N, :S, 1, :M, 0, :T)",
-               {i.folder, i.name, static_cast<std::int32_t>(std::string(i.name).size() * 10), i.modified,
-                rtl::Variant::FromBytes(TemplateText(i.name))});
+    for (const Item& i :
+         {Item{2, "Summary", 46000.25}, Item{2, "Top customers", 46001.5}, Item{1, "Totals", 45000},
+          Item{3, "Inventory", 44000.125}, Item{0, "Cover", 43000}, Item{-1, "Old list", 42000}}) {
+        s.Exec(
+            "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Modified, Deleted, Template) "
+            "VALUES (:F, :N, :S, 1, :M, 0, :T)",
+            {i.folder, i.name, static_cast<std::int32_t>(std::string(i.name).size() * 10), i.modified,
+             rtl::Variant::FromBytes(TemplateText(i.name))});
     }
 }
 
@@ -130,7 +133,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
                                            std::make_pair(Engine::PostgreSQL, Engine::SQLite),
                                            std::make_pair(Engine::SQLite, Engine::SQLite)),
                          [](const auto& info) {
-                             auto name = [](Engine e) { return e == Engine::SQLite ? "SQLite" : "PostgreSQL"; };
+                             auto name = [](Engine e) {
+                                 return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                             };
                              return std::string(name(info.param.first)) + "To" + name(info.param.second);
                          });
 

@@ -15,7 +15,7 @@ namespace {
 using testing::RunVuzazuz;
 
 class DataFileCommandsTest : public ::testing::Test {
-protected:
+  protected:
     std::string Pack(const std::string& name, const std::vector<std::string>& extra = {}) {
         const std::string path = dir.File(name + ".vav");
         std::vector<std::string> args{"pack", path, "--name", name};
@@ -29,9 +29,9 @@ protected:
 
 TEST_F(DataFileCommandsTest, PackThenShowAsJson) {
     testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend");
-    const std::string path = Pack("Čaša", {"--folder-id", "3", "--item-id", "42", "--type", "1", "--modified",
-                                           "46000.5", "--deleted", "2026-01-02T03:04:05", "--template",
-                                           dir.File("t.txt")});
+    const std::string path =
+        Pack("Čaša", {"--folder-id", "3", "--item-id", "42", "--type", "1", "--modified", "46000.5",
+                      "--deleted", "2026-01-02T03:04:05", "--template", dir.File("t.txt")});
     const auto r = RunVuzazuz({"show", path, "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out,

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 using testing::RunVuzazuz;
 
 class TransferCommandsTest : public ::testing::Test {
-protected:
+  protected:
     // Packs sample exchange files into samples/ and imports them into a new database at url.
     void Populate(const std::string& url, const std::vector<std::string>& names) {
         fs::create_directories(dir.File("samples"));
@@ -29,7 +29,8 @@ protected:
                            "object R: TppReport\r\n  Caption = '" + name + "'\r\nend\r\n");
             ASSERT_EQ(r.status, 0) << r.err;
         }
-        r = RunVuzazuz({"import", "--db", url, "--quiet", "--template-format", "binary", "--dir", dir.File("samples")});
+        r = RunVuzazuz(
+            {"import", "--db", url, "--quiet", "--template-format", "binary", "--dir", dir.File("samples")});
         ASSERT_EQ(r.status, 0) << r.err;
     }
     std::vector<std::string> Files(const std::string& sub) const {
@@ -46,18 +47,21 @@ protected:
 TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     const std::string source = "sqlite:" + dir.File("source.db");
     Populate(source, {"Sales#Monthly#Summary", "Sales#Totals", "#Cover", "@Old"});
-    auto r = RunVuzazuz({"export", "--db", source, "--folder", "0", "--tree", "--out", dir.File("out"), "-v"});
+    auto r =
+        RunVuzazuz({"export", "--db", source, "--folder", "0", "--tree", "--out", dir.File("out"), "-v"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos)
+        << r.out;
     EXPECT_NE(r.out.find("exported 3 reports to " + dir.File("out") + "\n"), std::string::npos) << r.out;
     r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Files("out"),
-              (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav", "Sales#Totals.vav"}));
+    EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav",
+                                                      "Sales#Totals.vav"}));
 
     const std::string target = "sqlite:" + dir.File("target.db");
     ASSERT_EQ(RunVuzazuz({"init", "--db", target}).status, 0);
-    r = RunVuzazuz({"import", "--dir", dir.File("out"), "--template-format", "text"}, {}, {"VUZAZUZ_DB=" + target});
+    r = RunVuzazuz({"import", "--dir", dir.File("out"), "--template-format", "text"}, {},
+                   {"VUZAZUZ_DB=" + target});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("imported 4 reports"), std::string::npos);
     const auto a = RunVuzazuz({"ls", "--db", source});
@@ -74,7 +78,8 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
 TEST_F(TransferCommandsTest, ImportIntoAFolderKeepsTheFileName) {
     const std::string db = "sqlite:" + dir.File("x.db");
     Populate(db, {"#Seed"});
-    ASSERT_EQ(RunVuzazuz({"pack", dir.File("A#B.vav"), "--name", "n", "--template", "-"}, "object X: TppReport\r\nend\r\n")
+    ASSERT_EQ(RunVuzazuz({"pack", dir.File("A#B.vav"), "--name", "n", "--template", "-"},
+                         "object X: TppReport\r\nend\r\n")
                   .status,
               0);
     auto r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
@@ -129,8 +134,8 @@ TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
         close(out[1]);
         const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
         const std::string target = dir.File("out");
-        execl(bin.c_str(), bin.c_str(), "export", "--db", db.c_str(), "--folder", "0", "--out", target.c_str(), "-v",
-              "--quiet", static_cast<char*>(nullptr));
+        execl(bin.c_str(), bin.c_str(), "export", "--db", db.c_str(), "--folder", "0", "--out",
+              target.c_str(), "-v", "--quiet", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(out[1]);

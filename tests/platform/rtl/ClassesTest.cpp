@@ -90,8 +90,9 @@ TEST(SafeFile, OldFileSurvivesAFailedOrRaisingWriter) {
         l.SaveToFile(tmp);
         return false;
     }));
-    EXPECT_THROW(WriteFileReplacing(target, [](const std::string&) -> bool { throw EWriteError("disk full"); }),
-                 EWriteError);
+    EXPECT_THROW(
+        WriteFileReplacing(target, [](const std::string&) -> bool { throw EWriteError("disk full"); }),
+        EWriteError);
     TStringList back;
     back.LoadFromFile(target);
     EXPECT_EQ(back.Text(), "old\r\n");
@@ -103,7 +104,8 @@ TEST(SafeFile, OldFileSurvivesAFailedOrRaisingWriter) {
     }));
     back.LoadFromFile(target);
     EXPECT_EQ(back.Text(), "new\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST(Variants, ConversionsAndNull) {
@@ -144,7 +146,8 @@ TEST(Strings, CrLfLinesAgreesWithSplitAndJoin) {
             c = r < 80 ? 'a' : alphabet[r % 5];
         }
         if (round % 3 == 0) {
-            text = CrLfLines(std::string_view(text));  // well-formed ones, often long enough for the fast path
+            text =
+                CrLfLines(std::string_view(text));  // well-formed ones, often long enough for the fast path
         }
         TStringList list;
         list.SetText(text);
