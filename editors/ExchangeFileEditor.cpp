@@ -1,5 +1,7 @@
 #include "editors/ExchangeFileEditor.h"
 
+#include "editors/EditorLayout.h"
+
 #include <ctime>
 #include <utility>
 
@@ -83,33 +85,12 @@ vcl::TEdit* MakeEdit(vcl::TForm* form, vcl::TPanel* panel, const char* name, int
     return edit;
 }
 
-vcl::TButton* MakeButton(vcl::TForm* form, vcl::TPanel* panel, const char* name, const char* caption,
-                         int left, int tabOrder, vcl::TAnchors anchors, vcl::TNotifyEvent onClick) {
-    auto* button = vcl::CreateOwned<vcl::TButton>(form);
-    button->Name = name;
-    button->SetParent(panel);
-    button->SetBounds(left, 13, 107, 39);
-    button->SetAnchors(std::move(anchors));
-    button->Caption = caption;
-    button->TabOrder = tabOrder;
-    button->OnClick = std::move(onClick);
-    return button;
-}
-
 }  // namespace
 
 std::string DateTimeToEditText(rtl::TDateTime value) {
-    const rtl::DateTimeParts p = rtl::DecodeDateTime(value);
-    std::tm t{};
-    t.tm_year = p.year - 1900;
-    t.tm_mon = p.month - 1;
-    t.tm_mday = p.day;
-    t.tm_hour = p.hour;
-    t.tm_min = p.minute;
-    t.tm_sec = p.second;
-    t.tm_isdst = -1;
+    const std::tm t = rtl::DateTimeToTm(value);
     const std::string date = Format(DateFormat(), t);
-    if (p.hour == 0 && p.minute == 0 && p.second == 0) {
+    if (t.tm_hour == 0 && t.tm_min == 0 && t.tm_sec == 0) {
         return date;
     }
     return date + " " + Format(TimeFormat(), t);
@@ -140,26 +121,10 @@ rtl::TDateTime EditTextToDateTime(std::string_view text) {
 
 TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz& component)
     : vcl::TForm(owner), component_(component) {
-    Name = "frmExchangeFileEditor";
-    Constraints.MinWidth = 800;
-    Constraints.MinHeight = 600;
-    SetBounds(211, 250, 888, 665);
-    BorderIcons = {vcl::TBorderIcon::biMinimize, vcl::TBorderIcon::biMaximize};
-    Caption = " ";
-    Color = vcl::clBtnFace;
-    Font.SetName("MS Sans Serif");
-    Font.SetHeight(-11);
-    Font.SetColor(vcl::clWindowText);
-    Font.SetCharset(vcl::DEFAULT_CHARSET);
-    KeyPreview = true;
+    editors::SetUpEditorForm(*this, "frmExchangeFileEditor", 211, 250, 888, 665);
 
     // Outside in: the bottom panel spans the width, the left panel and the memo share the rest.
-    Panel1 = vcl::CreateOwned<vcl::TPanel>(this);
-    Panel1->Name = "Panel1";
-    Panel1->SetParent(this);
-    Panel1->SetHeight(62);
-    Panel1->SetAlign(vcl::TAlign::alBottom);
-    Panel1->TabOrder = 0;
+    Panel1 = editors::MakeButtonPanel(*this);
 
     Panel2 = vcl::CreateOwned<vcl::TPanel>(this);
     Panel2->Name = "Panel2";
@@ -168,19 +133,7 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz&
     Panel2->SetAlign(vcl::TAlign::alLeft);
     Panel2->TabOrder = 2;
 
-    MemoReport = vcl::CreateOwned<vcl::TMemo>(this);
-    MemoReport->Name = "MemoReport";
-    MemoReport->SetParent(this);
-    MemoReport->SetAlign(vcl::TAlign::alClient);
-    MemoReport->Color = vcl::clInactiveCaptionText;
-    MemoReport->ParentFont = false;
-    MemoReport->Font.SetName("Courier New");
-    MemoReport->Font.SetHeight(-12);
-    MemoReport->Font.SetStyle(vcl::fsBold);
-    MemoReport->ScrollBars = vcl::TScrollStyle::ssVertical;
-    MemoReport->WordWrap = false;
-    MemoReport->HideSelection = false;
-    MemoReport->TabOrder = 1;
+    MemoReport = editors::MakeReportMemo(*this, vcl::clInactiveCaptionText);
 
     lblItemName = MakeLabel(this, Panel2, "lblItemName", "Item name", 4);
     EditItemName = MakeEdit(this, Panel2, "EditItemName", 16, 197, 75, 0, "EditItemName");
@@ -199,14 +152,18 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz&
 
     const vcl::TAnchors stay = {vcl::TAnchorKind::akLeft, vcl::TAnchorKind::akTop};
     const vcl::TAnchors follow = {vcl::TAnchorKind::akRight, vcl::TAnchorKind::akBottom};
-    btnUpdate = MakeButton(this, Panel1, "btnUpdate", "Save", 214, 0, stay,
-                           [this](vcl::TComponent* sender) { btnUpdateClick(sender); });
-    btnSaveToFile = MakeButton(this, Panel1, "btnSaveToFile", "Save to ...", 333, 1, stay,
-                               [this](vcl::TComponent* sender) { btnSaveToFileClick(sender); });
-    btnReset = MakeButton(this, Panel1, "btnReset", "Refresh", 451, 2, follow,
-                          [this](vcl::TComponent* sender) { btnResetClick(sender); });
-    btnClose = MakeButton(this, Panel1, "btnClose", "Close", 758, 3, follow,
-                          [this](vcl::TComponent* sender) { btnCloseClick(sender); });
+    btnUpdate = editors::MakeButton(
+        *this, *Panel1, "btnUpdate", "Save", 214, 0,
+        [this](vcl::TComponent* sender) { btnUpdateClick(sender); }, stay);
+    btnSaveToFile = editors::MakeButton(
+        *this, *Panel1, "btnSaveToFile", "Save to ...", 333, 1,
+        [this](vcl::TComponent* sender) { btnSaveToFileClick(sender); }, stay);
+    btnReset = editors::MakeButton(
+        *this, *Panel1, "btnReset", "Refresh", 451, 2,
+        [this](vcl::TComponent* sender) { btnResetClick(sender); }, follow);
+    btnClose = editors::MakeButton(
+        *this, *Panel1, "btnClose", "Close", 758, 3,
+        [this](vcl::TComponent* sender) { btnCloseClick(sender); }, follow);
 
     OnCreate = [this](vcl::TComponent* sender) { FormCreate(sender); };
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };

@@ -1,5 +1,7 @@
 #include "editors/TemplateEditor.h"
 
+#include "editors/EditorLayout.h"
+
 #include "component/Vuzazuz.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
@@ -12,18 +14,6 @@ constexpr const char* kUpdateFailed = "Update failed....";
 constexpr const char* kConfirmUpdateFailed = "Update failed...";
 constexpr const char* kAskSave = "Template has been changed. Do you want to save to database?";
 constexpr const char* kExported = "Report template exported to: ";
-
-vcl::TButton* MakeButton(vcl::TForm* form, vcl::TPanel* panel, const char* name, const char* caption,
-                         int left, int tabOrder, vcl::TNotifyEvent onClick) {
-    auto* button = vcl::CreateOwned<vcl::TButton>(form);
-    button->Name = name;
-    button->SetParent(panel);
-    button->SetBounds(left, 13, 107, 39);
-    button->Caption = caption;
-    button->TabOrder = tabOrder;
-    button->OnClick = std::move(onClick);
-    return button;
-}
 
 }  // namespace
 
@@ -39,50 +29,20 @@ std::string TemplateFileName(std::string_view reportName) {
 
 TfrmTemplateEditor::TfrmTemplateEditor(vcl::TComponent* owner, TVuzazuz& component)
     : vcl::TForm(owner), component_(component) {
-    Name = "frmTemplateEditor";
-    Constraints.MinWidth = 800;
-    Constraints.MinHeight = 600;
-    SetBounds(220, 214, 800, 600);
-    BorderIcons = {vcl::TBorderIcon::biMinimize, vcl::TBorderIcon::biMaximize};
-    Caption = " ";
-    Color = vcl::clBtnFace;
-    Font.SetName("MS Sans Serif");
-    Font.SetHeight(-11);
-    Font.SetColor(vcl::clWindowText);
-    Font.SetCharset(vcl::DEFAULT_CHARSET);
-    KeyPreview = true;
+    editors::SetUpEditorForm(*this, "frmTemplateEditor", 220, 214, 800, 600);
+    Panel1 = editors::MakeButtonPanel(*this);
+    MemoReport = editors::MakeReportMemo(*this, vcl::clInfoBk);
 
-    Panel1 = vcl::CreateOwned<vcl::TPanel>(this);
-    Panel1->Name = "Panel1";
-    Panel1->SetParent(this);
-    Panel1->SetHeight(62);
-    Panel1->SetAlign(vcl::TAlign::alBottom);
-    Panel1->TabOrder = 0;
-
-    MemoReport = vcl::CreateOwned<vcl::TMemo>(this);
-    MemoReport->Name = "MemoReport";
-    MemoReport->SetParent(this);
-    MemoReport->SetAlign(vcl::TAlign::alClient);
-    MemoReport->Color = vcl::clInfoBk;
-    MemoReport->ParentFont = false;
-    MemoReport->Font.SetName("Courier New");
-    MemoReport->Font.SetHeight(-12);
-    MemoReport->Font.SetStyle(vcl::fsBold);
-    MemoReport->ScrollBars = vcl::TScrollStyle::ssVertical;
-    MemoReport->WordWrap = false;
-    MemoReport->HideSelection = false;
-    MemoReport->TabOrder = 1;
-
-    btnUpdate = MakeButton(this, Panel1, "btnUpdate", "Update to database", 8, 0,
-                           [this](vcl::TComponent* sender) { btnUpdateClick(sender); });
-    btnSaveToFile = MakeButton(this, Panel1, "btnSaveToFile", "Save to ascii file", 200, 1,
-                               [this](vcl::TComponent* sender) { btnSaveToFileClick(sender); });
-    btnSaveToFile2 = MakeButton(this, Panel1, "btnSaveToFile2", "Save to ascii file 2", 320, 4,
-                                [this](vcl::TComponent* sender) { btnSaveToFile2Click(sender); });
-    btnReset = MakeButton(this, Panel1, "btnReset", "Refresh", 512, 2,
-                          [this](vcl::TComponent* sender) { btnResetClick(sender); });
-    btnClose = MakeButton(this, Panel1, "btnClose", "Close", 680, 3,
-                          [this](vcl::TComponent* sender) { btnCloseClick(sender); });
+    btnUpdate = editors::MakeButton(*this, *Panel1, "btnUpdate", "Update to database", 8, 0,
+                                    [this](vcl::TComponent* sender) { btnUpdateClick(sender); });
+    btnSaveToFile = editors::MakeButton(*this, *Panel1, "btnSaveToFile", "Save to ascii file", 200, 1,
+                                        [this](vcl::TComponent* sender) { btnSaveToFileClick(sender); });
+    btnSaveToFile2 = editors::MakeButton(*this, *Panel1, "btnSaveToFile2", "Save to ascii file 2", 320, 4,
+                                         [this](vcl::TComponent* sender) { btnSaveToFile2Click(sender); });
+    btnReset = editors::MakeButton(*this, *Panel1, "btnReset", "Refresh", 512, 2,
+                                   [this](vcl::TComponent* sender) { btnResetClick(sender); });
+    btnClose = editors::MakeButton(*this, *Panel1, "btnClose", "Close", 680, 3,
+                                   [this](vcl::TComponent* sender) { btnCloseClick(sender); });
 
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
     OnCloseQuery = [this](vcl::TComponent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };

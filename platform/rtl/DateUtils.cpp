@@ -124,8 +124,10 @@ TDateTime Now() {
     return EncodeDateTime(p);
 }
 
+std::tm DateTimeToTm(TDateTime value) { return ToTm(DecodeDateTime(value)); }
+
 std::string DateTimeToStr(TDateTime value) {
-    const std::tm t = ToTm(DecodeDateTime(value));
+    const std::tm t = DateTimeToTm(value);
     return Strftime(FormatSettings.ShortDateFormat, t) + " " + Strftime(FormatSettings.LongTimeFormat, t);
 }
 

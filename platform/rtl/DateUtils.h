@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,8 @@ struct DateTimeParts {
 // Rounds to the nearest millisecond.
 [[nodiscard]] DateTimeParts DecodeDateTime(TDateTime value);
 [[nodiscard]] TDateTime Now();
+// The calendar fields as the C library's formatting takes them (to the second; no time zone).
+[[nodiscard]] std::tm DateTimeToTm(TDateTime value);
 // Seconds since 1970-01-01 UTC <-> date-time.
 [[nodiscard]] TDateTime UnixToDateTime(double seconds);
 [[nodiscard]] double DateTimeToUnix(TDateTime value);
