@@ -24,14 +24,14 @@ std::string DateFormat() {
     const std::string& locale = rtl::FormatSettings.ShortDateFormat;
     for (std::size_t i = 0; i < locale.size(); ++i) {
         if (locale[i] == '%' && i + 1 < locale.size()) {
-            const char spec = locale[++i];
-            if (spec == 'y') {
+            const char conversion = locale[++i];
+            if (conversion == 'y') {
                 format += "%Y";
-            } else if (spec == 'D') {
+            } else if (conversion == 'D') {
                 format += "%m/%d/%Y";
             } else {
                 format += '%';
-                format += spec;
+                format += conversion;
             }
             continue;
         }

@@ -20,6 +20,7 @@
 #include "platform/rtl/ObjectStream.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "support/TempDir.h"
 
 namespace vuzazuz::testing {
 namespace {
@@ -37,29 +38,6 @@ std::string ReadFile(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-
-// A scratch directory of its own (the SQLite database has the test's TempDir), removed with it.
-class ScratchDir {
-  public:
-    ScratchDir() {
-        static int counter = 0;
-        path_ = std::filesystem::path(::testing::TempDir()) /
-                ("vuzazuz-editor-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    [[nodiscard]] std::string Path() const { return path_.string(); }
-    [[nodiscard]] std::string File(const std::string& name) const { return (path_ / name).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Runs the test's body with the process in another directory, coming back on every path.
 class CurrentDirectory {
@@ -360,7 +338,7 @@ TEST_P(TemplateEditorTest, AnErrorWhileLoadingReachesTheCallerAndShowsNoWindow) 
 }
 
 TEST_P(TemplateEditorTest, SaveToAsciiFileWritesIntoTheCurrentDirectory) {
-    ScratchDir dir;
+    testing::TempDir dir;
     const CurrentDirectory cd(dir.Path());
     Click(&TfrmTemplateEditor::btnSaveToFile);
     Click(&TfrmTemplateEditor::btnClose);
@@ -371,7 +349,7 @@ TEST_P(TemplateEditorTest, SaveToAsciiFileWritesIntoTheCurrentDirectory) {
 }
 
 TEST_P(TemplateEditorTest, SaveToAsciiFileKeepsAReportNameWithDelimitersInTheCurrentDirectory) {
-    ScratchDir dir;
+    testing::TempDir dir;
     std::filesystem::create_directory(dir.File("sub"));
     const CurrentDirectory cd(dir.File("sub"));
     Click(&TfrmTemplateEditor::btnSaveToFile);
@@ -383,7 +361,7 @@ TEST_P(TemplateEditorTest, SaveToAsciiFileKeepsAReportNameWithDelimitersInTheCur
 }
 
 TEST_P(TemplateEditorTest, SaveToAsciiFile2UsesTheDialogAtTheExportDirectory) {
-    ScratchDir dir;
+    testing::TempDir dir;
     component_->ExportDirectory = dir.Path();
     // First cancelled: nothing written, no message.
     Click(&TfrmTemplateEditor::btnSaveToFile2);
@@ -405,7 +383,7 @@ TEST_P(TemplateEditorTest, SaveToAsciiFile2UsesTheDialogAtTheExportDirectory) {
 }
 
 TEST_P(TemplateEditorTest, AFailingSaveReachesTheApplicationAndTheWindowStays) {
-    ScratchDir dir;
+    testing::TempDir dir;
     std::vector<std::string> errors;
     vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
     Click(&TfrmTemplateEditor::btnSaveToFile2);
