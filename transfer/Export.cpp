@@ -150,10 +150,10 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
 
 namespace {
 
-// A folder run reads the tree and its items as of one moment, in one read transaction on the
-// query's connection (unless the host has one open): nobody's later change shows up half way, and
-// the engine takes its read locks once rather than per statement. It changes nothing, so it ends
-// by rolling back.
+// A folder run reads the tree and its items as of one moment, in one transaction on the query's
+// connection (unless the host has one open): nobody's later change shows up half way, and the
+// engine takes its read locks once rather than per statement. The run itself changes nothing; it
+// commits at the end so that whatever a host's event handler wrote on the same connection stays.
 class ReadSnapshot {
   public:
     explicit ReadSnapshot(ado::TADOQuery& query) {
@@ -161,6 +161,18 @@ class ReadSnapshot {
             transaction_.emplace(*query.Connection());
         }
     }
+    ~ReadSnapshot() {
+        if (!transaction_) {
+            return;
+        }
+        try {
+            transaction_->Commit();
+        } catch (const std::exception&) {
+            // The guard rolls back instead; the run's own result stands.
+        }
+    }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
   private:
     std::optional<ado::TTransactionGuard> transaction_;

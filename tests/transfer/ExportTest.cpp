@@ -257,6 +257,22 @@ TEST_P(ExportTest, StopDuringTheSecondReport) {
     EXPECT_EQ(Files().size(), 2u);
 }
 
+// A folder run reads in one transaction; what a host's handler writes on the same connection meanwhile
+// is kept, not rolled back with it.
+TEST_P(ExportTest, HostWritesDuringAFolderRunAreKept) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "r1", kTemplate);
+    AddItem(folder, "r2", kTemplate);
+    component_->OnAfterExportReport = [&](std::int32_t, const std::string& file) {
+        Exec("INSERT INTO RBFOLDER (Name, ParentId) VALUES (:N, 0)",
+             {"log " + fs::path(file).filename().string()});
+    };
+    ASSERT_TRUE(component_->ExportFolder(folder));
+    EXPECT_FALSE(connection_->InTransaction());
+    EXPECT_EQ(
+        Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name LIKE 'log %'").FieldByName("C").AsInteger(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          testing::EngineName);
 
