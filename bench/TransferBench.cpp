@@ -259,7 +259,22 @@ int main(int argc, char** argv) {
     line("import", ourImport, baseImport);
     const auto files =
         static_cast<int>(std::distance(fs::directory_iterator(dir + "/out"), fs::directory_iterator()));
-    std::printf("files exported: %d\n", files);
+    // What the import stored must be whole: every report, with its template.
+    sqlite3* db = nullptr;
+    Check(sqlite3_open((dir + "/target.db").c_str(), &db), db, "open");
+    sqlite3_stmt* count = nullptr;
+    Check(sqlite3_prepare_v2(db, "SELECT COUNT(*), SUM(LENGTH(Template)) FROM RBITEM", -1, &count, nullptr),
+          db, "count");
+    Check(sqlite3_step(count), db, "count");
+    const int imported = sqlite3_column_int(count, 0);
+    const sqlite3_int64 bytes = sqlite3_column_int64(count, 1);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    std::printf("files exported: %d, reports imported: %d (%lld template bytes)\n", files, imported,
+                static_cast<long long>(bytes));
     fs::remove_all(dir);
-    return files == reports ? 0 : 1;
+    const bool whole =
+        files == reports && imported == reports &&
+        bytes >= static_cast<sqlite3_int64>(reports) * static_cast<sqlite3_int64>(kTemplateBytes);
+    return whole ? 0 : 1;
 }

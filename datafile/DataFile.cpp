@@ -68,6 +68,11 @@ TDataFile::TDataFile(std::string fileName, TDataFileAccess access)
     Password = std::string(kDefaultKey);
 }
 
+TDataFile::TDataFile(std::unique_ptr<rtl::TFileStream> stream)
+    : FileName(stream->FileName()), FileStream(std::move(stream)), access_(TDataFileAccess::ReadWrite) {
+    Password = std::string(kDefaultKey);
+}
+
 TDataFile::~TDataFile() = default;
 
 void TDataFile::NoteWriteFailure() {
@@ -182,9 +187,8 @@ bool TDataFile::NextRecord(Walk& walk, IDataHeader& header) {
     return true;
 }
 
-bool TDataFile::FindIdent(std::string_view section, std::string_view ident, IDataHeader& header) {
+bool TDataFile::Scan(Walk& walk, std::string_view section, std::string_view ident, IDataHeader& header) {
     const bool anyIdent = ident == df::kAnyIdent;
-    Walk walk = StartWalk();
     IDataHeader h;
     while (NextRecord(walk, h)) {
         if (rtl::AnsiSameText(h.Section, section) && (anyIdent || rtl::AnsiSameText(h.Ident, ident))) {
@@ -195,6 +199,11 @@ bool TDataFile::FindIdent(std::string_view section, std::string_view ident, IDat
         walk.at += h.DataSize;
     }
     return false;
+}
+
+bool TDataFile::FindIdent(std::string_view section, std::string_view ident, IDataHeader& header) {
+    Walk walk = StartWalk();
+    return Scan(walk, section, ident, header);
 }
 
 bool TDataFile::SectionExists(std::string_view section) {
@@ -377,8 +386,11 @@ int TDataFile::WritePayload(std::string_view section, std::string_view ident, st
     CheckWritable();
     CheckName("section", section);
     CheckIdentForWrite(ident);
-    Delete(section, ident);
-    FileStream->Seek(0, rtl::TSeekOrigin::soEnd);
+    // The scan that finds an old record of these names also tells where the file ends.
+    Walk walk = StartWalk();
+    IDataHeader old;
+    const std::int64_t end = Scan(walk, section, ident, old) ? RemoveFoundRecord(old) : walk.fileSize;
+    FileStream->SetPosition(end);
 
     // Header and payload go out in one write; each is scrambled as a buffer of its own, and the
     // caller's bytes stay as they are.
@@ -463,7 +475,7 @@ void TDataFile::WriteFont(std::string_view section, std::string_view ident, cons
 
 // ---- deleting ----
 
-void TDataFile::RemoveFoundRecord(const IDataHeader& header) {
+std::int64_t TDataFile::RemoveFoundRecord(const IDataHeader& header) {
     CheckWritable();
     const std::int64_t size = FileStream->Size();
     const std::int64_t start = FileStream->Position() - static_cast<std::int64_t>(df::kHeaderSize);
@@ -473,7 +485,9 @@ void TDataFile::RemoveFoundRecord(const IDataHeader& header) {
     FileStream->ReadBuffer(rest.data(), static_cast<std::int64_t>(rest.size()));
     FileStream->SetPosition(start);
     FileStream->WriteBuffer(rest.data(), static_cast<std::int64_t>(rest.size()));
-    FileStream->SetSize(size - (header.DataSize + static_cast<std::int64_t>(df::kHeaderSize)));
+    const std::int64_t newSize = size - (header.DataSize + static_cast<std::int64_t>(df::kHeaderSize));
+    FileStream->SetSize(newSize);
+    return newSize;
 }
 
 void TDataFile::Delete(std::string_view section, std::string_view ident) {

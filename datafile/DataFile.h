@@ -42,6 +42,8 @@ enum class TDataFileAccess { ReadWrite, ReadOnly };
 class TDataFile {
   public:
     explicit TDataFile(std::string FileName, TDataFileAccess access = TDataFileAccess::ReadWrite);
+    // On a file that is already open for reading and writing; the data file takes it over.
+    explicit TDataFile(std::unique_ptr<rtl::TFileStream> stream);
     virtual ~TDataFile();
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
@@ -120,8 +122,12 @@ class TDataFile {
     [[nodiscard]] bool NextRecord(Walk& walk, IDataHeader& header);
     // Reads the whole payload of the value, descrambled; false when there is none.
     [[nodiscard]] bool ReadPayload(std::string_view section, std::string_view ident, std::string& payload);
-    // Removes the record whose header the last scan found (the file stands at its payload).
-    void RemoveFoundRecord(const IDataHeader& header);
+    // Scans on from walk.at for the record; on a match the file stands at its payload.
+    [[nodiscard]] bool Scan(Walk& walk, std::string_view section, std::string_view ident,
+                            IDataHeader& header);
+    // Removes the record whose header the last scan found (the file stands at its payload); answers
+    // the file's new size.
+    std::int64_t RemoveFoundRecord(const IDataHeader& header);
     int WritePayload(std::string_view section, std::string_view ident, std::string_view payload);
     void CheckWritable() const;
     void NoteWriteFailure();

@@ -7,6 +7,7 @@
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -68,8 +69,8 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             return false;
         }
         // The new file is written beside the old one and renamed over it only when complete.
-        result = rtl::WriteFileReplacing(fileName, [&](const std::string& temporary) {
-            TDataFile file(temporary);
+        result = rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> temporary) {
+            TDataFile file(std::move(temporary));
             const bool saved = SaveExchangeData(&file, &info);
             if (!file.WriteFailure().empty()) {
                 throw rtl::EWriteError(file.WriteFailure());

@@ -94,6 +94,11 @@ class TFileStream : public TStream {
     // mode: fmCreate (any value with all of its bits) creates or truncates; otherwise the low two bits
     // choose read, write or read-write access to an existing file. Share bits have no effect here.
     TFileStream(const std::string& fileName, std::uint16_t mode);
+    // Takes over a file descriptor that is already open (and closes it in the end).
+    struct Descriptor {
+        int fd;
+    };
+    TFileStream(const std::string& fileName, Descriptor adopted) : fileName_(fileName), fd_(adopted.fd) {}
     ~TFileStream() override;
 
     std::int64_t Read(void* buffer, std::int64_t count) override;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -30,30 +31,48 @@ struct TemporaryFile {
     }
 };
 
-}  // namespace
-
-bool WriteFileReplacing(const std::string& target, const std::function<bool(const std::string&)>& writer) {
-    std::string dir = ExtractFilePath(target);
-    const std::string name = ExtractFileName(target);
-    std::string pattern = dir + "." + name + ".tmp-XXXXXX";
+// An empty file beside the target, with the target's permissions (or the usual ones for a new
+// file); answers its descriptor.
+int CreateTemporary(const std::string& target, TemporaryFile& temporary) {
+    std::string pattern = ExtractFilePath(target) + "." + ExtractFileName(target) + ".tmp-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
         throw EFCreateError("Cannot create file \"" + target + "\". " + SysErrorMessage(errno));
     }
-    TemporaryFile temporary{pattern};
-    // An existing target keeps its permissions; a new one gets the usual ones.
+    temporary.path = pattern;
     struct stat st {};
     const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : DefaultFileMode();
     ::fchmod(fd, mode);
-    ::close(fd);
+    return fd;
+}
 
-    if (!writer(temporary.path)) {
-        return false;
-    }
+void MoveIntoPlace(TemporaryFile& temporary, const std::string& target) {
     if (::rename(temporary.path.c_str(), target.c_str()) != 0) {
         throw EInOutError("Cannot write \"" + target + "\": " + SysErrorMessage(errno));
     }
     temporary.keep = true;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& target, const std::function<bool(const std::string&)>& writer) {
+    TemporaryFile temporary;
+    ::close(CreateTemporary(target, temporary));
+    if (!writer(temporary.path)) {
+        return false;
+    }
+    MoveIntoPlace(temporary, target);
+    return true;
+}
+
+bool WriteFileReplacingOpen(const std::string& target,
+                            const std::function<bool(std::unique_ptr<TFileStream>)>& writer) {
+    TemporaryFile temporary;
+    const int fd = CreateTemporary(target, temporary);
+    if (!writer(std::make_unique<TFileStream>(temporary.path, TFileStream::Descriptor{fd}))) {
+        return false;
+    }
+    MoveIntoPlace(temporary, target);
     return true;
 }
 

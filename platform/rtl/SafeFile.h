@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace rtl {
@@ -16,5 +17,12 @@ namespace rtl {
 // Answers what the writer answered.
 bool WriteFileReplacing(const std::string& target,
                         const std::function<bool(const std::string& temporary)>& writer);
+
+class TFileStream;
+
+// The same, handing the writer the temporary file already open for reading and writing, so that it
+// need not open it again; the writer owns the stream and must let it go before it returns.
+bool WriteFileReplacingOpen(const std::string& target,
+                            const std::function<bool(std::unique_ptr<TFileStream> temporary)>& writer);
 
 }  // namespace rtl

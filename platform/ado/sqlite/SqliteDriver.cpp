@@ -1,6 +1,7 @@
 #include "platform/ado/sqlite/SqliteDriver.h"
 
 #include <sqlite3.h>
+#include <algorithm>
 
 #include <limits>
 #include <unordered_map>
@@ -236,7 +237,9 @@ void SqliteConnection::Give(std::string sql, StatementPtr stmt) noexcept {
     sqlite3_reset(stmt.get());
     sqlite3_clear_bindings(stmt.get());
     try {
-        if (idle_.count(sql) == 0) {
+        // A text counts once in the cache's order, however often its statements come and go; the
+        // oldest text leaves when there are too many.
+        if (std::find(order_.begin(), order_.end(), sql) == order_.end()) {
             order_.push_back(sql);
             if (order_.size() > kStatementCacheTexts) {
                 idle_.erase(order_.front());
