@@ -83,7 +83,8 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
     const auto end = static_cast<std::size_t>(position_ + count);
     if (end > data_.size()) {
         if (end > data_.capacity()) {
-            data_.reserve(std::max(end, data_.capacity() * 2));
+            // Half again as much, not twice: while the bytes move, old and new buffer are both held.
+            data_.reserve(std::max(end, data_.capacity() + data_.capacity() / 2));
         }
         data_.resize(end);
     }
@@ -111,6 +112,12 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 void TMemoryStream::SetSize(std::int64_t size) {
     data_.resize(static_cast<std::size_t>(std::max<std::int64_t>(size, 0)));
     position_ = std::min(position_, static_cast<std::int64_t>(data_.size()));
+}
+
+void TMemoryStream::Reserve(std::int64_t capacity) {
+    if (capacity > 0) {
+        data_.reserve(static_cast<std::size_t>(capacity));
+    }
 }
 
 void TMemoryStream::Clear() {

@@ -58,6 +58,8 @@ class TMemoryStream : public TStream {
     [[nodiscard]] std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
 
     void Clear();
+    // Makes room for capacity bytes in all, so that writing up to there moves nothing.
+    void Reserve(std::int64_t capacity);
     [[nodiscard]] char* Memory() { return data_.data(); }
     [[nodiscard]] const char* Memory() const { return data_.data(); }
     [[nodiscard]] std::string_view View() const { return data_; }

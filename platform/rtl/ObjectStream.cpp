@@ -45,6 +45,11 @@ void ObjectTextToBinary(TStream& input, TStream& output) {
 
 void ObjectBinaryToText(TStream& input, TStream& output) {
     const InputBytes in(input);
+    // The text form of a template is mostly below twice its binary form: room for that much up front
+    // spares the output the copies of growing (and the peak of holding two buffers while it grows).
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&output)) {
+        memory->Reserve(memory->Position() + 2 * static_cast<std::int64_t>(in.View().size()) + 256);
+    }
     objstream::TTextWriter writer(output);
     const std::size_t used = objstream::ReadObjectBinary(in.View(), writer, in.Start());
     writer.Finish();
