@@ -8,6 +8,8 @@
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/SafeFile.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -232,18 +234,38 @@ void TfrmExchangeFileEditor::SetExchangeData() {
 
 bool TfrmExchangeFileEditor::SaveExchangeData() {
     SetExchangeData();
-    return WriteRecord(ExchangeFile.get());
+    // The open file is let go while its new version takes its place, and opened again afterwards,
+    // also when the save failed (then it is the old file, unchanged).
+    ExchangeFile.reset();
+    rtl::Finally reopen([this] { ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName); });
+    return WriteRecord(ExchangeFileName);
 }
 
 bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {
     SetExchangeData();
-    TDataFile target(FileName);
-    return WriteRecord(&target);
+    return WriteRecord(FileName);
 }
 
-bool TfrmExchangeFileEditor::WriteRecord(TDataFile* file) {
-    return component_.WriteSmallExchangeData(file, ItemInfo.get()) &&
-           component_.WriteBigExchangeData(file, ItemInfo.get());
+bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
+    // The record's values replace those in the file, the file's other values stay; all of it goes
+    // into a copy beside the file that takes its place only once complete, so a failure half way
+    // never loses a value that was already taken out.
+    if (rtl::IsFileReadOnly(fileName)) {
+        throw rtl::EFOpenError("Cannot open file \"" + fileName + "\" for writing: it is read-only.");
+    }
+    return rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> copy) {
+        if (rtl::FileExists(fileName)) {
+            rtl::TFileStream old(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
+            copy->CopyFrom(old, 0);
+        }
+        TDataFile file(std::move(copy));
+        const bool written = component_.WriteSmallExchangeData(&file, ItemInfo.get()) &&
+                             component_.WriteBigExchangeData(&file, ItemInfo.get());
+        if (!file.WriteFailure().empty()) {
+            throw rtl::EWriteError(file.WriteFailure());
+        }
+        return written;
+    });
 }
 
 void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,

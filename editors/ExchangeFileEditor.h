@@ -78,7 +78,7 @@ class TfrmExchangeFileEditor : public vcl::TForm {
 
   private:
     // Writes ItemInfo's two halves into file; false when there is no file.
-    [[nodiscard]] bool WriteRecord(TDataFile* file);
+    [[nodiscard]] bool WriteRecord(const std::string& fileName);
 
     TVuzazuz& component_;
 };

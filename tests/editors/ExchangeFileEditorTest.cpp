@@ -2,6 +2,11 @@
 // file and into another one, refreshing, conversion errors, a missing path, a file of another kind,
 // and the date-time text of its date edits.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -247,6 +252,38 @@ TEST_F(ExchangeFileEditorTest, TextThatDoesNotConvertWritesNothing) {
         EXPECT_TRUE(stillOpen);
         EXPECT_EQ(Bytes(path_), before) << c.text;
     }
+}
+
+// A save that the file system cuts off half way (here the file-size limit, in a child process)
+// leaves the file as it was and no temporary file beside it; the values already taken out of the
+// old file are not lost.
+TEST_F(ExchangeFileEditorTest, ASaveThatFailsHalfWayLosesNothing) {
+    const std::string before = Bytes(path_);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(before.size() + 40), static_cast<rlim_t>(before.size() + 40)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        bool failed = false;
+        vcl::Application().OnException = [&](const rtl::Exception&) { failed = true; };
+        Then([this] { vcl::PostEdit(*Form().MemoReport, std::string(5000, 'x')); });
+        Click(&TfrmExchangeFileEditor::btnUpdate);
+        Then([this] { vcl::PostKeyDown(*Form().EditItemName, vcl::VK_ESCAPE); });
+        try {
+            component_.EditExchangeFile(path_);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(failed ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes(path_), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
 }
 
 TEST_F(ExchangeFileEditorTest, WithoutApplicationHandlingTheErrorReachesTheCallerAndTheWindowCloses) {
