@@ -161,8 +161,8 @@ struct RecordsOptions {
 
 void RunRecords(const RecordsOptions& o) {
     auto file = OpenForReading(o.file);
-    if (o.key.key) {
-        file->Password = *o.key.key;
+    if (const auto chosen = o.key.Resolve()) {
+        file->Password = *chosen;
     }
     rtl::TStringList sections;
     file->GetSectionNames(sections);

@@ -40,8 +40,18 @@ std::string* FieldName(rb::TppReportExplorer& e, const std::string& name) {
 void KeyOption::AddTo(CLI::App& command) {
     command.add_option_function<std::string>(
         "--key", [this](const std::string& value) { key = value; },
-        "Key the exchange files are scrambled with (default: the default key; an empty key stores them "
-        "plain)");
+        "Key the exchange files are scrambled with (default: $VUZAZUZ_KEY, else the default key; an empty "
+        "key stores them plain). The environment variable keeps a key of your own out of the process list.");
+}
+
+std::optional<std::string> KeyOption::Resolve() const {
+    if (key) {
+        return key;
+    }
+    if (const char* env = std::getenv("VUZAZUZ_KEY"); env != nullptr) {
+        return std::string(env);
+    }
+    return std::nullopt;
 }
 
 void DatabaseOption::AddTo(CLI::App& command) {
@@ -88,8 +98,8 @@ Session::Session()
 }
 
 Session::Session(const KeyOption& key) : Session() {
-    if (key.key) {
-        component_->PasswordPatern = *key.key;
+    if (const auto chosen = key.Resolve()) {
+        component_->PasswordPatern = *chosen;
     }
 }
 

@@ -23,6 +23,8 @@ struct KeyOption {
     std::optional<std::string> key;
     // Adds --key to the command.
     void AddTo(CLI::App& command);
+    // --key, else the environment variable VUZAZUZ_KEY, else none (the default key).
+    [[nodiscard]] std::optional<std::string> Resolve() const;
 };
 
 // --db URL, else the environment variable VUZAZUZ_DB.

@@ -61,6 +61,8 @@ class SettingsDialog : public QDialog {
         showProgress_->setChecked(s.showProgress);
         key_ = new QLineEdit(s.key.value_or(QString()), this);
         key_->setPlaceholderText("the default key");
+        key_->setEchoMode(QLineEdit::Password);
+        key_->setToolTip("Kept for this session only; it is never stored");
         defaultKey_ = new QCheckBox("Use the default key", this);
         defaultKey_->setChecked(!s.key.has_value());
         key_->setEnabled(s.key.has_value());
@@ -120,9 +122,8 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.importDirectory = store.value("importDirectory", s.importDirectory).toString();
     s.autoNames = store.value("autoNames", s.autoNames).toBool();
     s.showProgress = store.value("showProgress", s.showProgress).toBool();
-    if (store.contains("key")) {
-        s.key = store.value("key").toString();
-    }
+    // A key of the user's own is a secret: it lives for the session only and is never stored.
+    store.remove("key");
     s.folderDelimiter = store.value("folderDelimiter", s.folderDelimiter).toString();
     s.recycleBinDelimiter = store.value("recycleBinDelimiter", s.recycleBinDelimiter).toString();
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
@@ -134,11 +135,7 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("importDirectory", importDirectory);
     store.setValue("autoNames", autoNames);
     store.setValue("showProgress", showProgress);
-    if (key) {
-        store.setValue("key", *key);
-    } else {
-        store.remove("key");
-    }
+    store.remove("key");  // kept for this session only (see Load)
     store.setValue("folderDelimiter", folderDelimiter);
     store.setValue("recycleBinDelimiter", recycleBinDelimiter);
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
@@ -447,11 +444,11 @@ bool ExplorerWindow::OpenDatabase(const QString& url) {
             explorer_->FolderPipeline.SetDataSource(&dataSets_->FolderSource);
             explorer_->ItemPipeline.SetDataSource(&dataSets_->ItemSource);
         }
-        ShowError("Cannot open \"" + Q(text) + "\": " + Q(error.what()));
+        ShowError("Cannot open \"" + Q(ado::WithoutPassword(text)) + "\": " + Q(error.what()));
         UpdateActions();
         return false;
     }
-    databaseName_ = Q(text);
+    databaseName_ = Q(ado::WithoutPassword(text));
     setWindowTitle("Vuzazuz explorer - " + databaseName_);
     Run("Reading the lists", [this] {
         ReadLists();

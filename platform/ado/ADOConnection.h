@@ -59,6 +59,10 @@ class TADOConnection {
     bool inTransaction_ = false;
 };
 
+// The connection string with any password in it replaced by "***", for showing it to people:
+// postgresql://user:secret@host/db and "... password=secret ..." alike.
+[[nodiscard]] std::string WithoutPassword(std::string_view connectionString);
+
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
 class TTransactionGuard {
   public:

@@ -322,6 +322,26 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
     QSettings again(QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat);
     EXPECT_EQ(explorer::ExplorerSettings::Load(again).exportDirectory, QString::fromStdString(out));
     EXPECT_FALSE(explorer::ExplorerSettings::Load(again).showProgress);
+
+    // Secrets are neither stored nor shown: a key of the user's own stays out of the settings file,
+    // and a server URL's password out of the window.
+    explorer::ExplorerSettings withKey = explorer::ExplorerSettings::Load(again);
+    withKey.key = QString("my own secret key");
+    withKey.Save(again);
+    again.sync();
+    {
+        std::ifstream in(db.Dir().File("settings.ini"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find("my own secret"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(explorer::ExplorerSettings::Load(again).key.has_value());
+    EXPECT_FALSE(window.OpenDatabase("postgresql://ann:topsecret@127.0.0.1:1/rb"));
+    EXPECT_FALSE(window.StatusText().contains("topsecret")) << window.StatusText().toStdString();
+    EXPECT_TRUE(window.StatusText().contains("ann:***@")) << window.StatusText().toStdString();
+    for (auto* shown : window.findChildren<QMessageBox*>()) {
+        EXPECT_FALSE(shown->text().contains("topsecret"));
+        shown->close();
+    }
 }
 
 }  // namespace

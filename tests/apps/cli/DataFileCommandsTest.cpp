@@ -58,6 +58,8 @@ TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
               "SmallReportData\tDeleted\t8\nSmallReportData\tFolderId\t4\nSmallReportData\tItemId\t4\n"
               "SmallReportData\tModified\t8\nSmallReportData\tName\t2\nSmallReportData\tSize\t4\n"
               "SmallReportData\tItemType\t4\nBigReportData\tTemplate\t0\n");
+    r = RunVuzazuz({"show", path, "--json"}, {}, {"VUZAZUZ_KEY=secret"});  // the key from the environment
+    EXPECT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path});  // the default key does not fit
     EXPECT_EQ(r.status, 3);
     EXPECT_EQ(r.err, "vuzazuz: error: Invalid file format.\n");
