@@ -68,8 +68,8 @@ TDataFile::TDataFile(std::string fileName, TDataFileAccess access)
     Password = std::string(kDefaultKey);
 }
 
-TDataFile::TDataFile(std::unique_ptr<rtl::TFileStream> stream)
-    : FileName(stream->FileName()), FileStream(std::move(stream)), access_(TDataFileAccess::ReadWrite) {
+TDataFile::TDataFile(std::string fileName, std::unique_ptr<rtl::TStream> stream)
+    : FileName(std::move(fileName)), FileStream(std::move(stream)), access_(TDataFileAccess::ReadWrite) {
     Password = std::string(kDefaultKey);
 }
 

@@ -42,8 +42,9 @@ enum class TDataFileAccess { ReadWrite, ReadOnly };
 class TDataFile {
   public:
     explicit TDataFile(std::string FileName, TDataFileAccess access = TDataFileAccess::ReadWrite);
-    // On a file that is already open for reading and writing; the data file takes it over.
-    explicit TDataFile(std::unique_ptr<rtl::TFileStream> stream);
+    // On a stream that is already open for reading and writing (a file, or memory to build a data
+    // file in before it is written out); the data file takes it over. FileName names it in messages.
+    TDataFile(std::string FileName, std::unique_ptr<rtl::TStream> stream);
     virtual ~TDataFile();
     TDataFile(const TDataFile&) = delete;
     TDataFile& operator=(const TDataFile&) = delete;
@@ -105,7 +106,7 @@ class TDataFile {
     [[nodiscard]] const std::string& WriteFailure() const { return writeFailure_; }
 
     std::string FileName;
-    std::unique_ptr<rtl::TFileStream> FileStream;
+    std::unique_ptr<rtl::TStream> FileStream;
     std::string Password;
 
   private:

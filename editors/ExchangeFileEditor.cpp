@@ -258,7 +258,7 @@ bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
             rtl::TFileStream old(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
             copy->CopyFrom(old, 0);
         }
-        TDataFile file(std::move(copy));
+        TDataFile file(fileName, std::move(copy));
         const bool written = component_.WriteSmallExchangeData(&file, ItemInfo.get()) &&
                              component_.WriteBigExchangeData(&file, ItemInfo.get());
         if (!file.WriteFailure().empty()) {

@@ -1,4 +1,5 @@
 // Report and folder export: report items of the database into exchange files.
+#include <cerrno>
 #include <optional>
 #include <set>
 
@@ -68,15 +69,21 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             LastExportError = "\"" + fileName + "\" is read-only";
             return false;
         }
-        // The new file is written beside the old one and renamed over it only when complete.
-        result = rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> temporary) {
-            TDataFile file(std::move(temporary));
-            const bool saved = SaveExchangeData(&file, &info);
-            if (!file.WriteFailure().empty()) {
-                throw rtl::EWriteError(file.WriteFailure());
-            }
-            return saved;
-        });
+        // The record is built in memory, then written beside the old file in one write and renamed
+        // over it only when complete.
+        auto memory = std::make_unique<rtl::TMemoryStream>();
+        const rtl::TMemoryStream& bytes = *memory;
+        TDataFile file(fileName, std::move(memory));
+        if (SaveExchangeData(&file, &info)) {
+            result = rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> temporary) {
+                const auto size = static_cast<std::int64_t>(bytes.View().size());
+                if (temporary->Write(bytes.View().data(), size) != size) {
+                    throw rtl::EWriteError("Cannot write \"" + fileName +
+                                           "\": " + rtl::SysErrorMessage(errno));
+                }
+                return true;
+            });
+        }
         if (result && OnAfterExportReport) {
             OnAfterExportReport(itemId, target);
         }
