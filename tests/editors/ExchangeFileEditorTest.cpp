@@ -25,16 +25,14 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz::testing {
 namespace {
 
 std::string Bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return ReadBytes(path);
 }
 
 TZavaItemInfo Sample() {
