@@ -279,7 +279,7 @@ class QtPeer : public TControlPeer {
                     return;
                 }
                 pushedText_ = FromQText(widget->toPlainText());
-                PostEdit(*memo, pushedText_);
+                PostUserEdit(*memo, pushedText_);
             });
             return widget;
         }
@@ -287,7 +287,7 @@ class QtPeer : public TControlPeer {
             auto* widget = new QLineEdit(parent);
             QObject::connect(widget, &QLineEdit::textEdited, [this, edit](const QString& text) {
                 pushedText_ = FromQ(text);
-                PostEdit(*edit, pushedText_);
+                PostUserEdit(*edit, pushedText_);
             });
             return widget;
         }
@@ -355,9 +355,17 @@ class QtPeer : public TControlPeer {
         }
     }
 
+    // The user's edit as a message, counted until it has been handled: meanwhile the control holds
+    // an older text than the widget, which must not be written back over what the user typed.
+    void PostUserEdit(TCustomEdit& edit, const std::string& text) {
+        ++pendingEdits_;
+        PostEdit(edit, text);
+        Application().Post(&edit, [this] { --pendingEdits_; });
+    }
+
     void SyncMemo(TMemo& source, QPlainTextEdit& memo) {
         const std::string text = source.Text();
-        if (text != pushedText_) {
+        if (pendingEdits_ == 0 && text != pushedText_) {
             memo.setPlainText(ToQText(text));
             pushedText_ = text;
         }
@@ -384,7 +392,7 @@ class QtPeer : public TControlPeer {
         // Qt would cut a longer text to the limit; the limit holds for typing only.
         const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
         line.setMaxLength(std::max<int>(limit, static_cast<int>(ToQ(text).size())));
-        if (text != pushedText_ || FromQ(line.text()) != text) {
+        if (pendingEdits_ == 0 && (text != pushedText_ || FromQ(line.text()) != text)) {
             line.setText(ToQ(text));
             pushedText_ = text;
         }
@@ -441,6 +449,7 @@ class QtPeer : public TControlPeer {
     QPointer<QWidget> widget_;
     bool syncing_ = false;
     std::string pushedText_;
+    int pendingEdits_ = 0;
     unsigned scrolls_ = 0;
 };
 

@@ -12,6 +12,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -147,6 +150,29 @@ TEST_F(QtWidgetsetTest, TypingReachesTheControlsAsMessages) {
     Application().ProcessMessages();
     EXPECT_EQ(form->Memo->Text(), "x\r\ny");
     EXPECT_TRUE(form->Memo->Modified);
+    form->Hide();
+}
+
+// Keys that arrive faster than the messages are handled: the widget keeps what the user typed and
+// the caret where it was, while the control catches up one edit after the other.
+TEST_F(QtWidgetsetTest, QueuedTypingIsNotWrittenBackOverTheWidget) {
+    form->Show();
+    Application().ProcessMessages();
+    auto* memo = qobject_cast<QPlainTextEdit*>(qt::WidgetOf(*form->Memo));
+    memo->setFocus();
+    std::vector<std::string> seen;
+    QObject::connect(memo, &QPlainTextEdit::textChanged,
+                     [&] { seen.push_back(memo->toPlainText().toStdString()); });
+    for (const char* letter : {"p", "q", "r", "s"}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_P + (letter[0] - 'p'), Qt::NoModifier, letter);
+        QCoreApplication::sendEvent(memo, &press);
+    }
+    Application().ProcessMessages();
+    EXPECT_EQ(form->Memo->Text(), "pqrs");
+    EXPECT_EQ(memo->toPlainText(), "pqrs");
+    EXPECT_EQ(memo->textCursor().position(), 4);
+    // Only the user's own four changes: nothing older was put back in between.
+    EXPECT_EQ(seen, (std::vector<std::string>{"p", "pq", "pqr", "pqrs"}));
     form->Hide();
 }
 
