@@ -6,6 +6,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -342,6 +344,88 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
         EXPECT_FALSE(shown->text().contains("topsecret"));
         shown->close();
     }
+}
+
+}  // namespace
+}  // namespace vuzazuz::testing
+
+namespace vuzazuz::testing {
+namespace {
+
+// The file dialog of an import is a real one: the user picks a file in it and accepts.
+TEST(ExplorerWindowQt, ImportsAFileIntoTheSelectedFolderThroughTheFileDialog) {
+    ExplorerDatabase db;
+    const std::string out = db.Dir().File("out");
+    std::filesystem::create_directory(out);
+    explorer::ExplorerWindow window(std::make_unique<QSettings>(
+        QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat));
+    explorer::ExplorerSettings settings = window.Settings();
+    settings.exportDirectory = QString::fromStdString(out);
+    settings.importDirectory = QString::fromStdString(out);
+    settings.showProgress = false;
+    window.SetSettings(settings);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    QTreeWidget& tree = *window.FolderTree();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualItemRect(FindFolder(tree, "Reports")).center());
+    ClickAction(window, window.exportFolderAction);
+    ASSERT_TRUE(std::filesystem::exists(out + "/Reports#Sales.vav")) << window.StatusText().toStdString();
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualItemRect(FindFolder(tree, "Monthly")).center());
+    QString title;
+    QString startedIn;
+    // Waits for the dialog to come up, then answers it as the user would: the path typed into its
+    // file name field and confirmed with Enter, again on every tick until the dialog has gone. After
+    // ten seconds the dialog is cancelled, so that a dialog that does not take the answer fails the
+    // test instead of hanging it.
+    const QString wanted = QString::fromStdString(out + "/Reports#Sales.vav");
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(top); d != nullptr && d->isVisible()) {
+                dialog = d;
+            }
+        }
+        if (dialog == nullptr) {
+            return;
+        }
+        if (waited.elapsed() > 10000) {
+            dialog->reject();
+            return;
+        }
+        if (title.isEmpty()) {  // as the dialog came up, before anything was typed into it
+            title = dialog->windowTitle();
+            startedIn = dialog->directory().absolutePath();
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr) {
+            return;
+        }
+        name->setFocus();
+        name->clear();
+        QTest::keyClicks(name, wanted);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start(50);
+    ClickAction(window, window.importHereAction);
+    poll.stop();
+    EXPECT_EQ(title, "Select Vuzazuz file ...");
+    EXPECT_EQ(startedIn, QString::fromStdString(std::filesystem::canonical(out).string()));
+    // Into the selected folder, under the file's own name (its folder path is not decoded).
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
+                      tree.visualItemRect(FindFolder(tree, "Monthly")).center());
+    QTableWidget& items = *window.ItemTable();
+    bool found = false;
+    for (int row = 0; row < items.rowCount(); ++row) {
+        found = found || items.item(row, 0)->text() == "Reports#Sales";
+    }
+    EXPECT_TRUE(found) << window.StatusText().toStdString();
 }
 
 }  // namespace
