@@ -100,7 +100,6 @@ class TDataFile {
     virtual void EncryptBuf(char* Buffer, std::int64_t Count);
     virtual void DecryptBuf(char* Buffer, std::int64_t Count);
 
-    [[nodiscard]] const std::string& GetFileName() const { return FileName; }
     // Why a write to the file came up short since the object was made (the typed writes report
     // nothing themselves), or empty when every write went through.
     [[nodiscard]] const std::string& WriteFailure() const { return writeFailure_; }

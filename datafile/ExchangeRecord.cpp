@@ -2,7 +2,6 @@
 // "BigReportData" (its template), under the item table's column names.
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
-#include "platform/rbuilder/ReportExplorer.h"
 
 namespace vuzazuz {
 

@@ -1,6 +1,5 @@
 // Report and folder export: report items of the database into exchange files.
 #include <cerrno>
-#include <optional>
 #include <set>
 
 #include "component/RuzoruzIvovizev.h"
@@ -164,26 +163,19 @@ namespace {
 // commits at the end so that whatever a host's event handler wrote on the same connection stays.
 class ReadSnapshot {
   public:
-    explicit ReadSnapshot(ado::TADOQuery& query) {
-        if (query.Connection() != nullptr && !query.Connection()->InTransaction()) {
-            transaction_.emplace(*query.Connection());
-        }
-    }
+    explicit ReadSnapshot(ado::TADOQuery& query) : transaction_(query.Connection()) {}
     ~ReadSnapshot() {
-        if (!transaction_) {
-            return;
-        }
         try {
-            transaction_->Commit();
+            transaction_.Commit();
         } catch (const std::exception&) {
-            // The guard rolls back instead; the run's own result stands.
+            // The transaction rolls back instead; the run's own result stands.
         }
     }
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 
   private:
-    std::optional<ado::TTransactionGuard> transaction_;
+    ado::TOwnTransaction transaction_;
 };
 
 }  // namespace

@@ -1,5 +1,4 @@
 // Report and folder import: exchange files into report items of the database.
-#include <optional>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
@@ -33,10 +32,7 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     NormalizeFileName(name);
 
     // Everything the import changes, the folders it creates included, stays only if it all succeeds.
-    std::optional<ado::TTransactionGuard> transaction;
-    if (query.Connection() != nullptr && !query.Connection()->InTransaction()) {
-        transaction.emplace(*query.Connection());
-    }
+    ado::TOwnTransaction transaction(query.Connection());
     bool ok = true;
     if (AutoNames) {
         ok = DecodeName(name);
@@ -78,9 +74,7 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     if (!result) {
         return false;
     }
-    if (transaction) {
-        transaction->Commit();
-    }
+    transaction.Commit();
     if (OnAfterImportReport) {
         OnAfterImportReport(newItemId, fileName);
     }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,26 @@ class TTransactionGuard {
   private:
     TADOConnection& connection_;
     bool done_ = false;
+};
+
+// A transaction of one operation's own: begun unless the connection (which may be none) already
+// has one open, in which case the work belongs to that transaction; ended only when begun here,
+// rolled back unless Commit was called.
+class TOwnTransaction {
+  public:
+    explicit TOwnTransaction(TADOConnection* connection) {
+        if (connection != nullptr && !connection->InTransaction()) {
+            guard_.emplace(*connection);
+        }
+    }
+    void Commit() {
+        if (guard_) {
+            guard_->Commit();
+        }
+    }
+
+  private:
+    std::optional<TTransactionGuard> guard_;
 };
 
 }  // namespace ado

@@ -104,14 +104,6 @@ DateTimeParts DecodeDateTime(TDateTime value) {
     return p;
 }
 
-TDateTime UnixToDateTime(double seconds) {
-    return seconds / 86400.0 + kUnixEpochDays;
-}
-
-double DateTimeToUnix(TDateTime value) {
-    return (value - kUnixEpochDays) * 86400.0;
-}
-
 TDateTime Now() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t secs = std::chrono::system_clock::to_time_t(now);
@@ -124,7 +116,9 @@ TDateTime Now() {
     return EncodeDateTime(p);
 }
 
-std::tm DateTimeToTm(TDateTime value) { return ToTm(DecodeDateTime(value)); }
+std::tm DateTimeToTm(TDateTime value) {
+    return ToTm(DecodeDateTime(value));
+}
 
 std::string DateTimeToStr(TDateTime value) {
     const std::tm t = DateTimeToTm(value);

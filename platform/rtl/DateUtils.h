@@ -30,9 +30,6 @@ struct DateTimeParts {
 [[nodiscard]] TDateTime Now();
 // The calendar fields as the C library's formatting takes them (to the second; no time zone).
 [[nodiscard]] std::tm DateTimeToTm(TDateTime value);
-// Seconds since 1970-01-01 UTC <-> date-time.
-[[nodiscard]] TDateTime UnixToDateTime(double seconds);
-[[nodiscard]] double DateTimeToUnix(TDateTime value);
 
 // Text in FormatSettings.ShortDateFormat and LongTimeFormat, joined by a blank.
 [[nodiscard]] std::string DateTimeToStr(TDateTime value);

@@ -576,10 +576,6 @@ DirectorySearch SearchDirectory(std::string_view dir, std::string_view ext) {
     return result;
 }
 
-std::vector<std::string> FindFiles(std::string_view dir, std::string_view ext) {
-    return SearchDirectory(dir, ext).files;
-}
-
 std::string SysErrorMessage(int error) {
     char buf[256];
     const char* msg = strerror_r(error, buf, sizeof buf);

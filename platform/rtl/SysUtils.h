@@ -95,11 +95,9 @@ bool RenameFile(std::string_view from, std::string_view to);  // replaces an exi
 [[nodiscard]] std::string ExtractFileExt(std::string_view path);   // with its point, or empty
 [[nodiscard]] std::string ChangeFileExt(std::string_view path, std::string_view ext);
 [[nodiscard]] std::string IncludeTrailingPathDelimiter(std::string_view path);
-// Names (not paths) of the regular files directly in dir whose extension equals ext without regard
-// to letter case (ext with its point, e.g. ".vav"), sorted by name. Raises EInOutError when dir
-// cannot be read.
-[[nodiscard]] std::vector<std::string> FindFiles(std::string_view dir, std::string_view ext);
-// The same search, also telling whether any entry at all (a directory included) had the extension.
+// The names (not paths) of the regular files directly in dir whose extension equals ext without
+// regard to letter case (ext with its point, e.g. ".vav"), sorted by name, and whether any entry at
+// all (a directory included) had the extension. Raises EInOutError when dir cannot be read.
 struct DirectorySearch {
     std::vector<std::string> files;
     bool anyEntry = false;
