@@ -1,7 +1,14 @@
 // The exchange record: one report item in the sections "SmallReportData" (its scalar columns) and
 // "BigReportData" (its template), under the item table's column names.
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
+#include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz {
 
@@ -9,6 +16,76 @@ namespace {
 
 constexpr const char* kSmallSection = "SmallReportData";
 constexpr const char* kBigSection = "BigReportData";
+
+// One value of a section as a reader looks for it, and the payload sizes the layout gives it.
+struct Place {
+    std::string_view column;         // the column name in force
+    std::string_view defaultColumn;  // the explorer's default name of that column
+    std::int32_t minSize;
+    std::int32_t maxSize;
+};
+
+constexpr std::int32_t kAnySize = std::numeric_limits<std::int32_t>::max();
+
+// The places of the scalar values in "SmallReportData", in the order the layout writes them.
+enum SmallPlace : std::size_t { kDeleted, kFolderId, kItemId, kModified, kName, kSize, kType, kSmallPlaces };
+
+// A writer names each value after the columns of its own database, so a file from a database whose
+// columns are named otherwise has none of the names in force here. Each value is therefore looked
+// for under the column name in force, then under the explorer's default column name, and last by
+// its place in the layout. Places are trusted only where the section has exactly the layout's
+// shape: as many values as the layout has, no two of one name, each of the layout's size (8 bytes
+// for a date, 4 for an integer, at least the zero byte for the name), and every value that was
+// found by name standing at its own place. A section of any other shape (a peer's extra values,
+// values rewritten out of order) says nothing by its order, and what is not found by name there
+// reads as its default. Answers, for each place, the value name to read, or nothing.
+template <std::size_t N>
+std::array<std::optional<std::string>, N> FindValues(TDataFile& file, std::string_view section,
+                                                     const std::array<Place, N>& places) {
+    rtl::TStringList names;
+    file.GetValueNames(section, names);
+    const auto indexOf = [&names](std::string_view name) {
+        for (int i = 0; i < names.Count(); ++i) {
+            if (rtl::AnsiSameText(names[i], name)) {
+                return i;
+            }
+        }
+        return -1;
+    };
+
+    std::array<std::optional<std::string>, N> found;
+    bool byPlace = names.Count() == static_cast<int>(N);
+    bool missing = false;
+    for (std::size_t p = 0; p < N; ++p) {
+        int at = indexOf(places[p].column);
+        if (at < 0) {
+            at = indexOf(places[p].defaultColumn);
+        }
+        if (at < 0) {
+            missing = true;
+            continue;
+        }
+        found[p] = names[at];
+        byPlace = byPlace && at == static_cast<int>(p);
+    }
+    if (!missing || !byPlace) {
+        return found;
+    }
+    for (std::size_t p = 0; p < N; ++p) {
+        IDataHeader header;
+        if (indexOf(names[static_cast<int>(p)]) != static_cast<int>(p) ||
+            !file.FindIdent(section, names[static_cast<int>(p)], header) ||
+            header.DataSize < places[p].minSize || header.DataSize > places[p].maxSize) {
+            return found;
+        }
+    }
+    for (std::size_t p = 0; p < N; ++p) {
+        if (!found[p]) {
+            found[p] = names[static_cast<int>(p)];
+        }
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -63,13 +140,30 @@ bool TVuzazuz::ReadSmallExchangeData(TDataFile* file, TZavaItemInfo* info) {
     Initialize();
     file->Password = PasswordPatern;
     if (file->SectionExists(kSmallSection)) {
-        info->ItemId = file->ReadInteger(kSmallSection, ItemIdColumn, 0);
-        info->FolderId = file->ReadInteger(kSmallSection, ItemFolderIdColumn, 0);
-        info->Modified = file->ReadDateTime(kSmallSection, ItemModifiedColumn, 0);
-        info->Deleted = file->ReadDateTime(kSmallSection, ItemDeletedColumn, 0);
-        info->ItemName = file->ReadString(kSmallSection, ItemNameColumn, "");
-        info->ItemSize = file->ReadInteger(kSmallSection, ItemSizeColumn, 0);
-        info->ItemType = file->ReadInteger(kSmallSection, ItemTypeColumn, 1);
+        const rb::TppItemFieldNames defaults;
+        const std::array<Place, kSmallPlaces> places{{
+            {ItemDeletedColumn, defaults.Deleted, 8, 8},
+            {ItemFolderIdColumn, defaults.FolderId, 4, 4},
+            {ItemIdColumn, defaults.ItemId, 4, 4},
+            {ItemModifiedColumn, defaults.Modified, 8, 8},
+            {ItemNameColumn, defaults.Name, 1, kAnySize},
+            {ItemSizeColumn, defaults.Size, 4, 4},
+            {ItemTypeColumn, defaults.ItemType, 4, 4},
+        }};
+        const auto found = FindValues(*file, kSmallSection, places);
+        const auto integer = [&](SmallPlace p, std::int32_t fallback) {
+            return found[p] ? file->ReadInteger(kSmallSection, *found[p], fallback) : fallback;
+        };
+        const auto dateTime = [&](SmallPlace p) {
+            return found[p] ? file->ReadDateTime(kSmallSection, *found[p], 0) : rtl::TDateTime{0};
+        };
+        info->ItemId = integer(kItemId, 0);
+        info->FolderId = integer(kFolderId, 0);
+        info->Modified = dateTime(kModified);
+        info->Deleted = dateTime(kDeleted);
+        info->ItemName = found[kName] ? file->ReadString(kSmallSection, *found[kName], "") : std::string();
+        info->ItemSize = integer(kSize, 0);
+        info->ItemType = integer(kType, 1);
     }
     return !info->ItemName.empty();
 }
@@ -83,9 +177,12 @@ bool TVuzazuz::ReadBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
     if (!file->SectionExists(kBigSection)) {
         return false;
     }
+    const rb::TppItemFieldNames defaults;
+    const std::array<Place, 1> places{{{ItemTemplateColumn, defaults.Template, 0, kAnySize}}};
+    const auto found = FindValues(*file, kBigSection, places);
     // ReadStrings then joining the lines with CR LF, in one pass: the text ends at a zero byte, and
     // a missing value is an empty template.
-    info->Template = rtl::CrLfLines(file->ReadString(kBigSection, ItemTemplateColumn, ""));
+    info->Template = rtl::CrLfLines(found[0] ? file->ReadString(kBigSection, *found[0], "") : std::string());
     return true;
 }
 

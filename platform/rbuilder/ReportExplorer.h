@@ -44,8 +44,9 @@ class TppReportExplorer : public vcl::TComponent {
     TppDBPipeline FolderPipeline;
     TppDBPipeline ItemPipeline;
 
-    // Releases what is attached to the list's entries and leaves the list empty.
-    void FreeItems(rtl::TStrings& list) const { list.Clear(); }
+    // Releases what is attached to the list's entries and leaves the list empty. Virtual, as an
+    // explorer whose lists carry objects releases them its own way.
+    virtual void FreeItems(rtl::TStrings& list) const { list.Clear(); }
 };
 
 }  // namespace rb

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "component/DefaultKey.h"
+#include "database/ExplorerFixture.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
 
@@ -23,8 +28,6 @@ TEST(Component, StartingValues) {
     EXPECT_TRUE(c.ShowProgress);
     EXPECT_EQ(c.FolderDelimiter, "#");
     EXPECT_EQ(c.RecycleBinDelimiter, "@");
-    EXPECT_EQ(c.FolderDelimiterLength, 0);
-    EXPECT_EQ(c.RecycleBinDelimiterLength, 0);
     EXPECT_TRUE(c.ExportDirectory.empty());
     EXPECT_TRUE(c.ImportDirectory.empty());
     EXPECT_EQ(c.GetReportExplorer(), nullptr);
@@ -60,7 +63,7 @@ TEST(Component, DialogsAreSetUpAsDesigned) {
     EXPECT_EQ(c.TemplateSaveDialog->Kind(), vcl::TFileDialogKind::Save);
 }
 
-TEST(Component, InitializeCopiesTheExplorerNamesAndCachesDelimiterLengths) {
+TEST(Component, InitializeCopiesTheExplorersCurrentNames) {
     rb::TppReportExplorer explorer(nullptr);
     TVuzazuz c(nullptr);
     c.SetReportExplorer(&explorer);
@@ -76,21 +79,51 @@ TEST(Component, InitializeCopiesTheExplorerNamesAndCachesDelimiterLengths) {
     EXPECT_EQ(c.ItemNameColumn, "Name");
     EXPECT_EQ(c.ItemSizeColumn, "Size");
     EXPECT_EQ(c.ItemTemplateColumn, "Template");
-    EXPECT_EQ(c.FolderDelimiterLength, 1);
-    EXPECT_EQ(c.RecycleBinDelimiterLength, 1);
 
     explorer.ItemFieldNames.Name = "ReportName";
-    c.FolderDelimiter = "::";
-    EXPECT_EQ(c.FolderDelimiterLength, 1);  // only at the next Initialize
+    EXPECT_EQ(c.ItemNameColumn, "Name");  // only at the next Initialize
     c.Initialize();
     EXPECT_EQ(c.ItemNameColumn, "ReportName");
-    EXPECT_EQ(c.FolderDelimiterLength, 2);
-    c.FolderDelimiter.clear();
-    c.RecycleBinDelimiter = std::string(300, '@');
-    c.Initialize();
-    EXPECT_EQ(c.FolderDelimiterLength, 0);
-    EXPECT_EQ(c.RecycleBinDelimiterLength, 300 % 256);
 }
+
+// The delimiters that name files are those in force when a naming operation starts (each runs
+// Initialize): a change between two operations applies to the second, whatever its length.
+class DelimiterTest : public testing::ExplorerTest {};
+
+TEST_P(DelimiterTest, ADelimiterChangeTakesEffectAtTheNextNamingOperation) {
+    const auto sales = AddFolder("Sales", 0);
+    const auto monthly = AddFolder("Monthly", sales);
+    std::string name;
+    ASSERT_TRUE(component_->EncodeName(monthly, "Summary", name));
+    EXPECT_EQ(name, "Sales#Monthly#Summary");
+
+    component_->FolderDelimiter = "::";
+    component_->RecycleBinDelimiter = std::string(300, '~');  // longer than its 8-bit cached length
+    ASSERT_TRUE(component_->EncodeName(monthly, "Summary", name));
+    EXPECT_EQ(name, "Sales::Monthly::Summary");
+    ASSERT_TRUE(component_->EncodeName(-5, "Old", name));
+    EXPECT_EQ(name, std::string(300, '~') + "Old");
+
+    name = "Sales::Monthly::Summary";
+    ASSERT_TRUE(component_->DecodeName(name));
+    EXPECT_EQ(name, "Summary");
+    EXPECT_EQ(component_->TargetFolderId, monthly);
+    name = std::string(300, '~') + "Old";
+    ASSERT_TRUE(component_->DecodeName(name));
+    EXPECT_EQ(name, "Old");
+    EXPECT_EQ(component_->TargetFolderId, -1);
+
+    // Without a folder delimiter the whole base name is the report's, in the root.
+    component_->FolderDelimiter.clear();
+    name = "Sales::Monthly::Summary";
+    ASSERT_TRUE(component_->DecodeName(name));
+    EXPECT_EQ(name, "Sales::Monthly::Summary");
+    EXPECT_EQ(component_->TargetFolderId, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DelimiterTest,
+                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+                         testing::EngineName);
 
 TEST(Component, OperationsWithoutAnExplorerSaySoInsteadOfCrashing) {
     TVuzazuz c(nullptr);
@@ -119,18 +152,47 @@ TEST(Component, OwnerDestroysTheComponentAndItsDialogs) {
     owner.reset();  // no leak, no double release (the sanitizer build checks)
 }
 
+// An explorer that notes the entries of every list it is given to release.
+class RecordingExplorer : public rb::TppReportExplorer {
+  public:
+    RecordingExplorer() : rb::TppReportExplorer(nullptr) {}
+    void FreeItems(rtl::TStrings& list) const override {
+        freed.push_back(list.Lines());
+        rb::TppReportExplorer::FreeItems(list);
+    }
+    mutable std::vector<std::vector<std::string>> freed;
+};
+
+// A folder list that notes how many entries it still held when it was released.
+class WatchedList : public rtl::TStringList {
+  public:
+    explicit WatchedList(int& countAtRelease) : countAtRelease_(countAtRelease) {}
+    ~WatchedList() override { countAtRelease_ = Count(); }
+
+  private:
+    int& countAtRelease_;
+};
+
 TEST(Component, DestructorEmptiesTheFolderListWithOrWithoutExplorer) {
-    rb::TppReportExplorer explorer(nullptr);
+    RecordingExplorer explorer;
+    int countAtRelease = -1;
     {
         TVuzazuz c(nullptr);
         c.SetReportExplorer(&explorer);
+        c.FolderList = std::make_unique<WatchedList>(countAtRelease);
         c.FolderList->Add("1");
+        c.FolderList->Add("7");
     }
+    EXPECT_EQ(explorer.freed, (std::vector<std::vector<std::string>>{{"1", "7"}}));
+    EXPECT_EQ(countAtRelease, 0);
+
+    countAtRelease = -1;
     {
         TVuzazuz c(nullptr);
+        c.FolderList = std::make_unique<WatchedList>(countAtRelease);
         c.FolderList->Add("1");
     }
-    SUCCEED() << "both destroyed without an explorer check failing";
+    EXPECT_EQ(countAtRelease, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz {
@@ -115,11 +116,147 @@ TEST_F(ExchangeRecordTest, KeyAndColumnNamesComeFromTheComponentAndExplorer) {
         raw.Password = "";
         EXPECT_EQ(raw.ReadString("SmallReportData", "Name", ""), "Monthly Summary");
     }
+    // The names in force at the time of the call: a rename in the explorer names the next write.
     explorer.ItemFieldNames.Name = "ReportName";
     TDataFile file(dir.File("plain.vav"));
-    TZavaItemInfo back;
-    EXPECT_FALSE(component.ReadSmallExchangeData(&file, &back));  // no value under the new name
+    ASSERT_TRUE(component.WriteSmallExchangeData(&file, &info));
     EXPECT_EQ(component.ItemNameColumn, "ReportName");
+    EXPECT_EQ(file.ReadString("SmallReportData", "ReportName", ""), "Monthly Summary");
+}
+
+// The item-table column names of the explorer layouts users have.
+struct Layout {
+    const char* name;
+    rb::TppItemFieldNames columns;
+};
+
+const Layout kLayouts[] = {
+    {"default", {}},
+    {"snake case",
+     {"deleted", "folder_id", "item_id", "item_type", "modified", "item_name", "item_size", "template"}},
+    {"spelt out",
+     {"Deleted", "FolderId", "ItemId", "ItemType", "Modified", "ItemName", "ItemSize", "Template"}},
+};
+
+// A report moved between databases whose columns are named differently arrives whole: the file
+// keeps the writer's names, and the reader finds every value under its own name, the default name
+// or its place in the layout.
+TEST_F(ExchangeRecordTest, EveryLayoutReadsAFileOfEveryOtherLayout) {
+    TZavaItemInfo info = Sample();
+    info.Deleted = 45291.25;
+    info.ItemSize = 200;
+    info.ItemType = 2;
+    for (const Layout& writer : kLayouts) {
+        for (const Layout& reader : kLayouts) {
+            SCOPED_TRACE(std::string(writer.name) + " -> " + reader.name);
+            const std::string path = dir.File(std::string(writer.name) + "-" + reader.name + ".vav");
+            explorer.ItemFieldNames = writer.columns;
+            {
+                TDataFile file(path);
+                ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+                rtl::TStringList names;
+                file.GetValueNames("SmallReportData", names);
+                EXPECT_EQ(names[4], writer.columns.Name);  // written under the writer's names
+            }
+            explorer.ItemFieldNames = reader.columns;
+            TDataFile file(path);
+            TZavaItemInfo back;
+            ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+            EXPECT_EQ(back.Deleted, 45291.25);
+            EXPECT_EQ(back.FolderId, 12);
+            EXPECT_EQ(back.ItemId, 345);
+            EXPECT_EQ(back.Modified, 46000.5);
+            EXPECT_EQ(back.ItemName, "Monthly Summary");
+            EXPECT_EQ(back.ItemSize, 200);
+            EXPECT_EQ(back.ItemType, 2);
+            EXPECT_EQ(back.Template, "object ppReport1: TppReport\r\nend\r\n");
+        }
+    }
+}
+
+// Places are trusted only in a section of the layout's shape; elsewhere a value that no name finds
+// takes its default rather than whatever happens to stand at its place.
+TEST_F(ExchangeRecordTest, PlacesAreReadOnlyInASectionOfTheLayoutsShape) {
+    struct Value {
+        std::string name;
+        std::string payload;
+    };
+    const auto integer = [](std::int32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+    const auto date = [](double v) { return std::string(reinterpret_cast<const char*>(&v), 8); };
+    const std::vector<Value> snake = {
+        {"deleted", date(1.5)},    {"folder_id", integer(12)},           {"item_id", integer(345)},
+        {"modified", date(2.5)},   {"item_name", std::string("R\0", 2)}, {"item_size", integer(200)},
+        {"item_type", integer(2)},
+    };
+    struct Case {
+        const char* what;
+        std::vector<Value> values;
+        bool byPlace;
+        std::string renamed = {};  // the last value's name, changed in the file's bytes
+    };
+    std::vector<Value> eight = snake;
+    eight.push_back({"note", integer(7)});
+    std::vector<Value> six = snake;
+    six.pop_back();
+    std::vector<Value> wideId = snake;
+    wideId[2].payload = date(345);
+    std::vector<Value> sizeOutOfPlace = snake;
+    std::swap(sizeOutOfPlace[5], sizeOutOfPlace[6]);
+    sizeOutOfPlace[6].name = "Size";  // found under its default name, one place too far
+    const Case cases[] = {
+        {"the layout's shape", snake, true},
+        {"an eighth value", eight, false},
+        {"six values", six, false},
+        {"an id of eight bytes", wideId, false},
+        {"one name twice", snake, false, "item_size"},
+        {"a value found by name at another place", sizeOutOfPlace, false},
+    };
+    component.PasswordPatern = "";  // headers stand in the file as written, to rename one
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.File(std::string(c.what) + ".vav");
+        {
+            TDataFile file(path);
+            file.Password = "";
+            for (const Value& v : c.values) {
+                (void)file.WriteData("SmallReportData", v.name, v.payload.data(),
+                                     static_cast<std::int64_t>(v.payload.size()));
+            }
+            file.WriteString("BigReportData", "template", "x");
+        }
+        if (!c.renamed.empty()) {
+            std::string bytes = testing::ReadBytes(path);
+            const std::string& last = c.values.back().name;
+            ASSERT_EQ(last.size(), c.renamed.size());
+            bytes.replace(bytes.find(last), last.size(), c.renamed);
+            testing::WriteBytes(path, bytes);
+        }
+        TDataFile file(path);
+        TZavaItemInfo back;
+        EXPECT_EQ(component.ReadSmallExchangeData(&file, &back), c.byPlace);
+        EXPECT_EQ(back.ItemName, c.byPlace ? "R" : "");
+        EXPECT_EQ(back.FolderId, c.byPlace ? 12 : 0);
+        EXPECT_EQ(back.ItemId, c.byPlace ? 345 : 0);
+        EXPECT_EQ(back.ItemType, c.byPlace ? 2 : 1);
+        // Found by their default names (letter case aside) whatever the shape.
+        EXPECT_EQ(back.Deleted, 1.5);
+        EXPECT_EQ(back.Modified, 2.5);
+    }
+}
+
+// The template too: under the name in force, the default name, or as the section's only value.
+TEST_F(ExchangeRecordTest, TemplateOfAnotherColumnNameIsTheSectionsOnlyValue) {
+    TDataFile file(dir.File("t.vav"));
+    file.Password = component.PasswordPatern;
+    file.WriteString("SmallReportData", "Name", "R");
+    file.WriteString("BigReportData", "report_blob", "object A: TB\nend");
+    TZavaItemInfo back;
+    ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+    EXPECT_EQ(back.Template, "object A: TB\r\nend\r\n");
+    file.WriteString("BigReportData", "notes", "n");
+    back.Template = "old";
+    EXPECT_TRUE(component.ReadBigExchangeData(&file, &back));
+    EXPECT_EQ(back.Template, "");  // two values: neither is taken for the template
 }
 
 TEST_F(ExchangeRecordTest, NoFileIsFalse) {
