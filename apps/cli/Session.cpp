@@ -56,8 +56,8 @@ std::optional<std::string> KeyOption::Resolve() const {
 
 void DatabaseOption::AddTo(CLI::App& command) {
     command.add_option("--db", url,
-                       "Explorer database: a SQLite file (sqlite:PATH or a path) or postgresql://... "
-                       "(default: $VUZAZUZ_DB)");
+                       "Explorer database: a SQLite file (sqlite:PATH or a path) or a PostgreSQL server "
+                       "(postgresql://... or host=... dbname=...; default: $VUZAZUZ_DB)");
 }
 
 std::string DatabaseOption::Resolve() const {

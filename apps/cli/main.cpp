@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "apps/cli/Commands.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -22,7 +23,7 @@ int ExitStatus() {
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << message << '\n';
+    std::cerr << "vuzazuz: " << ado::WithoutPassword(message) << '\n';
     SetExitStatus(ExitFalse);
 }
 
@@ -52,13 +53,14 @@ int main(int argc, char** argv) {
         std::cout << "vuzazuz 0.1.0\n";
         return cli::ExitOk;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "vuzazuz: " << e.what() << "\nRun with --help for more information.\n";
+        std::cerr << "vuzazuz: " << ado::WithoutPassword(e.what())
+                  << "\nRun with --help for more information.\n";
         return cli::ExitUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "vuzazuz: error: out of memory\n";
         return cli::ExitError;
     } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << e.what() << '\n';
+        std::cerr << "vuzazuz: error: " << ado::WithoutPassword(e.what()) << '\n';
         return cli::ExitError;
     }
     return cli::ExitStatus();

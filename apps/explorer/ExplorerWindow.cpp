@@ -25,6 +25,7 @@
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -392,9 +393,9 @@ void ExplorerWindow::ChooseDatabaseFile() {
 
 void ExplorerWindow::ChooseServer() {
     bool ok = false;
-    const QString url =
-        QInputDialog::getText(this, "Open server database", "PostgreSQL URL (postgresql://...)",
-                              QLineEdit::Normal, "postgresql://", &ok);
+    const QString url = QInputDialog::getText(this, "Open server database",
+                                              "PostgreSQL server (postgresql://... or host=... dbname=...)",
+                                              QLineEdit::Normal, "postgresql://", &ok);
     if (ok && !url.isEmpty()) {
         (void)OpenDatabase(url);
     }
@@ -416,11 +417,10 @@ void ExplorerWindow::CloseDatabase() {
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
-        const bool server = text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
         // Opening must not make a database: a file that is not there is an error, not a new file.
-        const std::string file = text.rfind("sqlite:", 0) == 0 ? text.substr(7) : text;
-        if (!server && !rtl::FileExists(file)) {
-            throw rtl::EInvalidOperation("no such database file: " + file);
+        const ado::TConnectionTarget target = ado::ParseConnectionString(text);
+        if (target.Engine == ado::TDatabaseEngine::SQLite && !rtl::FileExists(target.Target)) {
+            throw rtl::EInvalidOperation("no such database file: " + target.Target);
         }
         auto connection = std::make_unique<ado::TADOConnection>(text);
         connection->Open();
@@ -444,11 +444,12 @@ bool ExplorerWindow::OpenDatabase(const QString& url) {
             explorer_->FolderPipeline.SetDataSource(&dataSets_->FolderSource);
             explorer_->ItemPipeline.SetDataSource(&dataSets_->ItemSource);
         }
-        ShowError("Cannot open \"" + Q(ado::WithoutPassword(text)) + "\": " + Q(error.what()));
+        ShowError("Cannot open \"" + Q(ado::DescribeConnection(text)) +
+                  "\": " + Q(ado::WithoutPassword(error.what(), text)));
         UpdateActions();
         return false;
     }
-    databaseName_ = Q(ado::WithoutPassword(text));
+    databaseName_ = Q(ado::DescribeConnection(text));
     setWindowTitle("Vuzazuz explorer - " + databaseName_);
     Run("Reading the lists", [this] {
         ReadLists();

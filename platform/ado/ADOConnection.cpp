@@ -11,23 +11,16 @@
 namespace ado {
 
 std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString) {
-    if (rtl::StartsText("postgresql://", connectionString) ||
-        rtl::StartsText("postgres://", connectionString)) {
-        return postgres::Connect(std::string(connectionString));
+    const TConnectionTarget target = ParseConnectionString(connectionString);
+    try {
+        if (target.Engine == TDatabaseEngine::PostgreSQL) {
+            return postgres::Connect(target.Target);
+        }
+        return sqlite::Connect(target.Target);
+    } catch (const EDatabaseError& error) {
+        // The engines name what they were given, password and all.
+        throw EDatabaseError(WithoutPassword(error.Message(), connectionString));
     }
-    if (rtl::StartsText("postgres:", connectionString)) {
-        return postgres::Connect(std::string(connectionString.substr(9)));
-    }
-    std::string_view path = connectionString;
-    if (rtl::StartsText("sqlite://", path)) {
-        path.remove_prefix(9);
-    } else if (rtl::StartsText("sqlite:", path)) {
-        path.remove_prefix(7);
-    }
-    if (path.empty()) {
-        throw EDatabaseError("The connection string names no database");
-    }
-    return sqlite::Connect(std::string(path));
 }
 
 TADOConnection::TADOConnection() = default;
@@ -135,34 +128,6 @@ TTransactionGuard::~TTransactionGuard() {
 void TTransactionGuard::Commit() {
     connection_.CommitTrans();
     done_ = true;
-}
-
-std::string WithoutPassword(std::string_view connectionString) {
-    std::string text(connectionString);
-    // URI form: the part between "user:" and "@" of the authority.
-    const std::size_t scheme = text.find("://");
-    if (scheme != std::string::npos) {
-        const std::size_t authority = scheme + 3;
-        const std::size_t end = text.find_first_of("/?", authority);
-        const std::size_t at = text.rfind('@', end == std::string::npos ? std::string::npos : end);
-        if (at != std::string::npos && at >= authority) {
-            const std::size_t colon = text.find(':', authority);
-            if (colon != std::string::npos && colon < at) {
-                text.replace(colon + 1, at - colon - 1, "***");
-            }
-        }
-    }
-    // Key/value form, and URI parameters: password=VALUE up to a blank or '&'.
-    for (std::size_t at = text.find("password="); at != std::string::npos;
-         at = text.find("password=", at + 1)) {
-        const std::size_t value = at + 9;
-        std::size_t end = text.find_first_of(" &", value);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        text.replace(value, end - value, "***");
-    }
-    return text;
 }
 
 }  // namespace ado

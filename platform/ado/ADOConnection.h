@@ -1,10 +1,11 @@
 // TADOConnection: one connection to an explorer database, chosen by its connection string.
 //
 // Connection strings: "sqlite:PATH" or a bare file path (SQLite, the embedded default), and
-// "postgresql://..." / "postgres://..." (a libpq URI) or "postgres:KEY=VALUE ..." (libpq conninfo).
+// "postgresql://..." / "postgres://..." (a libpq URI), "postgres:KEY=VALUE ..." or a bare
+// "host=... dbname=..." (libpq keyword pairs); ConnectionString.h has the rules.
 // The connection owns its engine session; queries refer to it and are closed when it closes or goes
 // away. Open and every statement raise EDatabaseError with the engine's message (a file that is not
-// a database, an unreachable server, a wrong password). One thread at a time.
+// a database, an unreachable server, a wrong password); no message holds the password. One thread at a time.
 #pragma once
 
 #include <memory>
@@ -13,14 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DataSet.h"
 
 namespace ado {
 
 class DriverConnection;
 class TADOQuery;
-
-enum class TDatabaseEngine { SQLite, PostgreSQL };
 
 class TADOConnection {
   public:
@@ -59,10 +59,6 @@ class TADOConnection {
     std::vector<TADOQuery*> queries_;
     bool inTransaction_ = false;
 };
-
-// The connection string with any password in it replaced by "***", for showing it to people:
-// postgresql://user:secret@host/db and "... password=secret ..." alike.
-[[nodiscard]] std::string WithoutPassword(std::string_view connectionString);
 
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
 class TTransactionGuard {

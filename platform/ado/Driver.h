@@ -55,8 +55,8 @@ class DriverConnection {
     virtual void Rollback() = 0;
 };
 
-// Chooses the driver by the connection string: "postgresql://", "postgres://" or
-// "postgres:CONNINFO" for PostgreSQL; "sqlite:PATH" or a bare path for SQLite.
+// Chooses the driver by the connection string (ParseConnectionString); an engine's failure to
+// open comes without the password.
 [[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString);
 
 }  // namespace ado

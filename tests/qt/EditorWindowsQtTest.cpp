@@ -36,6 +36,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 #include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 namespace vuzazuz::testing {
 namespace {
@@ -85,30 +86,36 @@ bool AnswerBox(QMessageBox::StandardButton button, QString* text = nullptr) {
     return true;
 }
 
+// The explorer's tables with two folders, Reports and Monthly in it, and four reports, one of them
+// in the recycle bin.
+void FillExplorerTables(ado::TADOConnection& connection) {
+    (void)rb::CreateExplorerTables(connection);
+    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (1, 'Reports', 0)");
+    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Monthly', 1)");
+    ado::TADOQuery q(&connection);
+    q.SQL().Add(
+        "INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Modified, Template) VALUES "
+        "(:I, :F, :N, 0, 1, 45000.5, :T)");
+    const struct {
+        int id;
+        int folder;
+        const char* name;
+    } rows[] = {{1, 1, "Sales"}, {2, 1, "Costs"}, {3, 2, "Summary"}, {4, -1, "Old"}};
+    for (const auto& row : rows) {
+        q.Close();
+        q.Parameters()[0].Value = row.id;
+        q.Parameters()[1].Value = row.folder;
+        q.Parameters()[2].Value = std::string(row.name);
+        q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
+        (void)q.ExecSQL();
+    }
+}
+
 class ExplorerDatabase {
   public:
     ExplorerDatabase() : path_(dir_.File("explorer.db")), connection_("sqlite:" + path_) {
         connection_.Open();
-        (void)rb::CreateExplorerTables(connection_);
-        connection_.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (1, 'Reports', 0)");
-        connection_.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Monthly', 1)");
-        ado::TADOQuery q(&connection_);
-        q.SQL().Add(
-            "INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Modified, Template) VALUES "
-            "(:I, :F, :N, 0, 1, 45000.5, :T)");
-        const struct {
-            int id;
-            int folder;
-            const char* name;
-        } rows[] = {{1, 1, "Sales"}, {2, 1, "Costs"}, {3, 2, "Summary"}, {4, -1, "Old"}};
-        for (const auto& row : rows) {
-            q.Close();
-            q.Parameters()[0].Value = row.id;
-            q.Parameters()[1].Value = row.folder;
-            q.Parameters()[2].Value = std::string(row.name);
-            q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
-            (void)q.ExecSQL();
-        }
+        FillExplorerTables(connection_);
     }
     [[nodiscard]] const std::string& Path() const { return path_; }
     [[nodiscard]] const TempDir& Dir() const { return dir_; }
@@ -344,6 +351,48 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
         EXPECT_FALSE(shown->text().contains("topsecret"));
         shown->close();
     }
+}
+
+// A server given as libpq keyword pairs, after "postgres:" or bare, opens as on the command line;
+// neither it nor a failing one shows the password.
+TEST(ExplorerWindowQt, OpensAServerGivenAsKeywordPairs) {
+    if (ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    {
+        ado::TADOConnection connection(db.Url());
+        FillExplorerTables(connection);
+    }
+    const std::string server = PostgresUrl();
+    const std::size_t colon = server.find(':', server.find("://") + 3);
+    const QString password = QString::fromStdString(server.substr(colon + 1, server.find('@') - colon - 1));
+    TempDir dir;
+    explorer::ExplorerWindow window(
+        std::make_unique<QSettings>(QString::fromStdString(dir.File("settings.ini")), QSettings::IniFormat));
+    for (const std::string& text : {"postgres:" + db.Keywords(), db.Keywords()}) {
+        ASSERT_TRUE(window.OpenDatabase(QString::fromStdString(text))) << window.StatusText().toStdString();
+        EXPECT_TRUE(window.StatusText().contains("2 folders, 4 reports"))
+            << window.StatusText().toStdString();
+        EXPECT_TRUE(window.windowTitle().contains("password=***")) << window.windowTitle().toStdString();
+        EXPECT_FALSE(window.windowTitle().contains(password));
+        EXPECT_FALSE(window.StatusText().contains(password));
+        QTreeWidgetItem* monthly = FindFolder(*window.FolderTree(), "Monthly");
+        ASSERT_NE(monthly, nullptr);
+        EXPECT_EQ(monthly->parent(), FindFolder(*window.FolderTree(), "Reports"));
+    }
+
+    const std::string closed = "host=127.0.0.1 port=1 password='S3cret PW' dbname=x connect_timeout=5";
+    EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(closed)));
+    EXPECT_FALSE(std::filesystem::exists(closed));
+    const QList<QMessageBox*> boxes = window.findChildren<QMessageBox*>();
+    ASSERT_FALSE(boxes.isEmpty());
+    for (QMessageBox* box : boxes) {
+        EXPECT_TRUE(box->text().contains("127.0.0.1")) << box->text().toStdString();
+        EXPECT_FALSE(box->text().contains("S3cret")) << box->text().toStdString();
+        box->close();
+    }
+    EXPECT_FALSE(window.StatusText().contains("S3cret")) << window.StatusText().toStdString();
 }
 
 }  // namespace

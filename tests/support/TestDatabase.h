@@ -43,6 +43,20 @@ inline std::string WithPassword(const std::string& url, const std::string& passw
     return url.substr(0, colon + 1) + password + url.substr(at);
 }
 
+// The server URL (postgresql://USER:PASSWORD@HOST:PORT/DBNAME, as CTest sets it) as libpq keyword
+// pairs.
+inline std::string KeywordPairs(const std::string& url) {
+    const std::size_t user = url.find("://") + 3;
+    const std::size_t colon = url.find(':', user);
+    const std::size_t at = url.find('@', colon);
+    const std::size_t port = url.find(':', at);
+    const std::size_t slash = url.find('/', port);
+    const std::size_t end = url.find('?', slash);
+    return "host=" + url.substr(at + 1, port - at - 1) + " port=" + url.substr(port + 1, slash - port - 1) +
+           " user=" + url.substr(user, colon - user) + " password=" + url.substr(colon + 1, at - colon - 1) +
+           " dbname=" + url.substr(slash + 1, end == std::string::npos ? end : end - slash - 1);
+}
+
 class TestDatabase {
   public:
     explicit TestDatabase(Engine engine) : engine_(engine) {
@@ -74,6 +88,10 @@ class TestDatabase {
 
     [[nodiscard]] Engine Kind() const { return engine_; }
     [[nodiscard]] const std::string& Url() const { return url_; }
+    // The database as libpq keyword pairs (PostgreSQL only), its schema in a quoted options value.
+    [[nodiscard]] std::string Keywords() const {
+        return KeywordPairs(PostgresUrl()) + " options='-csearch_path=" + schema_ + "'";
+    }
     // The SQLite file's directory (SQLite only).
     [[nodiscard]] const TempDir& Dir() const { return *dir_; }
 

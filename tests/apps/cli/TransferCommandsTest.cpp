@@ -189,3 +189,55 @@ TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
 
 }  // namespace
 }  // namespace vuzazuz
+
+namespace vuzazuz {
+namespace {
+
+// libpq keyword pairs, bare or after "postgres:", reach the server for every command.
+TEST_F(TransferCommandsTest, KeywordPairsReachTheServer) {
+    if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
+        GTEST_SKIP() << testing::kNoServerMessage;
+    }
+    testing::TestDatabase pg(testing::Engine::PostgreSQL);
+    Populate(pg.Keywords(), {"Shared#Report"});
+    for (const std::string& db : {pg.Keywords(), "postgres:" + pg.Keywords()}) {
+        const auto r = RunVuzazuz({"ls", "--db", db});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Shared"), std::string::npos) << r.out;
+    }
+    EXPECT_FALSE(fs::exists(pg.Keywords()));
+}
+
+// However a password is given, no message shows it, libpq's included, and none ends up in the
+// name of a file.
+TEST_F(TransferCommandsTest, NoMessageShowsTheDatabasePassword) {
+    const std::string samples = dir.File("samples");
+    fs::create_directories(samples);
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> environment;
+    } cases[] = {
+        {{"ls", "--db", "postgresql://bob:S3cretPW@[x"}, {}},
+        {{"ls"}, {"VUZAZUZ_DB=postgresql://bob:S3cretPW@[x"}},
+        {{"ls", "--db", "postgresql://bob:S3cret%zzPW@127.0.0.1:1/x"}, {}},
+        {{"init", "--db", "host=127.0.0.1 port=1 password=S3cretPW dbname=x connect_timeout=5"}, {}},
+        {{"import", "--db", "host=127.0.0.1 port=1 password='S3cret PW' dbname=x", "--dir", samples}, {}},
+        {{"init", "--db", "host=nowhere.invalid user=bob password=S3cretPW dbname"}, {}},
+        {{"init", "--db", "mysql://bob:S3cretPW@h/x"}, {}},
+        // Unquoted in a shell, the pairs after the first become arguments of their own.
+        {{"ls", "--db", "host=127.0.0.1", "password=S3cretPW"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunVuzazuz(c.args, {}, c.environment);
+        const std::string shown = r.out + r.err;
+        EXPECT_NE(r.status, 0) << shown;
+        EXPECT_NE(r.err.find("vuzazuz: "), std::string::npos) << shown;
+        EXPECT_EQ(shown.find("S3cret"), std::string::npos) << shown;
+        for (const std::string& arg : c.args) {
+            EXPECT_FALSE(arg.find("S3cret") != std::string::npos && fs::exists(arg)) << arg;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vuzazuz

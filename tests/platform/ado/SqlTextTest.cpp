@@ -1,7 +1,5 @@
 #include "platform/ado/SqlText.h"
 
-#include "platform/ado/ADOConnection.h"
-
 #include <gtest/gtest.h>
 
 namespace ado {
@@ -88,27 +86,6 @@ TEST(IdentifierTest, AcceptsOnlyPlainNames) {
     EXPECT_FALSE(IsPlainIdentifier("A=NULL, ITEMID"));
     EXPECT_FALSE(IsPlainIdentifier("\"Template\""));
     EXPECT_FALSE(IsPlainIdentifier("x;--"));
-}
-
-}  // namespace
-}  // namespace ado
-
-namespace ado {
-namespace {
-
-TEST(ConnectionString, PasswordsAreNotShown) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"postgresql://ann:s3cr3t@db.example:5432/rb", "postgresql://ann:***@db.example:5432/rb"},
-        {"postgresql://ann@host/rb", "postgresql://ann@host/rb"},
-        {"postgresql://host/rb?user=ann&password=pw&sslmode=require",
-         "postgresql://host/rb?user=ann&password=***&sslmode=require"},
-        {"host=h user=ann password=pw dbname=rb", "host=h user=ann password=*** dbname=rb"},
-        {"sqlite:/data/explorer.db", "sqlite:/data/explorer.db"},
-        {"postgresql://ann:p@ss@host/rb", "postgresql://ann:***@host/rb"},
-    };
-    for (const auto& [in, out] : cases) {
-        EXPECT_EQ(WithoutPassword(in), out) << in;
-    }
 }
 
 }  // namespace

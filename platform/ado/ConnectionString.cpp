@@ -1,0 +1,334 @@
+#include "platform/ado/ConnectionString.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+#include "platform/ado/DataSet.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace ado {
+
+namespace {
+
+constexpr std::string_view kHidden = "***";
+
+// libpq's connection keywords: one of them before '=' makes a bare string a keyword string.
+constexpr std::array<std::string_view, 42> kKeywords = {
+    "application_name",
+    "channel_binding",
+    "client_encoding",
+    "connect_timeout",
+    "dbname",
+    "fallback_application_name",
+    "gssdelegation",
+    "gssencmode",
+    "gsslib",
+    "host",
+    "hostaddr",
+    "keepalives",
+    "keepalives_count",
+    "keepalives_idle",
+    "keepalives_interval",
+    "krbsrvname",
+    "load_balance_hosts",
+    "options",
+    "passfile",
+    "password",
+    "port",
+    "replication",
+    "require_auth",
+    "requirepeer",
+    "requiressl",
+    "service",
+    "ssl_max_protocol_version",
+    "ssl_min_protocol_version",
+    "sslcert",
+    "sslcertmode",
+    "sslcompression",
+    "sslcrl",
+    "sslcrldir",
+    "sslkey",
+    "sslmode",
+    "sslnegotiation",
+    "sslpassword",
+    "sslrootcert",
+    "sslsni",
+    "target_session_attrs",
+    "tcp_user_timeout",
+    "user",
+};
+
+// A stretch [first, last) of a text that holds a password.
+using Span = std::pair<std::size_t, std::size_t>;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+bool IsAlnum(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsWordChar(char c) {
+    return IsAlnum(c) || c == '_';
+}
+
+// Percent escapes decoded; one that is not two hex digits stays as written.
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// A key names a password when it ends in "password" (password, sslpassword), percent-decoded and
+// whatever its case.
+bool IsPasswordKey(std::string_view key) {
+    return rtl::LowerCase(PercentDecoded(key)).ends_with("password");
+}
+
+bool IsKeywordString(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((i > 0 && !IsBlank(text[i - 1])) || !IsWordChar(text[i])) {
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && IsWordChar(text[end])) {
+            ++end;
+        }
+        std::size_t eq = end;
+        while (eq < text.size() && IsBlank(text[eq])) {
+            ++eq;
+        }
+        if (eq < text.size() && text[eq] == '=' &&
+            std::ranges::find(kKeywords, text.substr(i, end - i)) != kKeywords.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool IsPostgresUri(std::string_view text) {
+    return rtl::StartsText("postgresql://", text) || rtl::StartsText("postgres://", text);
+}
+
+// "SCHEME://" at the start, a scheme being a letter and then letters, digits, '+', '-' or '.'.
+bool HasScheme(std::string_view text) {
+    const std::size_t end = text.find("://");
+    if (end == std::string_view::npos || end == 0 || std::isalpha(static_cast<unsigned char>(text[0])) == 0) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end),
+                       [](char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.'; });
+}
+
+// The values of password keys: KEY=VALUE with blanks allowed around '='. A value is 'quoted'
+// (backslash escapes, up to the closing quote or the end) or runs to a blank with backslash escapes;
+// a URI parameter's (after '?' or '&') also ends at '&' or '#'.
+void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
+    for (std::size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
+        std::size_t keyEnd = eq;
+        while (keyEnd > 0 && IsBlank(text[keyEnd - 1])) {
+            --keyEnd;
+        }
+        std::size_t keyStart = keyEnd;
+        while (keyStart > 0 && (IsWordChar(text[keyStart - 1]) || text[keyStart - 1] == '%')) {
+            --keyStart;
+        }
+        if (keyStart == keyEnd || !IsPasswordKey(text.substr(keyStart, keyEnd - keyStart))) {
+            continue;
+        }
+        const bool parameter = keyStart > 0 && (text[keyStart - 1] == '?' || text[keyStart - 1] == '&');
+        std::size_t value = eq + 1;
+        while (!parameter && value < text.size() && IsBlank(text[value])) {
+            ++value;
+        }
+        std::size_t end = value;
+        if (!parameter && end < text.size() && text[end] == '\'') {
+            for (++end; end < text.size() && text[end] != '\''; ++end) {
+                if (text[end] == '\\' && end + 1 < text.size()) {
+                    ++end;
+                }
+            }
+            end = std::min(end + 1, text.size());
+        } else {
+            for (; end < text.size() && !IsBlank(text[end]); ++end) {
+                if (parameter && (text[end] == '&' || text[end] == '#')) {
+                    break;
+                }
+                if (!parameter && text[end] == '\\' && end + 1 < text.size()) {
+                    ++end;
+                }
+            }
+        }
+        if (end > value) {
+            spans.emplace_back(value, end);
+            eq = end - 1;
+        }
+    }
+}
+
+// The password of a URI's user:PASSWORD@: after the first ':' of the authority, up to its last '@'.
+// The authority runs to the first '/' or to the end of the connection string it is; in a message,
+// also to a blank or a quote.
+void UriPasswords(std::string_view text, bool inMessage, std::vector<Span>& spans) {
+    for (std::size_t scheme = text.find("://"); scheme != std::string_view::npos;
+         scheme = text.find("://", scheme + 3)) {
+        const std::size_t start = scheme + 3;
+        const std::size_t end = text.find_first_of(inMessage ? "/ \t\r\n\"'" : "/", start);
+        const std::string_view authority =
+            text.substr(start, end == std::string_view::npos ? end : end - start);
+        const std::size_t at = authority.rfind('@');
+        const std::size_t colon = authority.find(':');
+        if (at != std::string_view::npos && colon != std::string_view::npos && colon < at) {
+            spans.emplace_back(start + colon + 1, start + at);
+        }
+    }
+}
+
+// Where the connection string holds passwords.
+std::vector<Span> PasswordSpans(std::string_view connectionString) {
+    std::vector<Span> spans;
+    if (IsPostgresUri(connectionString)) {
+        UriPasswords(connectionString, false, spans);
+        const std::size_t query = connectionString.find('?', spans.empty() ? 0 : spans.back().second);
+        if (query != std::string_view::npos) {
+            std::vector<Span> parameters;
+            KeyValuePasswords(connectionString.substr(query), parameters);
+            for (const auto& [first, last] : parameters) {
+                spans.emplace_back(query + first, query + last);
+            }
+        }
+    } else {
+        UriPasswords(connectionString, true, spans);
+        KeyValuePasswords(connectionString, spans);
+    }
+    return spans;
+}
+
+// The text with the spans replaced; overlapping ones count once.
+std::string Replaced(std::string_view text, std::vector<Span> spans) {
+    std::ranges::sort(spans);
+    std::string out;
+    std::size_t done = 0;
+    for (const auto& [first, last] : spans) {
+        if (last <= done) {
+            continue;
+        }
+        if (first >= done) {
+            out.append(text.substr(done, first - done));
+            out += kHidden;
+        }
+        done = last;
+    }
+    out.append(text.substr(std::min(done, text.size())));
+    return out;
+}
+
+// A quoted keyword value's content, or a bare one's, with its backslash escapes undone.
+std::string Unescaped(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') {
+        value = value.substr(1, value.size() - 2);
+    }
+    std::string out;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            ++i;
+        }
+        out += value[i];
+    }
+    return out;
+}
+
+// Every occurrence of the secret that stands as a word of its own (no letter or digit just before
+// or after it) replaced.
+void ReplaceWord(std::string& text, const std::string& secret) {
+    for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at)) {
+        const std::size_t end = at + secret.size();
+        const bool alone = (at == 0 || !IsAlnum(text[at - 1])) && (end == text.size() || !IsAlnum(text[end]));
+        if (alone) {
+            text.replace(at, secret.size(), kHidden);
+            at += kHidden.size();
+        } else {
+            ++at;
+        }
+    }
+}
+
+}  // namespace
+
+TConnectionTarget ParseConnectionString(std::string_view connectionString) {
+    if (IsPostgresUri(connectionString)) {
+        const std::size_t start = connectionString.find("://") + 3;
+        const std::string_view authority =
+            connectionString.substr(start, connectionString.find('/', start) - start);
+        if (std::ranges::count(authority, '@') > 1) {
+            throw EDatabaseError("The user name or password in \"" + DescribeConnection(connectionString) +
+                                 "\" has an '@': write it as %40");
+        }
+        // libpq knows the scheme in lower case only.
+        std::string target(connectionString);
+        std::transform(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(start), target.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        return {TDatabaseEngine::PostgreSQL, std::move(target)};
+    }
+    if (rtl::StartsText("postgres:", connectionString)) {
+        return {TDatabaseEngine::PostgreSQL, std::string(connectionString.substr(9))};
+    }
+    std::string_view path = connectionString;
+    if (rtl::StartsText("sqlite://", path)) {
+        path.remove_prefix(9);
+    } else if (rtl::StartsText("sqlite:", path)) {
+        path.remove_prefix(7);
+    } else if (IsKeywordString(connectionString)) {
+        return {TDatabaseEngine::PostgreSQL, std::string(connectionString)};
+    } else if (HasScheme(connectionString)) {
+        throw EDatabaseError("\"" + DescribeConnection(connectionString) +
+                             "\" names no database known here: give a SQLite file (sqlite:PATH or a "
+                             "path) or a PostgreSQL server (postgresql://... or host=... dbname=...)");
+    }
+    if (path.empty()) {
+        throw EDatabaseError("The connection string names no database");
+    }
+    return {TDatabaseEngine::SQLite, std::string(path)};
+}
+
+std::string DescribeConnection(std::string_view connectionString) {
+    return Replaced(connectionString, PasswordSpans(connectionString));
+}
+
+std::string WithoutPassword(std::string_view message, std::string_view connectionString) {
+    std::vector<std::string> secrets;
+    for (const auto& [first, last] : PasswordSpans(connectionString)) {
+        const std::string_view raw = connectionString.substr(first, last - first);
+        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw)}) {
+            if (!form.empty()) {
+                secrets.push_back(std::move(form));
+            }
+        }
+    }
+    // The longest first, so that a password that holds another one goes as a whole.
+    std::ranges::sort(secrets,
+                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string text(message);
+    for (const std::string& secret : secrets) {
+        ReplaceWord(text, secret);
+    }
+    std::vector<Span> spans;
+    UriPasswords(text, true, spans);
+    KeyValuePasswords(text, spans);
+    return Replaced(text, std::move(spans));
+}
+
+}  // namespace ado
