@@ -2,13 +2,13 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "host/Listing.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
@@ -28,104 +28,51 @@ struct ListOptions {
     bool json = false;
 };
 
-struct Item {
-    std::int32_t id = 0;
-    std::string name;
-    std::int32_t size = 0;
-    std::int32_t type = 0;
-    rtl::Variant modified;
-    std::string form;
-};
-
-struct Folder {
-    std::int32_t id = 0;
-    std::string name;
-    std::int32_t parent = 0;
-};
-
-// The template's form by its first bytes, as the loads tell them apart.
-std::string FormOf(const ado::TField& field) {
-    if (field.IsNull()) {
-        return "none";
-    }
-    const std::string bytes = field.AsString();
-    if (bytes.empty()) {
-        return "none";
-    }
-    if (bytes.compare(0, 4, "TPF0") == 0) {
-        return "binary";
-    }
-    if (bytes.compare(0, 6, "object") == 0) {
-        return "text";
-    }
-    return "unknown";
-}
-
-class Listing {
+// The listing as text and as JSON, in the tree's order.
+class ListingView {
   public:
-    Listing(TVuzazuz& component, rb::TppExplorerDataSets& sets) {
-        component.Initialize();
-        for (ado::TADOQuery& q = sets.Folders; !q.Eof(); q.Next()) {
-            Folder f;
-            f.id = component.VarToInt(q.FieldByName(component.FolderIdColumn).Value());
-            f.name = q.FieldByName(component.FolderNameColumn).AsString();
-            f.parent = component.VarToInt(q.FieldByName(component.FolderParentIdColumn).Value());
-            children_[f.parent].push_back(f.id);
-            folders_[f.id] = std::move(f);
-        }
-        for (ado::TADOQuery& q = sets.Items; !q.Eof(); q.Next()) {
-            Item item;
-            item.id = component.VarToInt(q.FieldByName(component.ItemIdColumn).Value());
-            item.name = q.FieldByName(component.ItemNameColumn).AsString();
-            item.size = component.VarToInt(q.FieldByName(component.ItemSizeColumn).Value());
-            item.type = component.VarToInt(q.FieldByName(component.ItemTypeColumn).Value());
-            item.modified = q.FieldByName(component.ItemModifiedColumn).Value();
-            item.form = FormOf(q.FieldByName(component.ItemTemplateColumn));
-            items_[component.VarToInt(q.FieldByName(component.ItemFolderIdColumn).Value())].push_back(
-                std::move(item));
+    explicit ListingView(const host::Listing& listing) : listing_(listing) {
+        for (const host::TreeNode& node : listing.Tree()) {
+            if (node.detached) {
+                detached_.push_back(node.folder);
+            } else {
+                children_[node.shownUnder].push_back(node.folder);
+            }
         }
     }
 
-    void PrintText(std::ostream& out) {
+    void PrintText(std::ostream& out) const {
         out << "(root) [0]\n";
-        PrintItems(out, 0, 1);
-        PrintChildren(out, 0, 1);
-        for (const auto& [id, folder] : folders_) {
-            if (!visited_.contains(id)) {
-                out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
-                visited_.insert(id);
-                PrintItems(out, id, 1);
-                PrintChildren(out, id, 1);
-            }
+        PrintItems(out, host::Listing::kRoot, 1);
+        PrintChildren(out, host::Listing::kRoot, 1);
+        for (const std::int32_t id : detached_) {
+            const host::ListedFolder& folder = *listing_.Folder(id);
+            out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
+            PrintItems(out, id, 1);
+            PrintChildren(out, id, 1);
         }
-        for (const auto& [folderId, items] : items_) {
-            if (folderId != 0 && !folders_.contains(folderId)) {
-                out << (folderId < 0 ? "(recycle bin)" : "(missing folder)") << " [" << folderId << "]\n";
-                PrintItems(out, folderId, 1);
-            }
+        for (const std::int32_t id : listing_.UnfiledFolderIds()) {
+            out << (id < 0 ? "(recycle bin)" : "(missing folder)") << " [" << id << "]\n";
+            PrintItems(out, id, 1);
         }
     }
 
-    std::string Json() {
+    [[nodiscard]] std::string Json() const {
         JsonObject root;
-        root.AddRaw("items", ItemsJson(0));
-        root.AddRaw("folders", ChildrenJson(0));
+        root.AddRaw("items", ItemsJson(host::Listing::kRoot));
+        root.AddRaw("folders", ChildrenJson(host::Listing::kRoot));
         std::string unfiled = "[";
-        for (const auto& [folderId, items] : items_) {
-            if (folderId != 0 && !folders_.contains(folderId)) {
-                for (const Item& item : items) {
-                    unfiled += (unfiled.size() > 1 ? "," : "") + ItemJson(item, folderId);
-                }
+        for (const std::int32_t id : listing_.UnfiledFolderIds()) {
+            for (const host::ListedItem* item : listing_.ItemsIn(id)) {
+                unfiled += (unfiled.size() > 1 ? "," : "") + ItemJson(*item);
             }
         }
         root.AddRaw("unfiled", unfiled + "]");
-        std::string orphans = "[";
-        for (const auto& [id, folder] : folders_) {
-            if (visited_.insert(id).second) {
-                orphans += (orphans.size() > 1 ? "," : "") + FolderJson(folder);
-            }
+        std::string detached = "[";
+        for (const std::int32_t id : detached_) {
+            detached += (detached.size() > 1 ? "," : "") + FolderJson(id);
         }
-        root.AddRaw("unreachableFolders", orphans + "]");
+        root.AddRaw("unreachableFolders", detached + "]");
         return root.Str();
     }
 
@@ -134,29 +81,33 @@ class Listing {
         return v.IsNull() || v.IsEmpty() ? "-" : rtl::DateTimeToISO(v.AsDouble());
     }
 
-    void PrintItems(std::ostream& out, std::int32_t folderId, int depth) {
-        for (const Item& item : items_[folderId]) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item.name << " #"
-                << item.id << "  size " << item.size << "  type " << item.type << "  modified "
-                << ModifiedText(item.modified) << "  template " << item.form << '\n';
+    [[nodiscard]] const std::vector<std::int32_t>& Children(std::int32_t folder) const {
+        static const std::vector<std::int32_t> none;
+        const auto at = children_.find(folder);
+        return at == children_.end() ? none : at->second;
+    }
+
+    void PrintItems(std::ostream& out, std::int32_t folderId, int depth) const {
+        for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item->name << " #"
+                << item->id << "  size " << item->size << "  type " << item->type << "  modified "
+                << ModifiedText(item->modified) << "  template " << host::TemplateFormName(item->form)
+                << '\n';
         }
     }
 
-    void PrintChildren(std::ostream& out, std::int32_t parent, int depth) {
-        for (const std::int32_t id : children_[parent]) {
-            if (!visited_.insert(id).second) {
-                continue;  // a folder that is its own ancestor is shown once
-            }
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << folders_[id].name << " [" << id
-                << "]\n";
+    void PrintChildren(std::ostream& out, std::int32_t parent, int depth) const {
+        for (const std::int32_t id : Children(parent)) {
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << listing_.Folder(id)->name << " ["
+                << id << "]\n";
             PrintItems(out, id, depth + 1);
             PrintChildren(out, id, depth + 1);
         }
     }
 
-    static std::string ItemJson(const Item& item, std::int32_t folderId) {
+    static std::string ItemJson(const host::ListedItem& item) {
         JsonObject o;
-        o.Add("id", item.id).Add("folderId", folderId).Add("name", item.name).Add("size", item.size);
+        o.Add("id", item.id).Add("folderId", item.folder).Add("name", item.name).Add("size", item.size);
         o.Add("type", item.type);
         if (item.modified.IsNull() || item.modified.IsEmpty()) {
             o.AddRaw("modified", "null");
@@ -164,19 +115,20 @@ class Listing {
             o.Add("modified", item.modified.AsDouble())
                 .Add("modifiedIso", rtl::DateTimeToISO(item.modified.AsDouble()));
         }
-        o.Add("template", item.form);
+        o.Add("template", host::TemplateFormName(item.form));
         return o.Str();
     }
 
-    std::string ItemsJson(std::int32_t folderId) {
+    [[nodiscard]] std::string ItemsJson(std::int32_t folderId) const {
         std::string out = "[";
-        for (const Item& item : items_[folderId]) {
-            out += (out.size() > 1 ? "," : "") + ItemJson(item, folderId);
+        for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
+            out += (out.size() > 1 ? "," : "") + ItemJson(*item);
         }
         return out + "]";
     }
 
-    std::string FolderJson(const Folder& folder) {
+    [[nodiscard]] std::string FolderJson(std::int32_t id) const {
+        const host::ListedFolder& folder = *listing_.Folder(id);
         JsonObject o;
         o.Add("id", folder.id).Add("name", folder.name).Add("parentId", folder.parent);
         o.AddRaw("items", ItemsJson(folder.id));
@@ -184,21 +136,17 @@ class Listing {
         return o.Str();
     }
 
-    std::string ChildrenJson(std::int32_t parent) {
+    [[nodiscard]] std::string ChildrenJson(std::int32_t parent) const {
         std::string out = "[";
-        for (const std::int32_t id : children_[parent]) {
-            if (!visited_.insert(id).second) {
-                continue;
-            }
-            out += (out.size() > 1 ? "," : "") + FolderJson(folders_[id]);
+        for (const std::int32_t id : Children(parent)) {
+            out += (out.size() > 1 ? "," : "") + FolderJson(id);
         }
         return out + "]";
     }
 
-    std::map<std::int32_t, Folder> folders_;
+    const host::Listing& listing_;
     std::map<std::int32_t, std::vector<std::int32_t>> children_;
-    std::map<std::int32_t, std::vector<Item>> items_;
-    std::set<std::int32_t> visited_;
+    std::vector<std::int32_t> detached_;
 };
 
 void RunInit(const InitOptions& o) {
@@ -212,12 +160,12 @@ void RunInit(const InitOptions& o) {
 void RunList(const ListOptions& o) {
     Session session(o.settings);
     session.Connect(o.db.Resolve());
-    rb::TppExplorerDataSets sets(session.Explorer(), session.Connection());
-    Listing listing(session.Component(), sets);
+    const host::Listing listing = session.ReadListing();
+    const ListingView view(listing);
     if (o.json) {
-        std::cout << listing.Json() << '\n';
+        std::cout << view.Json() << '\n';
     } else {
-        listing.PrintText(std::cout);
+        view.PrintText(std::cout);
     }
 }
 

@@ -8,31 +8,12 @@ namespace vuzazuz::cli {
 
 namespace {
 
-// The explorer's field-name settings by the names the options use.
-std::string* FieldName(rb::TppReportExplorer& e, const std::string& name) {
-    struct Entry {
-        const char* option;
-        std::string* field;
-    };
-    const Entry entries[] = {
-        {"folder.FolderId", &e.FolderFieldNames.FolderId},
-        {"folder.Name", &e.FolderFieldNames.Name},
-        {"folder.ParentId", &e.FolderFieldNames.ParentId},
-        {"item.Deleted", &e.ItemFieldNames.Deleted},
-        {"item.FolderId", &e.ItemFieldNames.FolderId},
-        {"item.ItemId", &e.ItemFieldNames.ItemId},
-        {"item.ItemType", &e.ItemFieldNames.ItemType},
-        {"item.Modified", &e.ItemFieldNames.Modified},
-        {"item.Name", &e.ItemFieldNames.Name},
-        {"item.Size", &e.ItemFieldNames.Size},
-        {"item.Template", &e.ItemFieldNames.Template},
-    };
-    for (const Entry& entry : entries) {
-        if (name == entry.option) {
-            return entry.field;
-        }
+std::string Known() {
+    std::string known;
+    for (const std::string& name : host::FieldNameSettings()) {
+        known += (known.empty() ? "" : ", ") + name;
     }
-    return nullptr;
+    return known;
 }
 
 }  // namespace
@@ -86,59 +67,36 @@ void SettingsOptions::AddTo(CLI::App& command) {
         ->check(CLI::IsMember({"text", "binary"}));
     command.add_option(
         "--field", fieldNames,
-        "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (folder.FolderId, "
-        "folder.Name, folder.ParentId, item.Deleted, item.FolderId, item.ItemId, item.ItemType, "
-        "item.Modified, item.Name, item.Size, item.Template)");
+        "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (" + Known() + ")");
 }
 
-Session::Session()
-    : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)),
-      component_(std::make_unique<TVuzazuz>(nullptr)) {
-    component_->SetReportExplorer(explorer_.get());
+Session::Session(const KeyOption& key) {
+    host::Settings settings;
+    settings.key = key.Resolve();
+    Apply(settings);
 }
 
-Session::Session(const KeyOption& key) : Session() {
-    if (const auto chosen = key.Resolve()) {
-        component_->PasswordPatern = *chosen;
-    }
-}
-
-Session::Session(const SettingsOptions& s) : Session(s.key) {
-    component_->AutoNames = !s.noAutoNames;
-    if (s.folderDelimiter) {
-        component_->FolderDelimiter = *s.folderDelimiter;
-    }
-    if (s.recycleBinDelimiter) {
-        component_->RecycleBinDelimiter = *s.recycleBinDelimiter;
-    }
+Session::Session(const SettingsOptions& s) {
+    host::Settings settings;
+    settings.key = s.key.Resolve();
+    settings.autoNames = !s.noAutoNames;
+    settings.folderDelimiter = s.folderDelimiter;
+    settings.recycleBinDelimiter = s.recycleBinDelimiter;
     if (s.templateFormat) {
-        explorer_->TemplateFormat =
-            *s.templateFormat == "text" ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+        settings.textTemplates = *s.templateFormat == "text";
     }
     for (const std::string& override : s.fieldNames) {
         const std::size_t eq = override.find('=');
-        std::string* field =
-            eq == std::string::npos ? nullptr : FieldName(*explorer_, override.substr(0, eq));
-        if (field == nullptr || eq + 1 >= override.size()) {
-            throw CLI::ValidationError("--field",
-                                       "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
+        if (eq == std::string::npos) {
+            throw CLI::ValidationError("--field", "expected NAME=COLUMN, got \"" + override + "\"");
         }
-        *field = override.substr(eq + 1);
+        settings.fieldNames.emplace_back(override.substr(0, eq), override.substr(eq + 1));
     }
-}
-
-Session::~Session() {
-    // The component refers to the query and the query to the connection: release in that order.
-    component_.reset();
-    query_.reset();
-    connection_.reset();
-}
-
-void Session::Connect(const std::string& url) {
-    connection_ = std::make_unique<ado::TADOConnection>(url);
-    connection_->Open();
-    query_ = std::make_unique<ado::TADOQuery>(connection_.get());
-    component_->SetAdoQuery(query_.get());
+    try {
+        Apply(settings);
+    } catch (const rtl::EInvalidOperation& e) {
+        throw CLI::ValidationError(e.Message());
+    }
 }
 
 }  // namespace vuzazuz::cli

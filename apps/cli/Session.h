@@ -1,9 +1,6 @@
-// The component, its report explorer and (for commands that reach a database) the connection and
-// query, as a command sets them up from its options.
-//
-// A Session owns an explorer, a component that refers to it, and, once Connect is called, a
-// connection and the query assigned to the component's AdoQ. Settings come from the options that
-// AddTo put on the command. One per command run, on the main thread.
+// The options that commands share (database, key, the component's settings) and the host session
+// they set up. Settings come from the options that AddTo put on the command; a wrong value raises
+// CLI::ValidationError naming the option. One per command run, on the main thread.
 #pragma once
 
 #include <memory>
@@ -13,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "component/Vuzazuz.h"
+#include "host/Session.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -46,26 +44,15 @@ struct SettingsOptions {
     void AddTo(CLI::App& command);
 };
 
-class Session {
+// The host's session, set up from a command's options.
+class Session : public host::Session {
   public:
-    Session();
+    Session() = default;
     explicit Session(const KeyOption& key);
     explicit Session(const SettingsOptions& settings);
-    ~Session();
 
-    // Opens the database at url and assigns the query to the component.
-    void Connect(const std::string& url);
-
-    [[nodiscard]] TVuzazuz& Component() { return *component_; }
-    [[nodiscard]] rb::TppReportExplorer& Explorer() { return *explorer_; }
-    [[nodiscard]] ado::TADOConnection& Connection() { return *connection_; }
-    [[nodiscard]] ado::TADOQuery& Query() { return *query_; }
-
-  private:
-    std::unique_ptr<rb::TppReportExplorer> explorer_;
-    std::unique_ptr<ado::TADOConnection> connection_;
-    std::unique_ptr<ado::TADOQuery> query_;
-    std::unique_ptr<TVuzazuz> component_;
+    // Opens the database at url (see host::Session::Open).
+    void Connect(const std::string& url) { Open(url); }
 };
 
 }  // namespace vuzazuz::cli

@@ -7,6 +7,7 @@
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
 #include "component/Vuzazuz.h"
+#include "host/Runs.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -27,20 +28,33 @@ struct RunOptions {
     }
 };
 
-// What a run tells the user as it goes, and counts for its closing line.
+// What a run tells the user as it goes: the bar, and with -v a line per report.
 struct RunReport {
     explicit RunReport(const RunOptions& o) : bar(!o.quiet), verbose(o.verbose) {}
     ProgressBar bar;
     bool verbose;
-    int done = 0;
-    void Line(const std::string& text) {
-        bar.Finish();
-        std::cout << text << std::endl;  // flushed: a watcher sees each file as it is done
+    [[nodiscard]] host::RunObserver Observer() {
+        host::RunObserver observer;
+        observer.progress = [this](std::int32_t done, std::int32_t total) { bar.Update(done, total); };
+        if (verbose) {
+            observer.report = [this](const std::string& line) {
+                bar.Finish();
+                std::cout << line << std::endl;  // flushed: a watcher sees each file as it is done
+            };
+        }
+        return observer;
     }
 };
 
-std::string Plural(int n) {
-    return std::to_string(n) + (n == 1 ? " report" : " reports");
+// The closing line on stdout; a failed run says why on stderr, as an error when one was raised.
+void Close(const host::RunOutcome& outcome, const char* verb, const std::string& where) {
+    if (!outcome.Failed()) {
+        std::cout << outcome.Summary(verb) << where << '\n';
+    } else if (outcome.raised) {
+        throw rtl::Exception(outcome.Summary(verb));
+    } else {
+        Fail(outcome.Summary(verb));
+    }
 }
 
 struct ExportOptions {
@@ -58,48 +72,16 @@ void RunExport(const ExportOptions& o) {
     std::filesystem::create_directories(o.out);
     c.ExportDirectory = o.out;
     RunReport report(o.run);
-    std::int32_t lastItem = 0;
-    std::string lastName;
-    c.OnBeforeExportReport = [&](std::int32_t itemId, std::int32_t, const std::string& name) {
-        lastItem = itemId;
-        lastName = name;
-    };
-    c.OnAfterExportReport = [&](std::int32_t, const std::string& fileName) {
-        ++report.done;
-        if (report.verbose) {
-            report.Line("wrote " + fileName + ".vav");
-        }
-    };
-    c.OnProgress = [&](std::int32_t done, std::int32_t total) { report.bar.Update(done, total); };
-    bool ok = false;
-    bool stopped = false;
+    host::RunOutcome outcome;
     if (o.item) {
         c.ShowProgress = false;
-        ok = c.ExportReport(*o.item);
+        outcome = host::ExportItem(c, *o.item, report.Observer());
     } else {
-        InterruptAsStop stop(c);
-        ok = o.tree ? c.ExportFolderWithSubFolders(*o.folder) : c.ExportFolder(*o.folder);
-        stopped = stop.Interrupted();
+        const InterruptAsStop stop(c);
+        outcome = host::ExportFolder(c, *o.folder, o.tree, report.Observer());
     }
     report.bar.Finish();
-    if (!ok) {
-        std::string why = o.item ? "report " + std::to_string(*o.item) + " was not exported"
-                                 : "export failed at report " + std::to_string(c.ProgressPosition) + " of " +
-                                       std::to_string(c.ProgressTotal);
-        if (o.folder && c.ProgressTotal == 0 && c.ProgressPosition == 0) {
-            why = "folder " + std::to_string(*o.folder) + " was not exported (no such folder?)";
-        }
-        if (!c.LastExportError.empty()) {
-            why += ": " + c.LastExportError;
-        } else if (lastItem != 0 && o.folder) {
-            why += " (last started: item " + std::to_string(lastItem) + " '" + lastName + "')";
-        } else if (o.item) {
-            why += ": no such item, or its template is empty";
-        }
-        Fail(why);
-    }
-    std::cout << (stopped ? "stopped: " : "") << "exported " << Plural(report.done) << " to " << o.out
-              << '\n';
+    Close(outcome, "exported", " to " + o.out);
 }
 
 struct ImportOptions {
@@ -117,62 +99,15 @@ void RunImport(const ImportOptions& o) {
     session.Connect(o.run.db.Resolve());
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
-    c.OnAfterImportReport = [&](std::int32_t itemId, const std::string& fileName) {
-        ++report.done;
-        if (report.verbose) {
-            report.Line("read " + fileName + " as item " + std::to_string(itemId));
-        }
-    };
+    host::RunOutcome outcome;
     if (!o.dir.empty()) {
-        c.OnProgress = [&](std::int32_t current, std::int32_t total) {
-            report.bar.Update(current - 1, total);
-        };
-        InterruptAsStop stop(c);
-        bool ok = false;
-        try {
-            ok = c.ImportFolder(o.dir);
-        } catch (const rtl::Exception& e) {
-            throw rtl::Exception(o.dir + ": file " + std::to_string(c.ProgressPosition) + " of " +
-                                 std::to_string(c.ProgressTotal) + ": " + e.Message());
-        }
-        report.bar.Finish();
-        if (!ok) {
-            if (!rtl::DirectoryExists(o.dir)) {
-                Fail(o.dir + ": no such directory");
-            } else if (c.ProgressPosition == 0) {
-                Fail(o.dir + ": no exchange files (*.vav) to import");
-            } else {
-                const auto files = rtl::SearchDirectory(rtl::ExpandFileName(o.dir), ".vav").files;
-                const auto at = static_cast<std::size_t>(c.ProgressPosition - 1);
-                Fail("import failed at " +
-                     (at < files.size() ? files[at]
-                                        : std::string("file ") + std::to_string(c.ProgressPosition)) +
-                     ": its folder path or item could not be stored");
-            }
-        }
-        std::cout << (stop.Interrupted() ? "stopped: " : "") << "imported " << Plural(report.done) << " from "
-                  << o.dir << '\n';
-        return;
-    }
-    if (o.into) {
-        c.AutoNames = false;
-    }
-    for (std::size_t i = 0; i < o.files.size(); ++i) {
-        report.bar.Update(static_cast<std::int32_t>(i), static_cast<std::int32_t>(o.files.size()));
-        bool ok = false;
-        try {
-            ok = c.ImportReport(o.files[i], o.into.value_or(-1));
-        } catch (const rtl::Exception& e) {
-            throw rtl::Exception(o.files[i] + ": " + e.Message());
-        }
-        if (!ok) {
-            report.bar.Finish();
-            Fail(o.files[i] + " was not imported: its folder path or item could not be stored");
-            break;
-        }
+        const InterruptAsStop stop(c);
+        outcome = host::ImportDirectory(c, o.dir, report.Observer());
+    } else {
+        outcome = host::ImportFiles(c, o.files, o.into, report.Observer());
     }
     report.bar.Finish();
-    std::cout << "imported " << Plural(report.done) << '\n';
+    Close(outcome, "imported", o.dir.empty() ? "" : " from " + o.dir);
 }
 
 }  // namespace

@@ -19,16 +19,11 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <map>
-#include <set>
 
 #include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
-#include "platform/ado/ADOQuery.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/rbuilder/ExplorerSchema.h"
-#include "platform/rbuilder/Pipeline.h"
-#include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -144,12 +139,7 @@ void ExplorerSettings::Save(QSettings& store) const {
 }
 
 ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent)
-    : QMainWindow(parent),
-      store_(std::move(store)),
-      settings_(ExplorerSettings::Load(*store_)),
-      explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)),
-      component_(std::make_unique<TVuzazuz>(nullptr)) {
-    component_->SetReportExplorer(explorer_.get());
+    : QMainWindow(parent), store_(std::move(store)), settings_(ExplorerSettings::Load(*store_)) {
     ApplySettings();
     setWindowTitle("Vuzazuz explorer");
     resize(900, 560);
@@ -190,9 +180,6 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
 
 ExplorerWindow::~ExplorerWindow() {
     vcl::Application().OnException = nullptr;
-    // The component goes first: its windows refer to it, and it refers to the query.
-    component_.reset();
-    CloseDatabase();
 }
 
 void ExplorerWindow::BuildActions() {
@@ -215,25 +202,22 @@ void ExplorerWindow::BuildActions() {
         Run("Refresh", [this] {
             Reload();
             return QString("Lists refreshed: %1 folders, %2 reports")
-                .arg(folderRows_.size())
-                .arg(itemRows_.size());
+                .arg(listing_.Folders().size())
+                .arg(listing_.Items().size());
         });
     });
     settingsAction = add("Settings...", {}, &ExplorerWindow::ShowSettings);
 
     exportReportAction = run("Export report", {}, [this] {
-        const Item* item = SelectedItem();
+        const host::ListedItem* item = SelectedItem();
         if (item == nullptr) {
             return;
         }
         const std::string name = item->name;
         const std::int32_t id = item->id;
-        Run("Export of \"" + Q(name) + "\"", [this, id, name] {
-            if (!component_->ExportReport(id)) {
-                throw rtl::Exception(component_->LastExportError.empty() ? "the report has no template"
-                                                                         : component_->LastExportError);
-            }
-            return "Exported \"" + Q(name) + "\" into " + Q(rtl::ExpandFileName(component_->ExportDirectory));
+        Run("Export of \"" + Q(name) + "\"", [this, id] {
+            return Outcome(host::ExportItem(Component(), id), "exported",
+                           " into " + Q(rtl::ExpandFileName(Component().ExportDirectory)));
         });
     });
     auto exportFolder = [this](bool tree) {
@@ -242,14 +226,8 @@ void ExplorerWindow::BuildActions() {
             return;
         }
         Run(tree ? "Export of the folder tree" : "Export of the folder", [this, folder, tree] {
-            const bool ok =
-                tree ? component_->ExportFolderWithSubFolders(*folder) : component_->ExportFolder(*folder);
-            if (!ok) {
-                throw rtl::Exception(component_->LastExportError.empty() ? "the export stopped"
-                                                                         : component_->LastExportError);
-            }
-            return QString(tree ? "Exported the folder tree into %1" : "Exported the folder into %1")
-                .arg(Q(rtl::ExpandFileName(component_->ExportDirectory)));
+            return Outcome(host::ExportFolder(Component(), *folder, tree), "exported",
+                           " into " + Q(rtl::ExpandFileName(Component().ExportDirectory)));
         });
     };
     exportFolderAction = run("Export folder", {}, [exportFolder] { exportFolder(false); });
@@ -257,9 +235,9 @@ void ExplorerWindow::BuildActions() {
 
     importFileAction = run("Import file...", {}, [this] {
         Run("Import", [this] {
-            const bool ok = component_->ImportReport();
+            const bool ok = Component().ImportReport();
             Reload();
-            return ok ? QString("Imported into folder %1").arg(component_->TargetFolderId)
+            return ok ? QString("Imported into folder %1").arg(Component().TargetFolderId)
                       : QString("Nothing imported (cancelled, or the import did not complete)");
         });
     });
@@ -269,7 +247,7 @@ void ExplorerWindow::BuildActions() {
             return;
         }
         Run("Import", [this, folder] {
-            const bool ok = component_->ImportReportHere(*folder);
+            const bool ok = Component().ImportReportHere(*folder);
             Reload();
             return ok ? QString("Imported into folder %1").arg(*folder)
                       : QString("Nothing imported (cancelled, or the import did not complete)");
@@ -277,31 +255,34 @@ void ExplorerWindow::BuildActions() {
     });
     importDirectoryAction = run("Import directory...", {}, [this] {
         Run("Import of a directory", [this] {
-            const bool ok = component_->ImportFolder();
+            std::string directory;
+            if (!Component().SelectReportFolder(directory)) {
+                return QString("Nothing imported (no directory chosen)");
+            }
+            const host::RunOutcome outcome = host::ImportDirectory(Component(), directory);
             Reload();
-            return ok ? QString("Imported the directory")
-                      : QString("Nothing imported (cancelled, or the import did not complete)");
+            return Outcome(outcome, "imported", " from " + Q(directory));
         });
     });
     editTemplateAction = run("Edit template", {}, [this] {
-        const Item* item = SelectedItem();
+        const host::ListedItem* item = SelectedItem();
         if (item == nullptr) {
             return;
         }
         const std::int32_t id = item->id;
         const std::string name = item->name;
         Run("Template editor", [this, id, name] {
-            component_->EditTemplate(id, name);
+            Component().EditTemplate(id, name);
             return "Template editor of \"" + Q(name) + "\" closed";
         });
     });
     editExchangeFileAction = run("Edit exchange file...", {}, [this] {
         Run("Exchange file editor", [this] {
             std::string file;
-            if (!component_->SelectReportFile(component_->ImportDirectory, file)) {
+            if (!Component().SelectReportFile(Component().ImportDirectory, file)) {
                 return QString("No file chosen");
             }
-            component_->EditExchangeFile(file);
+            Component().EditExchangeFile(file);
             return "Exchange file editor of " + Q(file) + " closed";
         });
     });
@@ -346,21 +327,30 @@ void ExplorerWindow::ShowError(const QString& text) {
     box->show();
 }
 
+QString ExplorerWindow::Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where) {
+    QString text = Q(outcome.Summary(verb));
+    if (outcome.Failed()) {
+        throw rtl::Exception(S(text));
+    }
+    text[0] = text[0].toUpper();
+    return text + where;
+}
+
 QString ExplorerWindow::StatusText() const {
     return statusBar()->currentMessage();
 }
 
 void ExplorerWindow::ApplySettings() {
-    TVuzazuz& c = *component_;
-    c.ExportDirectory = S(settings_.exportDirectory);
-    c.ImportDirectory = S(settings_.importDirectory);
-    c.AutoNames = settings_.autoNames;
-    c.ShowProgress = settings_.showProgress;
-    c.PasswordPatern = settings_.key ? S(*settings_.key) : std::string(kDefaultKey);
-    c.FolderDelimiter = S(settings_.folderDelimiter);
-    c.RecycleBinDelimiter = S(settings_.recycleBinDelimiter);
-    explorer_->TemplateFormat =
-        settings_.textTemplates ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+    host::Settings s;
+    s.exportDirectory = S(settings_.exportDirectory);
+    s.importDirectory = S(settings_.importDirectory);
+    s.autoNames = settings_.autoNames;
+    s.showProgress = settings_.showProgress;
+    s.key = settings_.key ? S(*settings_.key) : std::string(kDefaultKey);
+    s.folderDelimiter = S(settings_.folderDelimiter);
+    s.recycleBinDelimiter = S(settings_.recycleBinDelimiter);
+    s.textTemplates = settings_.textTemplates;
+    session_.Apply(s);
 }
 
 void ExplorerWindow::SetSettings(const ExplorerSettings& settings) {
@@ -402,96 +392,37 @@ void ExplorerWindow::ChooseServer() {
 }
 
 bool ExplorerWindow::HasDatabase() const {
-    return dataSets_ != nullptr;
-}
-
-void ExplorerWindow::CloseDatabase() {
-    if (component_ != nullptr) {
-        component_->SetAdoQuery(nullptr);
-    }
-    query_.reset();
-    dataSets_.reset();
-    connection_.reset();
+    return session_.IsOpen();
 }
 
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
-        // Opening must not make a database: a file that is not there is an error, not a new file.
-        const ado::TConnectionTarget target = ado::ParseConnectionString(text);
-        if (target.Engine == ado::TDatabaseEngine::SQLite && !rtl::FileExists(target.Target)) {
-            throw rtl::EInvalidOperation("no such database file: " + target.Target);
-        }
-        auto connection = std::make_unique<ado::TADOConnection>(text);
-        connection->Open();
-        for (const char* table : {"RBFOLDER", "RBITEM"}) {
-            if (!rb::TableExists(*connection, table)) {
-                throw rtl::EInvalidOperation(std::string("not an explorer database: it has no table ") +
-                                             table);
-            }
-        }
-        auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
-        auto query = std::make_unique<ado::TADOQuery>(connection.get());
-        CloseDatabase();
-        connection_ = std::move(connection);
-        dataSets_ = std::move(dataSets);
-        query_ = std::move(query);
-        component_->SetAdoQuery(query_.get());
+        session_.Open(text);
     } catch (const std::exception& error) {
-        // The previous database (if any) still feeds the explorer; the failed one's data sets
-        // pointed the pipelines elsewhere only while they lived.
-        if (dataSets_ != nullptr) {
-            explorer_->FolderPipeline.SetDataSource(&dataSets_->FolderSource);
-            explorer_->ItemPipeline.SetDataSource(&dataSets_->ItemSource);
-        }
         ShowError("Cannot open \"" + Q(ado::DescribeConnection(text)) +
                   "\": " + Q(ado::WithoutPassword(error.what(), text)));
         UpdateActions();
         return false;
     }
-    databaseName_ = Q(ado::DescribeConnection(text));
+    databaseName_ = Q(session_.DisplayName());
     setWindowTitle("Vuzazuz explorer - " + databaseName_);
     Run("Reading the lists", [this] {
         ReadLists();
         return QString("Opened %1: %2 folders, %3 reports")
             .arg(databaseName_)
-            .arg(folderRows_.size())
-            .arg(itemRows_.size());
+            .arg(listing_.Folders().size())
+            .arg(listing_.Items().size());
     });
     return true;
 }
 
 void ExplorerWindow::Reload() {
-    if (!HasDatabase()) {
-        throw rtl::EInvalidOperation("no database is open");
-    }
-    component_->RefreshLists();
     ReadLists();
 }
 
 void ExplorerWindow::ReadLists() {
-    const rb::TppFolderFieldNames& fn = explorer_->FolderFieldNames;
-    const rb::TppItemFieldNames& in = explorer_->ItemFieldNames;
-    std::vector<Folder> folders;
-    ado::TDataSet& f = *explorer_->FolderPipeline.GetDataSource()->DataSet;
-    for (; !f.Eof(); f.Next()) {
-        folders.push_back({component_->VarToInt(f.FieldByName(fn.FolderId).Value()),
-                           f.FieldByName(fn.Name).AsString(),
-                           component_->VarToInt(f.FieldByName(fn.ParentId).Value())});
-    }
-    std::vector<Item> items;
-    ado::TDataSet& i = *explorer_->ItemPipeline.GetDataSource()->DataSet;
-    for (; !i.Eof(); i.Next()) {
-        const ado::TField& modified = i.FieldByName(in.Modified);
-        items.push_back({component_->VarToInt(i.FieldByName(in.ItemId).Value()),
-                         component_->VarToInt(i.FieldByName(in.FolderId).Value()),
-                         i.FieldByName(in.Name).AsString(),
-                         component_->VarToInt(i.FieldByName(in.Size).Value()),
-                         component_->VarToInt(i.FieldByName(in.ItemType).Value()),
-                         modified.IsNull() ? 0.0 : modified.AsFloat()});
-    }
-    folderRows_ = std::move(folders);
-    itemRows_ = std::move(items);
+    listing_ = session_.ReadListing();
     ShowFolders();
 }
 
@@ -499,62 +430,35 @@ void ExplorerWindow::ShowFolders() {
     const std::optional<std::int32_t> selected = SelectedFolder();
     folders_->clear();
     auto* root = new QTreeWidgetItem(folders_, {"All folders"});
-    root->setData(0, kIdRole, 0);
-    std::map<std::int32_t, QTreeWidgetItem*> nodes{{0, root}};
-    // Parents first; a folder whose parent never shows up (missing, or a loop) goes under the root.
-    std::vector<const Folder*> pending;
-    for (const Folder& folder : folderRows_) {
-        pending.push_back(&folder);
-    }
-    while (!pending.empty()) {
-        std::vector<const Folder*> later;
-        for (const Folder* folder : pending) {
-            const auto parent = nodes.find(folder->parent);
-            if (parent == nodes.end() || folder->id == 0) {
-                later.push_back(folder);
-                continue;
-            }
-            auto* node = new QTreeWidgetItem(parent->second, {Q(folder->name)});
-            node->setData(0, kIdRole, folder->id);
-            nodes.emplace(folder->id, node);
-        }
-        if (later.size() == pending.size()) {
-            for (const Folder* folder : later) {
-                if (folder->id != 0 && !nodes.contains(folder->id)) {
-                    auto* node = new QTreeWidgetItem(root, {Q(folder->name)});
-                    node->setData(0, kIdRole, folder->id);
-                    nodes.emplace(folder->id, node);
-                }
-            }
-            break;
-        }
-        pending = std::move(later);
+    root->setData(0, kIdRole, host::Listing::kRoot);
+    std::map<std::int32_t, QTreeWidgetItem*> nodes{{host::Listing::kRoot, root}};
+    // Folders the root does not reach (a missing parent, or a loop) hang under the root.
+    for (const host::TreeNode& node : listing_.Tree()) {
+        auto* item = new QTreeWidgetItem(nodes.at(node.detached ? host::Listing::kRoot : node.shownUnder),
+                                         {Q(listing_.Folder(node.folder)->name)});
+        item->setData(0, kIdRole, node.folder);
+        nodes.emplace(node.folder, item);
     }
     auto* bin = new QTreeWidgetItem(folders_, {"Recycle bin"});
     bin->setData(0, kIdRole, kRecycleBin);
     nodes.emplace(kRecycleBin, bin);
     folders_->expandAll();
-    const auto again = nodes.find(selected.value_or(0));
+    const auto again = nodes.find(selected.value_or(host::Listing::kRoot));
     folders_->setCurrentItem(again != nodes.end() ? again->second : root);
     ShowItems();
 }
 
 void ExplorerWindow::ShowItems() {
     const std::optional<std::int32_t> folder = SelectedFolder();
-    shownItems_.clear();
-    for (const Item& item : itemRows_) {
-        const bool inBin = item.folder < 0;
-        if (folder && (*folder == kRecycleBin ? inBin : item.folder == *folder && !inBin)) {
-            shownItems_.push_back(&item);
-        }
-    }
+    shownItems_ = folder ? listing_.ItemsIn(*folder) : std::vector<const host::ListedItem*>{};
     items_->clearContents();
     items_->setRowCount(static_cast<int>(shownItems_.size()));
     for (int row = 0; row < static_cast<int>(shownItems_.size()); ++row) {
-        const Item& item = *shownItems_[static_cast<std::size_t>(row)];
+        const host::ListedItem& item = *shownItems_[static_cast<std::size_t>(row)];
+        const bool dated = !item.modified.IsNull() && !item.modified.IsEmpty();
         const QStringList cells = {Q(item.name), QString::number(item.id), QString::number(item.size),
                                    QString::number(item.type),
-                                   item.modified == 0 ? QString() : Q(rtl::DateTimeToStr(item.modified))};
+                                   dated ? Q(rtl::DateTimeToStr(item.modified.AsDouble())) : QString()};
         for (int column = 0; column < cells.size(); ++column) {
             items_->setItem(row, column, new QTableWidgetItem(cells[column]));
         }
@@ -569,7 +473,7 @@ std::optional<std::int32_t> ExplorerWindow::SelectedFolder() const {
     return current->data(0, kIdRole).toInt();
 }
 
-const ExplorerWindow::Item* ExplorerWindow::SelectedItem() const {
+const host::ListedItem* ExplorerWindow::SelectedItem() const {
     const QList<QTableWidgetItem*> selected = items_->selectedItems();
     if (selected.isEmpty()) {
         return nullptr;
@@ -579,18 +483,26 @@ const ExplorerWindow::Item* ExplorerWindow::SelectedItem() const {
 }
 
 void ExplorerWindow::UpdateActions() {
-    const bool open = HasDatabase();
-    const std::optional<std::int32_t> folder = SelectedFolder();
-    const bool realFolder = open && folder && *folder != kRecycleBin;
-    refreshAction->setEnabled(open);
-    exportReportAction->setEnabled(open && SelectedItem() != nullptr);
-    editTemplateAction->setEnabled(open && SelectedItem() != nullptr);
-    exportFolderAction->setEnabled(realFolder);
-    exportTreeAction->setEnabled(realFolder);
-    importFileAction->setEnabled(open);
-    importHereAction->setEnabled(realFolder);
-    importDirectoryAction->setEnabled(open);
-    editExchangeFileAction->setEnabled(true);
+    host::Selection selection;
+    selection.databaseOpen = HasDatabase();
+    selection.folder = SelectedFolder();
+    if (const host::ListedItem* item = SelectedItem()) {
+        selection.item = item->id;
+    }
+    const std::pair<QAction*, host::Action> actions[] = {
+        {refreshAction, host::Action::Refresh},
+        {exportReportAction, host::Action::ExportReport},
+        {editTemplateAction, host::Action::EditTemplate},
+        {exportFolderAction, host::Action::ExportFolder},
+        {exportTreeAction, host::Action::ExportTree},
+        {importFileAction, host::Action::ImportFile},
+        {importHereAction, host::Action::ImportHere},
+        {importDirectoryAction, host::Action::ImportDirectory},
+        {editExchangeFileAction, host::Action::EditExchangeFile},
+    };
+    for (const auto& [action, what] : actions) {
+        action->setEnabled(host::Allows(selection, what));
+    }
 }
 
 }  // namespace vuzazuz::explorer

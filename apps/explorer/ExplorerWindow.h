@@ -4,8 +4,8 @@
 // items as the explorer's pipelines deliver them, and offers the component's operations on them:
 // export a report, a folder or a tree, import a file (into the folder its name encodes or the
 // selected one) or a directory, edit the selected item's template or an exchange file, refresh.
-// The window owns the report explorer, the component and, while a database is open, the
-// connection, the pipelines' data sets and the component's query. Settings (directories, names,
+// The window owns the host session (report explorer, component and, while a database is open,
+// the connection, the pipelines' data sets and the component's query). Settings (directories, names,
 // progress, key, delimiters, template format) are kept in the QSettings given. Every operation
 // ends with its result in the status line; an error goes to the status line and a message box,
 // and leaves the window usable (a database that cannot be opened leaves the previous one open).
@@ -22,24 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "host/Listing.h"
+#include "host/Runs.h"
+#include "host/Session.h"
+
 class QAction;
 class QLabel;
 class QSettings;
 class QTableWidget;
 class QTreeWidget;
-
-namespace ado {
-class TADOConnection;
-class TADOQuery;
-}  // namespace ado
-namespace rb {
-class TppReportExplorer;
-class TppExplorerDataSets;
-}  // namespace rb
-
-namespace vuzazuz {
-class TVuzazuz;
-}
 
 namespace vuzazuz::explorer {
 
@@ -63,13 +54,13 @@ class ExplorerWindow : public QMainWindow {
 
   public:
     // The folder id the tree gives the recycle bin (every negative item folder id).
-    static constexpr std::int32_t kRecycleBin = -1;
+    static constexpr std::int32_t kRecycleBin = host::Listing::kRecycleBin;
 
     explicit ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent = nullptr);
     ~ExplorerWindow() override;
 
-    // Opens a SQLite file (a path or sqlite:PATH; it must exist) or a postgresql:// URL holding
-    // the explorer's tables; true when open. On failure the error is shown and nothing changes.
+    // Opens a database URL in any form the command line takes, holding the explorer's tables;
+    // true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
     [[nodiscard]] const ExplorerSettings& Settings() const { return settings_; }
     void SetSettings(const ExplorerSettings& settings);
@@ -77,7 +68,7 @@ class ExplorerWindow : public QMainWindow {
     [[nodiscard]] QTreeWidget* FolderTree() const { return folders_; }
     [[nodiscard]] QTableWidget* ItemTable() const { return items_; }
     [[nodiscard]] QString StatusText() const;
-    [[nodiscard]] TVuzazuz& Component() const { return *component_; }
+    [[nodiscard]] TVuzazuz& Component() { return session_.Component(); }
 
     // The actions, by what they do.
     QAction* openDatabaseAction = nullptr;
@@ -94,26 +85,14 @@ class ExplorerWindow : public QMainWindow {
     QAction* settingsAction = nullptr;
 
   private:
-    struct Folder {
-        std::int32_t id;
-        std::string name;
-        std::int32_t parent;
-    };
-    struct Item {
-        std::int32_t id;
-        std::int32_t folder;
-        std::string name;
-        std::int32_t size;
-        std::int32_t type;
-        double modified;
-    };
-
     void BuildActions();
     void ChooseDatabaseFile();
     void ChooseServer();
     void ShowSettings();
     // Runs an operation: its answer goes to the status line, an error to the status line and a box.
     void Run(const QString& what, const std::function<QString()>& operation);
+    // Shows how a run ended; a failed one is an error.
+    [[nodiscard]] QString Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where);
     void ShowError(const QString& text);
     void ShowStatus(const QString& text);
     // Makes the explorer reread its lists (RefreshLists), then shows them again.
@@ -126,20 +105,14 @@ class ExplorerWindow : public QMainWindow {
     void ApplySettings();
     [[nodiscard]] bool HasDatabase() const;
     [[nodiscard]] std::optional<std::int32_t> SelectedFolder() const;
-    [[nodiscard]] const Item* SelectedItem() const;
-    void CloseDatabase();
+    [[nodiscard]] const host::ListedItem* SelectedItem() const;
 
     std::unique_ptr<QSettings> store_;
     ExplorerSettings settings_;
-    std::unique_ptr<rb::TppReportExplorer> explorer_;
-    std::unique_ptr<TVuzazuz> component_;
-    std::unique_ptr<ado::TADOConnection> connection_;
-    std::unique_ptr<rb::TppExplorerDataSets> dataSets_;
-    std::unique_ptr<ado::TADOQuery> query_;
+    host::Session session_;
     QString databaseName_;
-    std::vector<Folder> folderRows_;
-    std::vector<Item> itemRows_;
-    std::vector<const Item*> shownItems_;
+    host::Listing listing_;
+    std::vector<const host::ListedItem*> shownItems_;
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
 };

@@ -289,7 +289,7 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
     EXPECT_EQ(items.item(1, 0)->text(), "Costs");
 
     ClickAction(window, window.exportTreeAction);
-    EXPECT_TRUE(window.StatusText().startsWith("Exported the folder tree"))
+    EXPECT_TRUE(window.StatusText().startsWith("Exported 3 reports into "))
         << window.StatusText().toStdString();
     for (const char* name : {"Reports#Sales.vav", "Reports#Costs.vav", "Reports#Monthly#Summary.vav"}) {
         EXPECT_TRUE(std::filesystem::exists(out + "/" + name)) << name;

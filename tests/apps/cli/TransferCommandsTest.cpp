@@ -93,7 +93,7 @@ TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
     Populate(db, {"#One"});
     auto r = RunVuzazuz({"export", "--db", db, "--item", "999", "--out", dir.File("out")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("report 999 was not exported"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("export failed at report 999"), std::string::npos) << r.err;
     r = RunVuzazuz({"export", "--db", db, "--folder", "555", "--out", dir.File("out")});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("folder 555"), std::string::npos) << r.err;
@@ -158,9 +158,10 @@ TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    const auto stopped = text.find("stopped: exported ");
+    const auto stopped = text.find("stopped after ");
     ASSERT_NE(stopped, std::string::npos) << text;
-    const int done = std::stoi(text.substr(stopped + 18));
+    const int done = std::stoi(text.substr(stopped + 14));
+    EXPECT_NE(text.find(" of 400 reports", stopped), std::string::npos) << text;
     EXPECT_GE(done, 1);
     EXPECT_LT(done, 400);
     EXPECT_EQ(static_cast<int>(Files("out").size()), done);

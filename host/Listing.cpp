@@ -1,0 +1,176 @@
+#include "host/Listing.h"
+
+#include <algorithm>
+
+#include "component/Vuzazuz.h"
+#include "platform/ado/DataSet.h"
+#include "platform/rtl/Errors.h"
+
+namespace vuzazuz::host {
+
+namespace {
+
+TemplateForm FormOf(const ado::TField& field) {
+    if (field.IsNull()) {
+        return TemplateForm::None;
+    }
+    const std::string bytes = field.AsString();
+    if (bytes.empty()) {
+        return TemplateForm::None;
+    }
+    if (bytes.starts_with("TPF0")) {
+        return TemplateForm::Binary;
+    }
+    if (bytes.starts_with("object")) {
+        return TemplateForm::Text;
+    }
+    return TemplateForm::Unknown;
+}
+
+// Reads one row's values; a value that is no number names the table's row and the column.
+class RowReader {
+  public:
+    RowReader(const TVuzazuz& component, ado::TDataSet& rows, const char* what, int row)
+        : component_(component), rows_(rows), what_(what), row_(row) {}
+
+    [[nodiscard]] std::int32_t Integer(const std::string& column) const {
+        const rtl::Variant value = rows_.FieldByName(column).Value();
+        try {
+            return component_.VarToInt(value);
+        } catch (const rtl::Exception& error) {
+            throw rtl::EConvertError(std::string(what_) + " row " + std::to_string(row_) + ", column " +
+                                     column + ": '" + value.AsString() + "' is not a whole number");
+        }
+    }
+    [[nodiscard]] std::string Text(const std::string& column) const {
+        return rows_.FieldByName(column).AsString();
+    }
+    [[nodiscard]] const ado::TField& Field(const std::string& column) const {
+        return rows_.FieldByName(column);
+    }
+
+  private:
+    const TVuzazuz& component_;
+    ado::TDataSet& rows_;
+    const char* what_;
+    int row_;
+};
+
+}  // namespace
+
+const char* TemplateFormName(TemplateForm form) {
+    switch (form) {
+        case TemplateForm::None:
+            return "none";
+        case TemplateForm::Binary:
+            return "binary";
+        case TemplateForm::Text:
+            return "text";
+        case TemplateForm::Unknown:
+            break;
+    }
+    return "unknown";
+}
+
+Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& items) {
+    Listing listing;
+    for (int row = 1; !folders.Eof(); folders.Next(), ++row) {
+        const RowReader r(c, folders, "folder", row);
+        listing.folders_.push_back(
+            {r.Integer(c.FolderIdColumn), r.Text(c.FolderNameColumn), r.Integer(c.FolderParentIdColumn)});
+    }
+    for (int row = 1; !items.Eof(); items.Next(), ++row) {
+        const RowReader r(c, items, "item", row);
+        ListedItem item;
+        item.id = r.Integer(c.ItemIdColumn);
+        item.folder = r.Integer(c.ItemFolderIdColumn);
+        item.name = r.Text(c.ItemNameColumn);
+        item.size = r.Integer(c.ItemSizeColumn);
+        item.type = r.Integer(c.ItemTypeColumn);
+        const ado::TField& modified = r.Field(c.ItemModifiedColumn);
+        item.modified = modified.IsNull() ? rtl::Null() : modified.Value();
+        item.form = FormOf(r.Field(c.ItemTemplateColumn));
+        listing.items_.push_back(std::move(item));
+    }
+    listing.LayOut();
+    return listing;
+}
+
+const ListedFolder* Listing::Folder(std::int32_t id) const {
+    const auto at = folderIndex_.find(id);
+    return at == folderIndex_.end() ? nullptr : &folders_[at->second];
+}
+
+void Listing::LayOut() {
+    for (std::size_t i = 0; i < folders_.size(); ++i) {
+        const ListedFolder& f = folders_[i];
+        // A duplicated id is one folder, as the statements see it: the first row holds.
+        if (folderIndex_.emplace(f.id, i).second && f.id != kRoot) {
+            children_[f.parent].push_back(f.id);
+        }
+    }
+    placed_[kRoot] = true;
+    for (const std::int32_t id : children_[kRoot]) {
+        Place(id, 1, kRoot, false);
+    }
+    for (const auto& [id, index] : folderIndex_) {
+        if (!placed_.contains(id)) {
+            Place(id, 1, kRoot, true);
+        }
+    }
+}
+
+void Listing::Place(std::int32_t id, int depth, std::int32_t under, bool detached) {
+    if (!placed_.emplace(id, true).second) {
+        return;  // a folder that is its own ancestor is shown once
+    }
+    tree_.push_back({id, depth, under, detached});
+    for (const std::int32_t child : children_[id]) {
+        Place(child, depth + 1, id, false);
+    }
+}
+
+std::vector<const ListedItem*> Listing::ItemsIn(std::int32_t folder) const {
+    std::vector<const ListedItem*> found;
+    for (const ListedItem& item : items_) {
+        if (folder == kRecycleBin ? item.folder < 0 : item.folder == folder) {
+            found.push_back(&item);
+        }
+    }
+    return found;
+}
+
+std::vector<std::int32_t> Listing::UnfiledFolderIds() const {
+    std::vector<std::int32_t> ids;
+    for (const ListedItem& item : items_) {
+        if (item.folder != kRoot && !folderIndex_.contains(item.folder)) {
+            ids.push_back(item.folder);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+bool Allows(const Selection& s, Action action) {
+    const bool folder = s.databaseOpen && s.folder.has_value() && *s.folder != Listing::kRecycleBin;
+    const bool item = s.databaseOpen && s.item.has_value();
+    switch (action) {
+        case Action::Refresh:
+        case Action::ImportFile:
+        case Action::ImportDirectory:
+            return s.databaseOpen;
+        case Action::ExportReport:
+        case Action::EditTemplate:
+            return item;
+        case Action::ExportFolder:
+        case Action::ExportTree:
+        case Action::ImportHere:
+            return folder;
+        case Action::EditExchangeFile:
+            return true;
+    }
+    return false;
+}
+
+}  // namespace vuzazuz::host

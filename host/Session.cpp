@@ -1,0 +1,186 @@
+#include "host/Session.h"
+
+#include "component/DefaultKey.h"
+#include "component/Vuzazuz.h"
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rbuilder/Pipeline.h"
+#include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace vuzazuz::host {
+
+namespace {
+
+struct FieldNameSetting {
+    const char* name;
+    std::string* (*field)(rb::TppReportExplorer&);
+};
+
+// The explorer's field-name settings by the names the settings use.
+const FieldNameSetting kFieldNames[] = {
+    {"folder.FolderId", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.FolderId; }},
+    {"folder.Name", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.Name; }},
+    {"folder.ParentId", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.ParentId; }},
+    {"item.Deleted", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Deleted; }},
+    {"item.FolderId", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.FolderId; }},
+    {"item.ItemId", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.ItemId; }},
+    {"item.ItemType", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.ItemType; }},
+    {"item.Modified", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Modified; }},
+    {"item.Name", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Name; }},
+    {"item.Size", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Size; }},
+    {"item.Template", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Template; }},
+};
+
+}  // namespace
+
+const std::vector<std::string>& FieldNameSettings() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const FieldNameSetting& s : kFieldNames) {
+            all.emplace_back(s.name);
+        }
+        return all;
+    }();
+    return names;
+}
+
+Session::Session()
+    : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)),
+      component_(std::make_unique<TVuzazuz>(nullptr)) {
+    component_->SetReportExplorer(explorer_.get());
+}
+
+Session::Session(const Settings& settings) : Session() {
+    Apply(settings);
+}
+
+Session::~Session() {
+    // The component refers to the query, the query and the data sets to the connection.
+    component_.reset();
+    Close();
+}
+
+void Session::Apply(const Settings& s) {
+    for (const auto& [name, column] : s.fieldNames) {
+        std::string* field = nullptr;
+        for (const FieldNameSetting& setting : kFieldNames) {
+            if (name == setting.name) {
+                field = setting.field(*explorer_);
+            }
+        }
+        if (field == nullptr) {
+            std::string known;
+            for (const std::string& n : FieldNameSettings()) {
+                known += (known.empty() ? "" : ", ") + n;
+            }
+            throw rtl::EInvalidOperation("unknown column setting \"" + name + "\" (known: " + known + ")");
+        }
+        if (column.empty()) {
+            throw rtl::EInvalidOperation("the column setting " + name + " needs a column name");
+        }
+        *field = column;
+    }
+    TVuzazuz& c = *component_;
+    if (s.key) {
+        c.PasswordPatern = *s.key;
+    }
+    if (s.autoNames) {
+        c.AutoNames = *s.autoNames;
+    }
+    if (s.showProgress) {
+        c.ShowProgress = *s.showProgress;
+    }
+    if (s.folderDelimiter) {
+        if (s.folderDelimiter->empty()) {
+            throw rtl::EInvalidOperation("the folder delimiter must not be empty");
+        }
+        c.FolderDelimiter = *s.folderDelimiter;
+    }
+    if (s.recycleBinDelimiter) {
+        if (s.recycleBinDelimiter->empty()) {
+            throw rtl::EInvalidOperation("the recycle bin delimiter must not be empty");
+        }
+        c.RecycleBinDelimiter = *s.recycleBinDelimiter;
+    }
+    if (s.textTemplates) {
+        explorer_->TemplateFormat =
+            *s.textTemplates ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+    }
+    if (s.exportDirectory) {
+        c.ExportDirectory = *s.exportDirectory;
+    }
+    if (s.importDirectory) {
+        c.ImportDirectory = *s.importDirectory;
+    }
+}
+
+void Session::Open(const std::string& url) {
+    // Opening must not make a database: a file that is not there is an error, not a new file.
+    const ado::TConnectionTarget target = ado::ParseConnectionString(url);
+    if (target.Engine == ado::TDatabaseEngine::SQLite && !rtl::FileExists(target.Target)) {
+        throw rtl::EInvalidOperation("no such database file: " + target.Target);
+    }
+    auto connection = std::make_unique<ado::TADOConnection>(url);
+    connection->Open();
+    for (const char* table : {"RBFOLDER", "RBITEM"}) {
+        if (!rb::TableExists(*connection, table)) {
+            throw rtl::EInvalidOperation(std::string("not an explorer database: it has no table ") + table +
+                                         " (vuzazuz init creates the tables)");
+        }
+    }
+    auto query = std::make_unique<ado::TADOQuery>(connection.get());
+    // The data sets point the explorer's pipelines at this database only once their queries ran.
+    auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
+    component_->SetAdoQuery(nullptr);
+    query_.reset();
+    std::unique_ptr<rb::TppExplorerDataSets> previous = std::move(dataSets_);
+    previous.reset();
+    connection_ = std::move(connection);
+    dataSets_ = std::move(dataSets);
+    query_ = std::move(query);
+    listsFresh_ = true;
+    component_->SetAdoQuery(query_.get());
+    displayName_ = ado::DescribeConnection(url);
+}
+
+void Session::Close() {
+    if (component_ != nullptr) {
+        component_->SetAdoQuery(nullptr);
+    }
+    query_.reset();
+    dataSets_.reset();
+    connection_.reset();
+    displayName_.clear();
+}
+
+Listing Session::ReadListing() {
+    if (dataSets_ == nullptr) {
+        throw rtl::EInvalidOperation("no database is open");
+    }
+    component_->Initialize();
+    if (!listsFresh_) {
+        component_->RefreshLists();
+    }
+    listsFresh_ = false;
+    return Listing::Read(*component_, dataSets_->Folders, dataSets_->Items);
+}
+
+ado::TADOConnection& Session::Connection() {
+    if (connection_ == nullptr) {
+        throw rtl::EInvalidOperation("no database is open");
+    }
+    return *connection_;
+}
+
+ado::TADOQuery& Session::Query() {
+    if (query_ == nullptr) {
+        throw rtl::EInvalidOperation("no database is open");
+    }
+    return *query_;
+}
+
+}  // namespace vuzazuz::host

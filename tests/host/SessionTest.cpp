@@ -1,0 +1,234 @@
+// The session, the listing and the runs on a real database of each engine, without a display.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "component/RuzoruzIvovizev.h"
+#include "component/Vuzazuz.h"
+#include "host/Runs.h"
+#include "host/Session.h"
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
+#include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/Errors.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "support/TestDatabase.h"
+
+namespace vuzazuz::host {
+namespace {
+
+using testing::Engine;
+
+const char* const kTemplate =
+    "object ppReport1: TppReport\r\n  object ppLabel1: TppLabel\r\n    Left = 1500\r\n  end\r\nend\r\n";
+
+class HostTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        if (testing::ServerMissing(GetParam())) {
+            GTEST_SKIP() << testing::kNoServerMessage;
+        }
+        (void)vcl::SetWidgetset(std::make_unique<vcl::HeadlessWidgetset>());
+        db_ = std::make_unique<testing::TestDatabase>(GetParam());
+        setup_ = std::make_unique<ado::TADOConnection>(db_->Url());
+        ASSERT_EQ(rb::CreateExplorerTables(*setup_), 2);
+    }
+
+    void Folder(int id, const std::string& name, int parent) {
+        setup_->Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (" + std::to_string(id) +
+                        ", '" + name + "', " + std::to_string(parent) + ")");
+    }
+    void Item(int id, int folder, const std::string& name) {
+        setup_->Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Template) VALUES (" +
+                        std::to_string(id) + ", " + std::to_string(folder) + ", '" + name + "', 10, 1, " +
+                        (GetParam() == Engine::PostgreSQL ? "convert_to('" : "CAST('") + kTemplate +
+                        (GetParam() == Engine::PostgreSQL ? "', 'UTF8'))" : "' AS BLOB))"));
+    }
+    int Count(const std::string& table) {
+        ado::TADOQuery q(setup_.get());
+        q.SQL().Add("SELECT COUNT(*) AS C FROM " + table);
+        q.Open();
+        return q.FieldByName("C").AsInteger();
+    }
+
+    std::unique_ptr<testing::TestDatabase> db_;
+    std::unique_ptr<ado::TADOConnection> setup_;
+};
+
+TEST_P(HostTest, ListingShowsEveryFolderOnceWithDetachedBranchesAndTheRecycleBin) {
+    Folder(1, "Sales", 0);
+    Folder(2, "Monthly", 1);
+    Folder(3, "LoopA", 4);  // 3 and 4 are each other's parent: the root reaches neither
+    Folder(4, "LoopB", 3);
+    Folder(5, "Orphan", 99);
+    Item(10, 0, "AtRoot");
+    Item(11, 2, "InMonthly");
+    Item(12, -1, "Binned");
+    Item(13, -2, "BinnedFromMonthly");
+    Item(14, 77, "NoSuchFolder");
+
+    Session session;
+    session.Open(db_->Url());
+    const Listing listing = session.ReadListing();
+
+    std::vector<std::tuple<int, int, int, bool>> shown;
+    for (const TreeNode& n : listing.Tree()) {
+        shown.emplace_back(n.folder, n.depth, n.shownUnder, n.detached);
+    }
+    const std::vector<std::tuple<int, int, int, bool>> expected = {
+        {1, 1, 0, false}, {2, 2, 1, false}, {3, 1, 0, true}, {4, 2, 3, false}, {5, 1, 0, true}};
+    EXPECT_EQ(shown, expected);
+    ASSERT_NE(listing.Folder(2), nullptr);
+    EXPECT_EQ(listing.Folder(2)->name, "Monthly");
+    ASSERT_EQ(listing.ItemsIn(2).size(), 1U);
+    EXPECT_EQ(listing.ItemsIn(2)[0]->name, "InMonthly");
+    EXPECT_EQ(listing.ItemsIn(2)[0]->size, 10);
+    EXPECT_EQ(listing.ItemsIn(2)[0]->form, TemplateForm::Text);
+    EXPECT_EQ(listing.ItemsIn(Listing::kRecycleBin).size(), 2U);
+    EXPECT_EQ(listing.UnfiledFolderIds(), (std::vector<std::int32_t>{-2, -1, 77}));
+
+    // A second read sees what changed since.
+    Item(15, 1, "Later");
+    EXPECT_EQ(session.ReadListing().ItemsIn(1).size(), 1U);
+}
+
+TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
+    struct Case {
+        Selection selection;
+        Action action;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {{false, 1, 2}, Action::ExportReport, false},    {{true, 1, 2}, Action::ExportReport, true},
+        {{true, 1, {}}, Action::EditTemplate, false},    {{true, 1, {}}, Action::ExportTree, true},
+        {{true, -1, {}}, Action::ExportFolder, false},   {{true, -1, {}}, Action::ImportHere, false},
+        {{true, {}, {}}, Action::ImportDirectory, true}, {{false, {}, {}}, Action::EditExchangeFile, true},
+        {{false, {}, {}}, Action::Refresh, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);
+    }
+}
+
+TEST_P(HostTest, RunsSayHowTheyEnded) {
+    Folder(1, "Sales", 0);
+    Folder(2, "Monthly", 1);
+    Item(11, 1, "One");
+    Item(12, 2, "Two");
+    Item(13, 2, "Three");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+
+    std::vector<std::string> lines;
+    const RunObserver observer{{}, [&](const std::string& line) { lines.push_back(line); }};
+    RunOutcome all = ExportFolder(c, 1, true, observer);
+    EXPECT_EQ(all.state, RunOutcome::State::Done) << all.Summary("exported");
+    EXPECT_EQ(all.Summary("exported"), "exported 3 reports");
+    EXPECT_EQ(lines.size(), 3U);
+
+    // Stop pressed while the first report is written: that one completes, no other starts.
+    c.ShowProgress = true;
+    c.OnProgress = [&](std::int32_t position, std::int32_t) {
+        if (position == 0) {
+            c.ProgressForm->btnStopClick(nullptr);
+        }
+    };
+    const RunOutcome stopped = ExportFolder(c, 1, true);
+    EXPECT_EQ(stopped.Summary("exported"), "stopped after 1 of 3 reports");
+    EXPECT_TRUE(c.OnProgress) << "the host's own handler is back after the run";
+    c.OnProgress = nullptr;
+    c.ShowProgress = false;
+
+    const RunOutcome missing = ExportFolder(c, 42, false);
+    EXPECT_TRUE(missing.Failed());
+    EXPECT_EQ(missing.failedAt, "folder 42");
+
+    // A directory whose second file is no exchange file: the failure names that file.
+    const testing::TempDir in;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+        std::filesystem::copy_file(entry.path(), in.File(entry.path().filename().string()));
+        break;
+    }
+    std::ofstream(in.File("zz-broken.vav")) << "not an exchange file";
+    const RunOutcome imported = ImportDirectory(c, in.Path());
+    ASSERT_TRUE(imported.Failed()) << imported.Summary("imported");
+    EXPECT_EQ(imported.done, 1);
+    EXPECT_EQ(imported.total, 2);
+    EXPECT_NE(imported.failedAt.find("zz-broken.vav"), std::string::npos) << imported.failedAt;
+}
+
+TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
+    Folder(1, "Sales", 0);
+    Session session;
+    session.Open(db_->Url());
+    const testing::TempDir other;
+    {
+        ado::TADOConnection empty("sqlite:" + other.File("empty.db"));
+        empty.Execute("CREATE TABLE unrelated (x INTEGER)");
+    }
+    try {
+        session.Open("sqlite:" + other.File("empty.db"));
+        FAIL() << "a database without the explorer's tables opened";
+    } catch (const rtl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("RBFOLDER"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("vuzazuz init"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(session.IsOpen());
+    EXPECT_EQ(session.ReadListing().Folders().size(), 1U);
+    EXPECT_EQ(session.DisplayName().find("vuzazuz-test"), std::string::npos) << "no password shown";
+}
+
+TEST_P(HostTest, SettingsReachTheComponentAndTheExplorer) {
+    Session session;
+    Settings s;
+    s.key = "k";
+    s.autoNames = false;
+    s.folderDelimiter = "+";
+    s.textTemplates = true;
+    s.fieldNames = {{"item.Size", "Bytes"}};
+    session.Apply(s);
+    EXPECT_EQ(session.Component().PasswordPatern, "k");
+    EXPECT_FALSE(session.Component().AutoNames);
+    EXPECT_EQ(session.Component().FolderDelimiter, "+");
+    EXPECT_EQ(session.Explorer().ItemFieldNames.Size, "Bytes");
+    Settings misspelt;
+    misspelt.fieldNames = {{"item.Sise", "Bytes"}};
+    EXPECT_THROW(session.Apply(misspelt), rtl::EInvalidOperation);
+    Settings empty;
+    empty.folderDelimiter = "";
+    EXPECT_THROW(session.Apply(empty), rtl::EInvalidOperation);
+    EXPECT_THROW((void)session.ReadListing(), rtl::EInvalidOperation);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, HostTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         testing::EngineName);
+
+TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
+    const testing::TempDir dir;
+    const std::string url = "sqlite:" + dir.File("e.db");
+    {
+        ado::TADOConnection c(url);
+        (void)rb::CreateExplorerTables(c);
+        c.Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType) VALUES (1, 0, 'A', 5, 1)");
+        c.Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType) VALUES (2, 0, 'B', 'big', 1)");
+    }
+    Session session;
+    session.Open(url);
+    try {
+        (void)session.ReadListing();
+        FAIL() << "a text size was read as a number";
+    } catch (const rtl::EConvertError& e) {
+        EXPECT_STREQ(e.what(), "item row 2, column Size: 'big' is not a whole number");
+    }
+}
+
+}  // namespace
+}  // namespace vuzazuz::host
