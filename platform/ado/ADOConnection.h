@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ado/DataSet.h"
+#include "platform/rtl/Export.h"
 
 namespace ado {
 
@@ -22,7 +23,7 @@ class TADOQuery;
 
 enum class TDatabaseEngine { SQLite, PostgreSQL };
 
-class TADOConnection {
+class VUZAZUZ_API TADOConnection {
   public:
     TADOConnection();
     explicit TADOConnection(std::string connectionString);
@@ -62,10 +63,10 @@ class TADOConnection {
 
 // The connection string with any password in it replaced by "***", for showing it to people:
 // postgresql://user:secret@host/db and "... password=secret ..." alike.
-[[nodiscard]] std::string WithoutPassword(std::string_view connectionString);
+[[nodiscard]] VUZAZUZ_API std::string WithoutPassword(std::string_view connectionString);
 
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
-class TTransactionGuard {
+class VUZAZUZ_API TTransactionGuard {
   public:
     explicit TTransactionGuard(TADOConnection& connection);
     TTransactionGuard(const TTransactionGuard&) = delete;
@@ -81,7 +82,7 @@ class TTransactionGuard {
 // A transaction of one operation's own: begun unless the connection (which may be none) already
 // has one open, in which case the work belongs to that transaction; ended only when begun here,
 // rolled back unless Commit was called.
-class TOwnTransaction {
+class VUZAZUZ_API TOwnTransaction {
   public:
     explicit TOwnTransaction(TADOConnection* connection) {
         if (connection != nullptr && !connection->InTransaction()) {
