@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Dialogs.h"
@@ -58,7 +59,7 @@ using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName E
 // What a folder export takes in: the folder alone, or the folder with every folder below it.
 enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
 
-class TVuzazuz : public vcl::TComponent {
+class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
   public:
     explicit TVuzazuz(vcl::TComponent* owner);
     ~TVuzazuz() override;
@@ -247,6 +248,6 @@ class TVuzazuz : public vcl::TComponent {
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".
-void Register();
+VUZAZUZ_API void Register();
 
 }  // namespace vuzazuz

@@ -20,6 +20,7 @@
 #include "datafile/DataFormat.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/Export.h"
 
 namespace vcl {
 class TFont;
@@ -28,7 +29,7 @@ class TFont;
 namespace vuzazuz {
 
 // A record header as it reads descrambled.
-struct IDataHeader {
+struct VUZAZUZ_API IDataHeader {
     std::int32_t Signature = 0;
     std::string Section;  // up to the first zero byte, at most 36 characters
     std::string Ident;
@@ -39,7 +40,7 @@ struct IDataHeader {
 // created), or for reading only (the file must exist; every write raises EWriteError).
 enum class TDataFileAccess { ReadWrite, ReadOnly };
 
-class TDataFile {
+class VUZAZUZ_API TDataFile {
   public:
     explicit TDataFile(std::string FileName, TDataFileAccess access = TDataFileAccess::ReadWrite);
     // On a stream that is already open for reading and writing (a file, or memory to build a data
@@ -137,7 +138,7 @@ class TDataFile {
 };
 
 // One report item as exchanged. A new record holds 0 in every number and empty texts.
-class TZavaItemInfo {
+class VUZAZUZ_API TZavaItemInfo {
   public:
     rtl::TDateTime Deleted = 0;
     std::int32_t FolderId = 0;

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     app.name("vuzazuz");
     app.require_subcommand(1);
     app.fallthrough(false);
+    app.set_version_flag("--version", "vuzazuz " VUZAZUZ_VERSION, "Print the version and exit");
     cli::AddDataFileCommands(app);
     cli::AddDatabaseCommands(app);
     cli::AddTransferCommands(app);
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         std::cout << app.help("", CLI::AppFormatMode::All);
         return cli::ExitOk;
     } catch (const CLI::CallForVersion&) {
-        std::cout << "vuzazuz 0.1.0\n";
+        std::cout << "vuzazuz " VUZAZUZ_VERSION "\n";
         return cli::ExitOk;
     } catch (const CLI::ParseError& e) {
         std::cerr << "vuzazuz: " << ado::WithoutPassword(e.what())

@@ -16,13 +16,14 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/DataSet.h"
+#include "platform/rtl/Export.h"
 
 namespace ado {
 
 class DriverConnection;
 class TADOQuery;
 
-class TADOConnection {
+class VUZAZUZ_API TADOConnection {
   public:
     TADOConnection();
     explicit TADOConnection(std::string connectionString);
@@ -61,7 +62,7 @@ class TADOConnection {
 };
 
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
-class TTransactionGuard {
+class VUZAZUZ_API TTransactionGuard {
   public:
     explicit TTransactionGuard(TADOConnection& connection);
     TTransactionGuard(const TTransactionGuard&) = delete;
@@ -77,7 +78,7 @@ class TTransactionGuard {
 // A transaction of one operation's own: begun unless the connection (which may be none) already
 // has one open, in which case the work belongs to that transaction; ended only when begun here,
 // rolled back unless Commit was called.
-class TOwnTransaction {
+class VUZAZUZ_API TOwnTransaction {
   public:
     explicit TOwnTransaction(TADOConnection* connection) {
         if (connection != nullptr && !connection->InTransaction()) {

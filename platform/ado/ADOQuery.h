@@ -17,6 +17,7 @@
 #include "platform/ado/DataSet.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Export.h"
 
 namespace ado {
 
@@ -24,7 +25,7 @@ struct BoundValue;
 class DriverResult;
 class TADOConnection;
 
-class TParameter {
+class VUZAZUZ_API TParameter {
   public:
     explicit TParameter(std::string name) : Name(std::move(name)) {}
     std::string Name;
@@ -33,7 +34,7 @@ class TParameter {
     rtl::Variant Value;
 };
 
-class TParameters {
+class VUZAZUZ_API TParameters {
   public:
     [[nodiscard]] int Count() const { return static_cast<int>(items_.size()); }
     [[nodiscard]] TParameter& operator[](int index) { return items_.at(static_cast<std::size_t>(index)); }
@@ -46,7 +47,7 @@ class TParameters {
     std::vector<TParameter> items_;
 };
 
-class TADOQuery : public TDataSet {
+class VUZAZUZ_API TADOQuery : public TDataSet {
   public:
     TADOQuery();
     explicit TADOQuery(TADOConnection* connection);

@@ -13,6 +13,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/Export.h"
 #include "platform/rtl/Variants.h"
 
 namespace ado {
@@ -51,12 +52,12 @@ static_assert(static_cast<int>(TFieldType::ftBlob) == 15, "ftBlob is ordinal 15"
 static_assert(static_cast<int>(TFieldType::ftLargeint) == 25, "ordinals follow the platform's order");
 
 // Kinds whose content is a byte string that SaveToStream can copy.
-[[nodiscard]] bool IsBlobType(TFieldType type);
+[[nodiscard]] VUZAZUZ_API bool IsBlobType(TFieldType type);
 // Kinds that travel as bytes rather than as text.
-[[nodiscard]] bool IsBinaryType(TFieldType type);
-[[nodiscard]] const char* FieldTypeName(TFieldType type);
+[[nodiscard]] VUZAZUZ_API bool IsBinaryType(TFieldType type);
+[[nodiscard]] VUZAZUZ_API const char* FieldTypeName(TFieldType type);
 
-class EDatabaseError : public rtl::Exception {
+class VUZAZUZ_API EDatabaseError : public rtl::Exception {
   public:
     using rtl::Exception::Exception;
 };
@@ -64,7 +65,7 @@ class EDatabaseError : public rtl::Exception {
 class TDataSet;
 
 // One column of a data set's current row.
-class TField {
+class VUZAZUZ_API TField {
   public:
     TField(TDataSet& dataSet, int index, std::string name, TFieldType type)
         : dataSet_(&dataSet), index_(index), name_(std::move(name)), type_(type) {}
@@ -91,7 +92,7 @@ class TField {
 };
 
 // A set of rows with a current row. Open/Close may be repeated; Close on a closed set does nothing.
-class TDataSet {
+class VUZAZUZ_API TDataSet {
   public:
     TDataSet() = default;
     TDataSet(const TDataSet&) = delete;
@@ -119,7 +120,7 @@ class TDataSet {
 };
 
 // The link between a data-aware consumer (a report pipeline) and its data set; refers, never owns.
-class TDataSource {
+class VUZAZUZ_API TDataSource {
   public:
     TDataSource() = default;
     explicit TDataSource(TDataSet* dataSet) : DataSet(dataSet) {}

@@ -8,13 +8,14 @@
 #pragma once
 
 #include "platform/ado/ADOConnection.h"
+#include "platform/rtl/Export.h"
 
 namespace rb {
 
 // Answers how many of the two tables it created (0 when both were there).
-int CreateExplorerTables(ado::TADOConnection& connection);
+VUZAZUZ_API int CreateExplorerTables(ado::TADOConnection& connection);
 
 // True when the connection's database has a table of that name (letter case aside).
-[[nodiscard]] bool TableExists(ado::TADOConnection& connection, const std::string& table);
+[[nodiscard]] VUZAZUZ_API bool TableExists(ado::TADOConnection& connection, const std::string& table);
 
 }  // namespace rb

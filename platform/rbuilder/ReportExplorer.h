@@ -9,17 +9,18 @@
 
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Component.h"
 
 namespace rb {
 
-struct TppFolderFieldNames {
+struct VUZAZUZ_API TppFolderFieldNames {
     std::string FolderId = "FolderId";
     std::string Name = "Name";
     std::string ParentId = "ParentId";
 };
 
-struct TppItemFieldNames {
+struct VUZAZUZ_API TppItemFieldNames {
     std::string Deleted = "Deleted";
     std::string FolderId = "FolderId";
     std::string ItemId = "ItemId";
@@ -33,7 +34,7 @@ struct TppItemFieldNames {
 // The form in which the explorer's designer keeps a report template.
 enum class TppFormatType { ftBinary = 0, ftASCII = 1 };
 
-class TppReportExplorer : public vcl::TComponent {
+class VUZAZUZ_API TppReportExplorer : public vcl::TComponent {
   public:
     explicit TppReportExplorer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 

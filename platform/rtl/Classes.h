@@ -15,11 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/Export.h"
+
 namespace rtl {
 
 enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
 
-class TStream {
+class VUZAZUZ_API TStream {
   public:
     virtual ~TStream() = default;
     TStream() = default;
@@ -47,7 +49,7 @@ class TStream {
     std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
-class TMemoryStream : public TStream {
+class VUZAZUZ_API TMemoryStream : public TStream {
   public:
     TMemoryStream() = default;
 
@@ -73,7 +75,7 @@ class TMemoryStream : public TStream {
     std::int64_t position_ = 0;
 };
 
-class TStringStream : public TMemoryStream {
+class VUZAZUZ_API TStringStream : public TMemoryStream {
   public:
     TStringStream() = default;
     explicit TStringStream(std::string_view content) { data_.assign(content); }
@@ -91,7 +93,7 @@ inline constexpr std::uint16_t fmShareDenyWrite = 0x0020;
 inline constexpr std::uint16_t fmShareDenyNone = 0x0040;
 inline constexpr std::uint16_t fmCreate = 0xFF00;  // create or truncate, read-write
 
-class TFileStream : public TStream {
+class VUZAZUZ_API TFileStream : public TStream {
   public:
     // mode: fmCreate (any value with all of its bits) creates or truncates; otherwise the low two bits
     // choose read, write or read-write access to an existing file. Share bits have no effect here.
@@ -122,7 +124,7 @@ class TFileStream : public TStream {
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
-class TStrings {
+class VUZAZUZ_API TStrings {
   public:
     TStrings() = default;
     TStrings(const TStrings&) = default;
@@ -163,7 +165,7 @@ class TStrings {
     std::vector<std::string> lines_;
 };
 
-class TStringList : public TStrings {
+class VUZAZUZ_API TStringList : public TStrings {
   public:
     TStringList() = default;
     // Compares without regard to letter case (locale-aware) unless CaseSensitive is set.
@@ -179,13 +181,13 @@ class TStringList : public TStrings {
 };
 
 // Splits text into lines as TStrings::SetText does.
-[[nodiscard]] std::vector<std::string> SplitLines(std::string_view text);
+[[nodiscard]] VUZAZUZ_API std::vector<std::string> SplitLines(std::string_view text);
 // The same lines, each followed by CR LF, in one pass: what SetText then Text gives.
-[[nodiscard]] std::string CrLfLines(std::string_view text);
+[[nodiscard]] VUZAZUZ_API std::string CrLfLines(std::string_view text);
 // True when text is in that form already: no zero byte, every CR followed by an LF, every LF after a
 // CR, and a CR LF at the very end (or no text at all).
-[[nodiscard]] bool IsCrLfLines(std::string_view text);
+[[nodiscard]] VUZAZUZ_API bool IsCrLfLines(std::string_view text);
 // The same, handing the text back without a copy when it is in that form already.
-[[nodiscard]] std::string CrLfLines(std::string text);
+[[nodiscard]] VUZAZUZ_API std::string CrLfLines(std::string text);
 
 }  // namespace rtl

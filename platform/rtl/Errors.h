@@ -10,9 +10,11 @@
 #include <string>
 #include <utility>
 
+#include "platform/rtl/Export.h"
+
 namespace rtl {
 
-class Exception : public std::exception {
+class VUZAZUZ_API Exception : public std::exception {
   public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
@@ -22,77 +24,77 @@ class Exception : public std::exception {
     std::string message_;
 };
 
-class EInvalidOperation : public Exception {
+class VUZAZUZ_API EInvalidOperation : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EConvertError : public Exception {
+class VUZAZUZ_API EConvertError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EVariantError : public Exception {
+class VUZAZUZ_API EVariantError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EVariantTypeCastError : public EVariantError {
+class VUZAZUZ_API EVariantTypeCastError : public EVariantError {
   public:
     using EVariantError::EVariantError;
 };
 
-class EArgumentError : public Exception {
+class VUZAZUZ_API EArgumentError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EInOutError : public Exception {
+class VUZAZUZ_API EInOutError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EOSError : public Exception {
+class VUZAZUZ_API EOSError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EStreamError : public Exception {
+class VUZAZUZ_API EStreamError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EFileStreamError : public EStreamError {
+class VUZAZUZ_API EFileStreamError : public EStreamError {
   public:
     using EStreamError::EStreamError;
 };
 
-class EFOpenError : public EFileStreamError {
+class VUZAZUZ_API EFOpenError : public EFileStreamError {
   public:
     using EFileStreamError::EFileStreamError;
 };
 
-class EFCreateError : public EFileStreamError {
+class VUZAZUZ_API EFCreateError : public EFileStreamError {
   public:
     using EFileStreamError::EFileStreamError;
 };
 
-class EReadError : public EStreamError {
+class VUZAZUZ_API EReadError : public EStreamError {
   public:
     using EStreamError::EStreamError;
 };
 
-class EWriteError : public EStreamError {
+class VUZAZUZ_API EWriteError : public EStreamError {
   public:
     using EStreamError::EStreamError;
 };
 
-class EParserError : public Exception {
+class VUZAZUZ_API EParserError : public Exception {
   public:
     using Exception::Exception;
 };
 
-class EAbort : public Exception {
+class VUZAZUZ_API EAbort : public Exception {
   public:
     using Exception::Exception;
 };

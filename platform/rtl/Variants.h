@@ -11,6 +11,8 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/rtl/Export.h"
+
 namespace rtl {
 
 enum class TVarType {
@@ -26,14 +28,14 @@ enum class TVarType {
 };
 
 // Tags for the two kinds that share a C++ type with another.
-struct DateTimeValue {
+struct VUZAZUZ_API DateTimeValue {
     double value;
 };
-struct BytesValue {
+struct VUZAZUZ_API BytesValue {
     std::string bytes;
 };
 
-class Variant {
+class VUZAZUZ_API Variant {
   public:
     Variant() = default;  // empty
     Variant(std::int32_t v) : value_(v) {}

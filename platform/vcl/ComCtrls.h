@@ -4,11 +4,12 @@
 // Step and never beyond the maximum. Raises nothing. User-interface thread only.
 #pragma once
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
 
-class TProgressBar : public TWinControl {
+class VUZAZUZ_API TProgressBar : public TWinControl {
   public:
     explicit TProgressBar(TComponent* owner);
 

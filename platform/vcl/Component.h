@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Export.h"
+
 namespace vcl {
 
-class TComponent {
+class VUZAZUZ_API TComponent {
   public:
     explicit TComponent(TComponent* owner);
     virtual ~TComponent();

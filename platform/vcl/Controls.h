@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Graphics.h"
 
@@ -60,7 +61,7 @@ enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = std::set<TAnchorKind>;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-struct TRect {
+struct VUZAZUZ_API TRect {
     int Left = 0;
     int Top = 0;
     int Width = 0;
@@ -68,7 +69,7 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-class TControl : public TComponent {
+class VUZAZUZ_API TControl : public TComponent {
   public:
     explicit TControl(TComponent* owner);
     ~TControl() override;
@@ -141,7 +142,7 @@ class TControl : public TComponent {
     std::unique_ptr<TControlPeer> peer_;
 };
 
-class TWinControl : public TControl {
+class VUZAZUZ_API TWinControl : public TControl {
   public:
     explicit TWinControl(TComponent* owner) : TControl(owner) {}
     ~TWinControl() override;

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Component.h"
 
 namespace vcl {
@@ -45,7 +46,7 @@ using TOpenOptions = std::set<TOpenOption>;
 
 enum class TFileDialogKind { Open, Save };
 
-class TOpenDialog : public TComponent {
+class VUZAZUZ_API TOpenDialog : public TComponent {
   public:
     explicit TOpenDialog(TComponent* owner) : TComponent(owner) {}
 
@@ -61,7 +62,7 @@ class TOpenDialog : public TComponent {
     TOpenOptions Options = {TOpenOption::ofHideReadOnly, TOpenOption::ofEnableSizing};
 };
 
-class TSaveDialog : public TOpenDialog {
+class VUZAZUZ_API TSaveDialog : public TOpenDialog {
   public:
     explicit TSaveDialog(TComponent* owner) : TOpenDialog(owner) {}
     [[nodiscard]] TFileDialogKind Kind() const override { return TFileDialogKind::Save; }
@@ -72,11 +73,11 @@ enum class TMsgDlgBtn { mbYes, mbNo, mbOK, mbCancel, mbAbort, mbRetry, mbIgnore 
 using TMsgDlgButtons = std::set<TMsgDlgBtn>;
 
 // A plain box with the text and an OK button, captioned with the application's title.
-void ShowMessage(std::string_view text);
+VUZAZUZ_API void ShowMessage(std::string_view text);
 // A box of the given type with the given buttons; the modal result of the button pressed (mrYes,
 // mrNo, mrOk ...), mrCancel when closed without a choice. HelpCtx is kept for the calls' shape.
-[[nodiscard]] int MessageDlg(std::string_view text, TMsgDlgType type, const TMsgDlgButtons& buttons,
-                             int helpCtx = 0);
+[[nodiscard]] VUZAZUZ_API int MessageDlg(std::string_view text, TMsgDlgType type,
+                                         const TMsgDlgButtons& buttons, int helpCtx = 0);
 
 // The flags and answers of MessageBox, with their customary values (the answers equal the modal
 // results: IDYES == mrYes).
@@ -94,10 +95,11 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 
 // A box with a text and a caption; flags choose the buttons and the icon. Answers IDOK, IDYES ...
-[[nodiscard]] int MessageBox(std::string_view text, std::string_view caption, unsigned flags = MB_OK);
+[[nodiscard]] VUZAZUZ_API int MessageBox(std::string_view text, std::string_view caption,
+                                         unsigned flags = MB_OK);
 
 // Asks the user for a directory, starting at directory; true with directory set to the choice.
-[[nodiscard]] bool SelectDirectory(const std::string& caption, const std::string& root,
-                                   std::string& directory);
+[[nodiscard]] VUZAZUZ_API bool SelectDirectory(const std::string& caption, const std::string& root,
+                                               std::string& directory);
 
 }  // namespace vcl

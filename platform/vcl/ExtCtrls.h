@@ -4,11 +4,12 @@
 // nothing. User-interface thread only.
 #pragma once
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
 
-class TPanel : public TWinControl {
+class VUZAZUZ_API TPanel : public TWinControl {
   public:
     explicit TPanel(TComponent* owner) : TWinControl(owner) { TabStop = false; }
 };

@@ -29,6 +29,7 @@
 #include <string>
 
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
@@ -43,18 +44,18 @@ enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 using TCloseQueryEvent = std::function<void(TComponent* sender, bool& canClose)>;
 using TCloseEvent = std::function<void(TComponent* sender, TCloseAction& action)>;
 
-struct TSizeConstraints {
+struct VUZAZUZ_API TSizeConstraints {
     int MinWidth = 0;
     int MinHeight = 0;
     int MaxWidth = 0;  // 0: no limit
     int MaxHeight = 0;
 };
 
-struct TControlScrollBar {
+struct VUZAZUZ_API TControlScrollBar {
     bool Visible = true;
 };
 
-class TForm : public TWinControl {
+class VUZAZUZ_API TForm : public TWinControl {
   public:
     // The frame and title bar around the client area, as the windows were designed with.
     static constexpr int FrameWidth = 4;
@@ -121,7 +122,7 @@ class TForm : public TWinControl {
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-class TApplication {
+class VUZAZUZ_API TApplication {
   public:
     using TMessage = std::function<void()>;
 
@@ -151,6 +152,6 @@ class TApplication {
 };
 
 // The one application object.
-[[nodiscard]] TApplication& Application();
+[[nodiscard]] VUZAZUZ_API TApplication& Application();
 
 }  // namespace vcl

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/rtl/Export.h"
+
 namespace vcl {
 
 using TColor = std::int32_t;
@@ -34,7 +36,7 @@ enum class TFontPitch : std::uint8_t { fpDefault = 0, fpVariable = 1, fpFixed = 
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
 
-class TFont {
+class VUZAZUZ_API TFont {
   public:
     // Screen resolution that Height and Size convert by.
     static constexpr int PixelsPerInch = 96;

@@ -10,11 +10,12 @@
 #include <string>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
 
-class TLabel : public TControl {
+class VUZAZUZ_API TLabel : public TControl {
   public:
     explicit TLabel(TComponent* owner);
 
@@ -23,7 +24,7 @@ class TLabel : public TControl {
     bool AutoSize = true;
 };
 
-class TButton : public TWinControl {
+class VUZAZUZ_API TButton : public TWinControl {
   public:
     explicit TButton(TComponent* owner) : TWinControl(owner) {}
 
@@ -33,7 +34,7 @@ class TButton : public TWinControl {
     TModalResult ModalResult = mrNone;
 };
 
-class TCustomEdit : public TWinControl {
+class VUZAZUZ_API TCustomEdit : public TWinControl {
   public:
     explicit TCustomEdit(TComponent* owner);
 
@@ -54,7 +55,7 @@ class TCustomEdit : public TWinControl {
     int SelLength = 0;
 };
 
-class TEdit : public TCustomEdit {
+class VUZAZUZ_API TEdit : public TCustomEdit {
   public:
     explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
@@ -67,7 +68,7 @@ class TEdit : public TCustomEdit {
 
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
-class TMemo : public TCustomEdit {
+class VUZAZUZ_API TMemo : public TCustomEdit {
   public:
     explicit TMemo(TComponent* owner);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
 namespace vcl {
@@ -19,17 +20,17 @@ class TCustomEdit;
 class TForm;
 
 // A click on control.
-void PostClick(TControl& control);
+VUZAZUZ_API void PostClick(TControl& control);
 // A key pressed while target has the focus: the form's OnKeyDown first when it has KeyPreview,
 // then target's own unless a handler cleared the key.
-void PostKeyDown(TWinControl& target, TKey key, TShiftState shift = {});
+VUZAZUZ_API void PostKeyDown(TWinControl& target, TKey key, TShiftState shift = {});
 // Characters typed at the end of an edit's text (held to its MaxLength).
-void PostTyping(TCustomEdit& edit, std::string_view typed);
+VUZAZUZ_API void PostTyping(TCustomEdit& edit, std::string_view typed);
 // The user's edit leaving the whole text as given (held to its MaxLength).
-void PostEdit(TCustomEdit& edit, std::string_view text);
+VUZAZUZ_API void PostEdit(TCustomEdit& edit, std::string_view text);
 // The close box of the title bar; a form without a system menu has none and ignores it.
-void PostCloseBox(TForm& form);
+VUZAZUZ_API void PostCloseBox(TForm& form);
 // The user resizing a form's outer frame.
-void PostResize(TForm& form, int width, int height);
+VUZAZUZ_API void PostResize(TForm& form, int width, int height);
 
 }  // namespace vcl

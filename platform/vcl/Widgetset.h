@@ -11,13 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 #include "platform/vcl/Dialogs.h"
 
 namespace vcl {
 
 // A control's counterpart on the display.
-class TControlPeer {
+class VUZAZUZ_API TControlPeer {
   public:
     virtual ~TControlPeer() = default;
     // Brings the display up to date with the control's properties (for a form: with its children).
@@ -27,14 +28,14 @@ class TControlPeer {
 };
 
 // What a message or confirmation box is asked with.
-struct TMessageBoxRequest {
+struct VUZAZUZ_API TMessageBoxRequest {
     TMsgDlgType type = TMsgDlgType::mtCustom;
     std::string caption;
     std::string text;
     TMsgDlgButtons buttons;
 };
 
-class Widgetset {
+class VUZAZUZ_API Widgetset {
   public:
     virtual ~Widgetset() = default;
 
@@ -57,12 +58,12 @@ class Widgetset {
     [[nodiscard]] virtual TRect ScreenRect() const = 0;
 };
 
-[[nodiscard]] Widgetset& CurrentWidgetset();
+[[nodiscard]] VUZAZUZ_API Widgetset& CurrentWidgetset();
 // Installs a widgetset (null restores the headless default); answers the previous one.
-std::unique_ptr<Widgetset> SetWidgetset(std::unique_ptr<Widgetset> widgetset);
+VUZAZUZ_API std::unique_ptr<Widgetset> SetWidgetset(std::unique_ptr<Widgetset> widgetset);
 
 // Whether a display can be opened: an X11 or Wayland session, or a Qt platform chosen explicitly
 // (QT_QPA_PLATFORM, e.g. offscreen).
-[[nodiscard]] bool DisplayAvailable();
+[[nodiscard]] VUZAZUZ_API bool DisplayAvailable();
 
 }  // namespace vcl

@@ -17,6 +17,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/rtl/Export.h"
+
 class QApplication;
 class QWidget;
 
@@ -26,7 +28,7 @@ class TControl;
 
 namespace vcl::qt {
 
-class QtSession {
+class VUZAZUZ_API QtSession {
   public:
     QtSession(std::unique_ptr<QApplication> owned, QApplication* app);
     ~QtSession();
@@ -41,13 +43,13 @@ class QtSession {
 };
 
 // argc and argv must outlive the session (Qt keeps them).
-[[nodiscard]] std::unique_ptr<QtSession> InstallQtWidgetset(int& argc, char** argv);
+[[nodiscard]] VUZAZUZ_API std::unique_ptr<QtSession> InstallQtWidgetset(int& argc, char** argv);
 
 // The Qt widget that shows control, or null while it has none (not shown yet, or headless).
-[[nodiscard]] QWidget* WidgetOf(const TControl& control);
+[[nodiscard]] VUZAZUZ_API QWidget* WidgetOf(const TControl& control);
 
 // Renders a control's widget (a form with all it holds) into a PNG file; false when it has no
 // widget or the file cannot be written.
-[[nodiscard]] bool SaveImage(const TControl& control, const std::string& path);
+[[nodiscard]] VUZAZUZ_API bool SaveImage(const TControl& control, const std::string& path);
 
 }  // namespace vcl::qt

@@ -1,0 +1,119 @@
+# What `cmake --install` puts where: the library (static parts, or one shared library and one for the
+# Qt widgetset), its headers under include/vuzazuz, a CMake package and a pkg-config file, the two
+# programs with their man pages, bash completion, and the explorer's desktop entry and icon.
+# Components: lib (shared libraries), dev (headers, static libraries, CMake and pkg-config files),
+# cli (vuzazuz) and desktop (vuzazuz-explorer).
+include(CMakePackageConfigHelpers)
+
+set(VUZAZUZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vuzazuz)
+set(VUZAZUZ_INCLUDE_DIR ${CMAKE_INSTALL_INCLUDEDIR}/vuzazuz)
+set(vuzazuz_core_parts vuzazuz_rtl vuzazuz_vcl vuzazuz_ado vuzazuz_rb vuzazuz vuzazuz_host)
+
+if(VUZAZUZ_SHARED)
+  # One shared library from the objects of every part, so that a host links one file.
+  add_library(vuzazuz_shared SHARED)
+  foreach(part IN LISTS vuzazuz_core_parts)
+    target_sources(vuzazuz_shared PRIVATE $<TARGET_OBJECTS:${part}>)
+  endforeach()
+  target_include_directories(vuzazuz_shared PUBLIC $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>)
+  target_link_libraries(vuzazuz_shared PRIVATE PkgConfig::SQLITE3 PostgreSQL::PostgreSQL)
+  target_link_options(vuzazuz_shared PRIVATE LINKER:--no-undefined)
+  set_target_properties(vuzazuz_shared PROPERTIES OUTPUT_NAME vuzazuz EXPORT_NAME vuzazuz
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+  set(vuzazuz_installed vuzazuz_shared)
+  if(VUZAZUZ_WITH_QT)
+    add_library(vuzazuz_qt_shared SHARED $<TARGET_OBJECTS:vuzazuz_qt>)
+    target_link_libraries(vuzazuz_qt_shared PUBLIC vuzazuz_shared Qt6::Widgets)
+    target_link_options(vuzazuz_qt_shared PRIVATE LINKER:--no-undefined)
+    set_target_properties(vuzazuz_qt_shared PROPERTIES OUTPUT_NAME vuzazuz-qt EXPORT_NAME qt AUTOMOC OFF
+      VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    set(vuzazuz_qt_installed vuzazuz_qt_shared)
+  endif()
+else()
+  # A host links Vuzazuz::vuzazuz and gets the parts below it through its link interface.
+  set_target_properties(vuzazuz_rtl PROPERTIES EXPORT_NAME rtl)
+  set_target_properties(vuzazuz_vcl PROPERTIES EXPORT_NAME vcl)
+  set_target_properties(vuzazuz_ado PROPERTIES EXPORT_NAME ado)
+  set_target_properties(vuzazuz_rb PROPERTIES EXPORT_NAME rbuilder)
+  set(vuzazuz_installed ${vuzazuz_core_parts})
+  if(VUZAZUZ_WITH_QT)
+    set_target_properties(vuzazuz_qt PROPERTIES EXPORT_NAME qt)
+    set(vuzazuz_qt_installed vuzazuz_qt)
+  endif()
+endif()
+
+set(vuzazuz_target_destinations
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib NAMELINK_COMPONENT dev
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} ${VUZAZUZ_INCLUDE_DIR})
+install(TARGETS ${vuzazuz_installed} EXPORT VuzazuzTargets ${vuzazuz_target_destinations})
+install(EXPORT VuzazuzTargets NAMESPACE Vuzazuz:: DESTINATION ${VUZAZUZ_CMAKE_DIR} COMPONENT dev)
+if(vuzazuz_qt_installed)
+  # A set of its own, loaded only where Qt 6 Widgets is found, so that hosts without Qt still work.
+  install(TARGETS ${vuzazuz_qt_installed} EXPORT VuzazuzQtTargets ${vuzazuz_target_destinations})
+  install(EXPORT VuzazuzQtTargets NAMESPACE Vuzazuz:: DESTINATION ${VUZAZUZ_CMAKE_DIR} COMPONENT dev)
+endif()
+
+# Headers keep the source tree's layout under include/vuzazuz; <vuzazuz/Vuzazuz.h> brings the component
+# with what a host sets it up with.
+set(header_excludes)
+if(NOT VUZAZUZ_WITH_QT)
+  set(header_excludes PATTERN qt EXCLUDE)
+endif()
+install(DIRECTORY component datafile database transfer editors package host platform
+  DESTINATION ${VUZAZUZ_INCLUDE_DIR} COMPONENT dev
+  FILES_MATCHING PATTERN "*.h" ${header_excludes})
+install(FILES include/vuzazuz/Vuzazuz.h DESTINATION ${VUZAZUZ_INCLUDE_DIR} COMPONENT dev)
+
+configure_package_config_file(cmake/VuzazuzConfig.cmake.in ${PROJECT_BINARY_DIR}/VuzazuzConfig.cmake
+  INSTALL_DESTINATION ${VUZAZUZ_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VuzazuzConfigVersion.cmake
+  COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/VuzazuzConfig.cmake ${PROJECT_BINARY_DIR}/VuzazuzConfigVersion.cmake
+  DESTINATION ${VUZAZUZ_CMAKE_DIR} COMPONENT dev)
+
+# pkg-config: paths relative to the file, so that a tree installed under another prefix still works.
+set(VUZAZUZ_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(RELATIVE_PATH VUZAZUZ_PC_TO_PREFIX /${VUZAZUZ_PC_DIR} /)
+string(REGEX REPLACE "/$" "" VUZAZUZ_PC_TO_PREFIX "${VUZAZUZ_PC_TO_PREFIX}")
+if(VUZAZUZ_SHARED)
+  # The shared library loads the client libraries itself, and the headers include none of theirs.
+  set(VUZAZUZ_PC_LIBS "-lvuzazuz")
+  set(VUZAZUZ_PC_REQUIRES "")
+else()
+  # Static parts in link order, with the client libraries they call.
+  set(VUZAZUZ_PC_LIBS "-lvuzazuz -lvuzazuz_rb -lvuzazuz_ado -lvuzazuz_vcl -lvuzazuz_rtl")
+  set(VUZAZUZ_PC_REQUIRES "sqlite3 libpq")
+endif()
+configure_file(cmake/vuzazuz.pc.in ${PROJECT_BINARY_DIR}/vuzazuz.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/vuzazuz.pc DESTINATION ${VUZAZUZ_PC_DIR} COMPONENT dev)
+
+# The programs, their man pages and completion.
+install(TARGETS vuzazuz_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+find_program(VUZAZUZ_HELP2MAN help2man)
+if(VUZAZUZ_HELP2MAN)
+  # vuzazuz(1) is the program's own --help and --version, with the sections of data/vuzazuz.h2m.
+  set(man_page ${PROJECT_BINARY_DIR}/man/vuzazuz.1)
+  add_custom_command(OUTPUT ${man_page}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+    COMMAND ${VUZAZUZ_HELP2MAN} --no-info --section=1 --include=${PROJECT_SOURCE_DIR}/data/vuzazuz.h2m
+            "--name=move report templates between report-explorer databases and exchange files"
+            --output=${man_page} $<TARGET_FILE:vuzazuz_cli>
+    DEPENDS vuzazuz_cli ${PROJECT_SOURCE_DIR}/data/vuzazuz.h2m
+    COMMENT "Writing the man page vuzazuz(1) from vuzazuz --help")
+  add_custom_target(vuzazuz_man ALL DEPENDS ${man_page})
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
+else()
+  message(WARNING "help2man not found: vuzazuz(1) is not built (scripts/install-deps.sh installs it)")
+endif()
+install(FILES data/vuzazuz.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME vuzazuz COMPONENT cli)
+
+if(TARGET vuzazuz-explorer)
+  install(TARGETS vuzazuz-explorer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+  install(FILES data/vuzazuz-explorer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
+  install(FILES data/vuzazuz-explorer.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+    COMPONENT desktop)
+  install(FILES data/vuzazuz-explorer.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+    COMPONENT desktop)
+endif()
