@@ -8,6 +8,7 @@
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Extended.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 
@@ -353,25 +354,27 @@ void TDataFile::ReadFont(std::string_view section, std::string_view ident, vcl::
     if (!ReadPayload(section, ident, p) || p.size() < df::kFontMinSize) {
         return;
     }
-    // The font hears of the new settings once, after all of them are in place.
-    struct NotifyOnce {
-        vcl::TFont& font;
-        std::function<void(vcl::TFont&)> saved;
-        ~NotifyOnce() {
+    // The font hears of the new settings once, after all of them are in place; its handler's error
+    // reaches the caller, unless setting the font failed first.
+    std::function<void(vcl::TFont&)> saved = std::move(font.OnChange);
+    font.OnChange = nullptr;
+    rtl::TryFinally(
+        [&] {
+            font.SetCharset(static_cast<vcl::TFontCharset>(p[df::kFontCharsetOffset]));
+            font.SetColor(static_cast<vcl::TColor>(rtl::DecodeFixed32(p.data() + df::kFontColorOffset)));
+            font.SetPitch(
+                static_cast<vcl::TFontPitch>(static_cast<unsigned char>(p[df::kFontPitchOffset]) % 3));
+            font.SetSize(rtl::DecodeFixed16(p.data() + df::kFontSizeOffset));
+            font.SetStyle(static_cast<vcl::TFontStyles>(p[df::kFontStyleOffset] & 0x0F));
+            const std::string name = p.substr(df::kFontNameOffset);
+            font.SetName(name.substr(0, name.find('\0')));
+        },
+        [&] {
             font.OnChange = std::move(saved);
             if (font.OnChange) {
                 font.OnChange(font);
             }
-        }
-    } guard{font, std::move(font.OnChange)};
-    font.OnChange = nullptr;
-    font.SetCharset(static_cast<vcl::TFontCharset>(p[df::kFontCharsetOffset]));
-    font.SetColor(static_cast<vcl::TColor>(rtl::DecodeFixed32(p.data() + df::kFontColorOffset)));
-    font.SetPitch(static_cast<vcl::TFontPitch>(static_cast<unsigned char>(p[df::kFontPitchOffset]) % 3));
-    font.SetSize(rtl::DecodeFixed16(p.data() + df::kFontSizeOffset));
-    font.SetStyle(static_cast<vcl::TFontStyles>(p[df::kFontStyleOffset] & 0x0F));
-    const std::string name = p.substr(df::kFontNameOffset);
-    font.SetName(name.substr(0, name.find('\0')));
+        });
 }
 
 // ---- writing ----

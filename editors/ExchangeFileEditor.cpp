@@ -234,11 +234,11 @@ void TfrmExchangeFileEditor::SetExchangeData() {
 
 bool TfrmExchangeFileEditor::SaveExchangeData() {
     SetExchangeData();
-    // The open file is let go while its new version takes its place, and opened again afterwards,
-    // also when the save failed (then it is the old file, unchanged).
-    ExchangeFile.reset();
-    rtl::Finally reopen([this] { ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName); });
-    return WriteRecord(ExchangeFileName);
+    // The new version takes the file's place under its name; the window then holds that one open.
+    // A save that fails leaves the old file, which the window still holds, unchanged.
+    const bool written = WriteRecord(ExchangeFileName);
+    ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName);
+    return written;
 }
 
 bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {

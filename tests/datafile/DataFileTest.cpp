@@ -363,6 +363,25 @@ TEST_F(DataFileTest, ReadOnlyAccessRefusesWrites) {
     EXPECT_EQ(Bytes(), before);
 }
 
+// The font's handler runs once all the settings are in place; its error reaches the caller, and
+// the font keeps its handler.
+TEST_F(DataFileTest, AFontHandlersErrorReachesTheCaller) {
+    auto f = Open();
+    vcl::TFont font;
+    font.SetName("Courier New");
+    f->WriteFont("S", "font", font);
+    vcl::TFont back;
+    int calls = 0;
+    back.OnChange = [&calls](vcl::TFont&) {
+        ++calls;
+        throw rtl::EInvalidOperation("the host refuses the font");
+    };
+    EXPECT_THROW(f->ReadFont("S", "font", back), rtl::EInvalidOperation);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(back.Name(), "Courier New");
+    EXPECT_TRUE(back.OnChange);
+}
+
 // A derived class that changes the scheme changes it for headers and payloads alike.
 class PlainDataFile : public TDataFile {
   public:

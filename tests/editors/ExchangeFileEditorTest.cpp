@@ -3,6 +3,7 @@
 // and the date-time text of its date edits.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -282,6 +283,47 @@ TEST_F(ExchangeFileEditorTest, ASaveThatFailsHalfWayLosesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// As an ordinary user (a child process dropping to uid 65534 when run as root): the file is made
+// read-only while the window shows it. "Save" then fails; the error reaches the application's
+// handler, the window stays open and can be closed, and the file is unchanged.
+TEST_F(ExchangeFileEditorTest, SavingAFileMadeReadOnlyReportsTheErrorAndKeepsTheWindow) {
+    constexpr uid_t kNobody = 65534;
+    if (geteuid() == 0) {
+        ASSERT_EQ(chown(dir_.Path().c_str(), kNobody, kNobody), 0);
+        ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
+    }
+    const std::string before = Bytes(path_);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
+            _exit(10);
+        }
+        std::vector<std::string> errors;
+        vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
+        bool openAfterSave = false;
+        Then([this] { chmod(path_.c_str(), 0444); });
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+        Click(&TfrmExchangeFileEditor::btnUpdate);
+        Then([&] { openAfterSave = Form().Visible() && Form().ExchangeFile != nullptr; });
+        Click(&TfrmExchangeFileEditor::btnClose);
+        try {
+            component_.EditExchangeFile(path_);
+        } catch (...) {
+            _exit(11);
+        }
+        if (errors.size() != 1 || errors[0].find(path_) == std::string::npos) {
+            _exit(12);
+        }
+        _exit(openAfterSave ? 0 : 13);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes(path_), before);
+    chmod(path_.c_str(), 0644);
 }
 
 TEST_F(ExchangeFileEditorTest, WithoutApplicationHandlingTheErrorReachesTheCallerAndTheWindowCloses) {

@@ -45,7 +45,11 @@ class CurrentDirectory {
     explicit CurrentDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
-    ~CurrentDirectory() { std::filesystem::current_path(old_); }
+    ~CurrentDirectory() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        EXPECT_FALSE(ec) << "coming back to " << old_ << ": " << ec.message();
+    }
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
