@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 
 namespace vuzazuz {
 namespace {
+
+namespace df = dataformat;
 
 // Helper verbs over the raw bytes of the file under test, as the damage cases need them.
 class DataFileTest : public ::testing::Test {
@@ -267,6 +270,50 @@ TEST_F(DataFileTest, TrailingFragmentIsIgnored) {
     auto f = Open();
     EXPECT_EQ(f->GetSectionCount(), 1);
     EXPECT_EQ(f->ReadInteger("S", "v", 0), 9);
+}
+
+// A write onto a file that ends in a fragment gives the bytes the same write gives on the file
+// without it: the new record follows the last whole one, and the fragment goes.
+TEST_F(DataFileTest, WritesOntoATrailingFragmentFollowTheLastWholeRecord) {
+    struct Write {
+        const char* what;
+        std::function<void(TDataFile&)> write;
+    };
+    const Write writes[] = {
+        {"a new value", [](TDataFile& f) { f.WriteString("T", "new", "appended"); }},
+        {"the first value again", [](TDataFile& f) { f.WriteInteger("S", "a", 7); }},
+        {"the last value again", [](TDataFile& f) { f.WriteString("S", "b", "longer than before"); }},
+    };
+    const auto build = [this] {
+        std::filesystem::remove(Path());
+        auto f = Open();
+        f->WriteInteger("S", "a", 1);
+        f->WriteString("S", "b", "two");
+    };
+    for (const Write& w : writes) {
+        build();
+        w.write(*Open());
+        const std::string expected = Bytes();
+        for (const std::size_t fragment : {std::size_t{1}, df::kHeaderSize - 1}) {
+            build();
+            SetBytes(Bytes() + std::string(fragment, '\n'));
+            w.write(*Open());
+            EXPECT_EQ(Bytes(), expected) << w.what << ", fragment of " << fragment;
+        }
+    }
+}
+
+TEST_F(DataFileTest, WriteDataRefusesANegativeCountOrAMissingBuffer) {
+    auto f = Open();
+    f->WriteInteger("S", "v", 1);
+    const std::string before = Bytes();
+    const char byte = 'x';
+    EXPECT_THROW((void)f->WriteData("S", "v", &byte, -1), rtl::EArgumentError);
+    EXPECT_THROW((void)f->WriteData("S", "v", &byte, INT64_MIN), rtl::EArgumentError);
+    EXPECT_THROW((void)f->WriteData("S", "v", nullptr, 4), rtl::EArgumentError);
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(f->WriteData("S", "v", nullptr, 0), 0);
+    EXPECT_EQ(f->ReadInteger("S", "v", 5), 5);
 }
 
 // Damage that makes the file unreadable: every operation says so and nothing changes.
