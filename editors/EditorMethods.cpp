@@ -45,20 +45,15 @@ void TVuzazuz::EditExchangeFile(const std::string& FileName) {
 }
 
 bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileName) {
-    const rtl::TStrings& lines = Memo.Lines;
+    std::string text;
+    for (const std::string& line : Memo.Lines) {
+        text += line;
+        text += "\r\n";
+    }
     try {
-        return rtl::WriteFileReplacing(FileName, [&lines](const std::string& temporary) {
-            rtl::TFileStream file(temporary, rtl::fmCreate);
-            for (const std::string& line : lines) {
-                const std::string text = line + "\r\n";
-                if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) !=
-                    static_cast<std::int64_t>(text.size())) {
-                    throw rtl::EInOutError("Cannot write \"" + temporary + "\"");
-                }
-            }
-            file.Flush();
-            return true;
-        });
+        // Where the directory takes no new file but the file may be written, it is written in place.
+        rtl::WriteFileReplacing(FileName, text, {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
+        return true;
     } catch (const rtl::EStreamError& error) {
         // Creating, writing and closing the file fail alike: as an input/output error.
         throw rtl::EInOutError(error.Message());

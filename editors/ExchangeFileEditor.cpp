@@ -247,25 +247,25 @@ bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {
 }
 
 bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
-    // The record's values replace those in the file, the file's other values stay; all of it goes
-    // into a copy beside the file that takes its place only once complete, so a failure half way
-    // never loses a value that was already taken out.
+    // The record's values replace those in the file, the file's other values stay; all of it is
+    // put together in memory and takes the file's place only once complete, so a failure half way
+    // never loses a value that was already taken out. Where the directory takes no new file, the
+    // file is written in place.
     if (rtl::IsFileReadOnly(fileName)) {
         throw rtl::EFOpenError("Cannot open file \"" + fileName + "\" for writing: it is read-only.");
     }
-    return rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> copy) {
-        if (rtl::FileExists(fileName)) {
-            rtl::TFileStream old(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-            copy->CopyFrom(old, 0);
-        }
-        TDataFile file(fileName, std::move(copy));
-        const bool written = component_.WriteSmallExchangeData(&file, ItemInfo.get()) &&
-                             component_.WriteBigExchangeData(&file, ItemInfo.get());
-        if (!file.WriteFailure().empty()) {
-            throw rtl::EWriteError(file.WriteFailure());
-        }
-        return written;
-    });
+    auto memory = std::make_unique<rtl::TMemoryStream>();
+    const rtl::TMemoryStream& bytes = *memory;
+    if (rtl::FileExists(fileName)) {
+        memory->LoadFromFile(fileName);
+    }
+    TDataFile file(fileName, std::move(memory));
+    if (!component_.WriteSmallExchangeData(&file, ItemInfo.get()) ||
+        !component_.WriteBigExchangeData(&file, ItemInfo.get())) {
+        return false;
+    }
+    rtl::WriteFileReplacing(fileName, bytes.View(), {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
+    return true;
 }
 
 void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,

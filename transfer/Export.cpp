@@ -68,20 +68,13 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             LastExportError = "\"" + fileName + "\" is read-only";
             return false;
         }
-        // The record is built in memory, then written beside the old file in one write and renamed
-        // over it only when complete.
+        // The record is built in memory, then takes the old file's place in one step once complete.
         auto memory = std::make_unique<rtl::TMemoryStream>();
         const rtl::TMemoryStream& bytes = *memory;
         TDataFile file(fileName, std::move(memory));
         if (SaveExchangeData(&file, &info)) {
-            result = rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> temporary) {
-                const auto size = static_cast<std::int64_t>(bytes.View().size());
-                if (temporary->Write(bytes.View().data(), size) != size) {
-                    throw rtl::EWriteError("Cannot write \"" + fileName +
-                                           "\": " + rtl::SysErrorMessage(errno));
-                }
-                return true;
-            });
+            rtl::WriteFileReplacing(fileName, bytes.View());
+            result = true;
         }
         if (result && OnAfterExportReport) {
             OnAfterExportReport(itemId, target);

@@ -27,6 +27,7 @@
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
 #include "support/Files.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz::testing {
@@ -285,21 +286,14 @@ TEST_F(ExchangeFileEditorTest, ASaveThatFailsHalfWayLosesNothing) {
               1);
 }
 
-// As an ordinary user (a child process dropping to uid 65534 when run as root): the file is made
-// read-only while the window shows it. "Save" then fails; the error reaches the application's
-// handler, the window stays open and can be closed, and the file is unchanged.
+// As an ordinary user: the file is made read-only while the window shows it. "Save" then fails;
+// the error, naming the file, reaches the application's handler, the window stays open and can be
+// closed, and the file is unchanged.
 TEST_F(ExchangeFileEditorTest, SavingAFileMadeReadOnlyReportsTheErrorAndKeepsTheWindow) {
-    constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0) {
-        ASSERT_EQ(chown(dir_.Path().c_str(), kNobody, kNobody), 0);
-        ASSERT_EQ(chown(path_.c_str(), kNobody, kNobody), 0);
-    }
+    GiveToOrdinaryUser(dir_.Path());
+    GiveToOrdinaryUser(path_);
     const std::string before = Bytes(path_);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) {
-            _exit(10);
-        }
+    const int code = RunAsOrdinaryUser([this] {
         std::vector<std::string> errors;
         vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
         bool openAfterSave = false;
@@ -308,22 +302,44 @@ TEST_F(ExchangeFileEditorTest, SavingAFileMadeReadOnlyReportsTheErrorAndKeepsThe
         Click(&TfrmExchangeFileEditor::btnUpdate);
         Then([&] { openAfterSave = Form().Visible() && Form().ExchangeFile != nullptr; });
         Click(&TfrmExchangeFileEditor::btnClose);
-        try {
-            component_.EditExchangeFile(path_);
-        } catch (...) {
-            _exit(11);
-        }
+        component_.EditExchangeFile(path_);
         if (errors.size() != 1 || errors[0].find(path_) == std::string::npos) {
-            _exit(12);
+            return 1;
         }
-        _exit(openAfterSave ? 0 : 13);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return openAfterSave ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(Bytes(path_), before);
     chmod(path_.c_str(), 0644);
+}
+
+// As an ordinary user, in a directory that user may not write into: "Save" writes the file in
+// place (the same file, in full), since no new file can take its place.
+TEST_F(ExchangeFileEditorTest, SaveWritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+    GiveToOrdinaryUser(path_);
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0555));
+    const int code = RunAsOrdinaryUser([this] {
+        bool failed = false;
+        vcl::Application().OnException = [&](const rtl::Exception&) { failed = true; };
+        Then([this] { vcl::PostEdit(*Form().MemoReport, std::string(3000, 'x')); });
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+        Click(&TfrmExchangeFileEditor::btnUpdate);
+        Click(&TfrmExchangeFileEditor::btnClose);
+        component_.EditExchangeFile(path_);
+        return failed ? 1 : 0;
+    });
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0755));
+    EXPECT_EQ(code, 0);
+    TZavaItemInfo expected = Sample();
+    expected.FolderId = 12;
+    expected.Template = std::string(3000, 'x') + "\r\n";
+    ExpectSameRecord(Read(path_), expected);
+    struct stat after {};
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
 
 TEST_F(ExchangeFileEditorTest, WithoutApplicationHandlingTheErrorReachesTheCallerAndTheWindowCloses) {
