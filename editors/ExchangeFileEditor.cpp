@@ -292,6 +292,10 @@ void TfrmExchangeFileEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
 }
 
 void TfrmExchangeFileEditor::btnResetClick(vcl::TComponent* /*sender*/) {
+    // The file may have been replaced since the window opened it ("Save to ..." onto it, an export
+    // over it): Refresh shows the file as it is now. When it cannot be opened any more, the error
+    // reaches the host and the window keeps what it shows.
+    ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName, TDataFileAccess::ReadOnly);
     GetExchangeData();
 }
 

@@ -23,6 +23,7 @@
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
@@ -426,6 +427,59 @@ TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAgain) {
     EXPECT_EQ(afterRefresh[0], "Monthly summary");
     EXPECT_EQ(afterRefresh[3], "1234");
     EXPECT_TRUE(ws_->Boxes().empty());
+}
+
+// The file changes while the window shows it; Refresh shows the file as it is now. The window's
+// own "Save to ..." onto the file, and another writer replacing it (as an export over it does):
+// the edits show the new values, not the old file's. A file that is gone: the error reaches the
+// host and the window keeps what it shows.
+TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* folderIdAfterRefresh;
+        std::size_t errors;
+    };
+    const auto replaceWithFolder12 = [this] {
+        TZavaItemInfo info = Sample();
+        info.FolderId = 12;
+        auto memory = std::make_unique<rtl::TMemoryStream>();
+        const rtl::TMemoryStream& bytes = *memory;
+        TDataFile file(path_, std::move(memory));
+        ASSERT_TRUE(component_.SaveExchangeData(&file, &info));
+        rtl::WriteFileReplacing(path_, bytes.View());
+    };
+    const Case cases[] = {
+        {"saved to under its own name",
+         [this] {
+             Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+             Click(&TfrmExchangeFileEditor::btnSaveToFile);
+             ws_->QueueFileAnswer(path_);
+         },
+         "12", 0},
+        {"replaced by another writer", [&] { Then(replaceWithFolder12); }, "12", 0},
+        {"removed", [this] { Then([this] { std::filesystem::remove(path_); }); }, "55", 1},
+    };
+    component_.ImportDirectory = dir_.Path();
+    for (const Case& c : cases) {
+        Write(path_, Sample());
+        std::vector<std::string> errors;
+        vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
+        std::vector<std::string> shown;
+        c.change();
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "55");
+        Click(&TfrmExchangeFileEditor::btnReset);
+        Then([&] { shown = Shown(); });
+        Escape();
+        component_.EditExchangeFile(path_);
+        ASSERT_EQ(shown.size(), 8u) << c.what;
+        EXPECT_EQ(shown[1], c.folderIdAfterRefresh) << c.what;
+        EXPECT_EQ(shown[0], "Monthly summary") << c.what;
+        ASSERT_EQ(errors.size(), c.errors) << c.what;
+        if (c.errors > 0) {
+            EXPECT_NE(errors[0].find(path_), std::string::npos) << errors[0];
+        }
+    }
 }
 
 TEST_F(ExchangeFileEditorTest, EscapeClosesWithoutAskingAndDropsTheChanges) {
