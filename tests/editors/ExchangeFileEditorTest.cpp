@@ -226,6 +226,20 @@ TEST_F(ExchangeFileEditorTest, AChangedFolderIdIsSavedAndTheRestKept) {
     ExpectSameRecord(Read(path_), expected);
 }
 
+// A file that ends in a fragment shorter than a header (here one line break) reads as the file
+// without it; saving it keeps it readable: the fragment goes.
+TEST_F(ExchangeFileEditorTest, SavingAFileThatEndsInAFragmentKeepsItReadable) {
+    const std::string whole = Bytes(path_);
+    WriteBytes(path_, whole + "\n");
+    Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+    Click(&TfrmExchangeFileEditor::btnUpdate);
+    Click(&TfrmExchangeFileEditor::btnClose);
+    component_.EditExchangeFile(path_);
+    TZavaItemInfo expected = Sample();
+    expected.FolderId = 12;
+    ExpectSameRecord(Read(path_), expected);
+}
+
 TEST_F(ExchangeFileEditorTest, TextThatDoesNotConvertWritesNothing) {
     struct Case {
         vcl::TEdit* TfrmExchangeFileEditor::*edit;
