@@ -5,13 +5,32 @@
 
 namespace vuzazuz {
 
+bool TVuzazuz::ProgressWindowInUse() const {
+    switch (progressRun_) {
+        case TProgressRun::None:
+            return ShowProgress;
+        case TProgressRun::WithoutWindow:
+            return false;
+        case TProgressRun::WithWindow:
+            return true;
+    }
+    return false;
+}
+
+TfrmRuzoruzIvovizev* TVuzazuz::ProgressWindow() const {
+    return progressRun_ == TProgressRun::WithWindow ? ProgressForm : nullptr;
+}
+
 void TVuzazuz::InitializeProgressForm() {
     if (!ShowProgress) {
+        progressRun_ = TProgressRun::WithoutWindow;
         return;
     }
     if (ProgressForm == nullptr) {
         ProgressForm = vcl::CreateOwned<TfrmRuzoruzIvovizev>(this);
     }
+    // From here on the run has a window for FinishProgressForm to close, also when showing fails.
+    progressRun_ = TProgressRun::WithWindow;
     ProgressForm->FormStyle = vcl::TFormStyle::fsStayOnTop;
     ProgressForm->ProgressBar1->Min = 0;
     ProgressForm->ProgressBar1->Step = 1;
@@ -22,7 +41,7 @@ void TVuzazuz::InitializeProgressForm() {
 
 void TVuzazuz::InitializeProgressData(std::int32_t total) {
     // A window is there once a run was opened with ShowProgress on; without one there is nothing to size.
-    if (!ShowProgress || ProgressForm == nullptr) {
+    if (!ProgressWindowInUse() || ProgressForm == nullptr) {
         return;
     }
     ProgressTotal = total;
@@ -36,10 +55,11 @@ void TVuzazuz::InitializeProgressData(std::int32_t total) {
 }
 
 void TVuzazuz::FinishProgressForm() {
-    if (!ShowProgress || ProgressForm == nullptr) {
-        return;
+    const bool close = ProgressWindowInUse() && ProgressForm != nullptr;
+    progressRun_ = TProgressRun::None;
+    if (close) {
+        ProgressForm->Close();
     }
-    ProgressForm->Close();
 }
 
 }  // namespace vuzazuz

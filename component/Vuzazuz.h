@@ -74,11 +74,15 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void RefreshLists();
 
     // ---- progress window ----
-    // Opens a run's window (shown, on top, bar at 0); nothing while ShowProgress is off.
+    // A progress run lasts from InitializeProgressForm to FinishProgressForm. Whether it shows the
+    // window is settled when it opens, by ShowProgress as it is then: a handler that switches
+    // ShowProgress half way neither makes a window appear in the middle of a run nor leaves one
+    // open after it. Outside a run, ShowProgress decides what the three operations do.
+    // Opens a run and its window (shown, on top, bar at 0); no window while ShowProgress is off.
     void InitializeProgressForm();
     // Sizes the run: ProgressTotal, ProgressPosition 0, the bar's maximum and the labels.
     void InitializeProgressData(std::int32_t total);
-    // Closes the run's window; it stays for later runs.
+    // Closes the run's window (it stays for later runs) and ends the run.
     void FinishProgressForm();
 
     // ---- exchange records ----
@@ -245,6 +249,22 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] ado::TADOQuery& Query() const;
     // Empties FolderList through the explorer's FreeItems, or by itself when no explorer is assigned.
     void EmptyFolderList();
+    // True between InitializeProgressForm and FinishProgressForm.
+    [[nodiscard]] bool ProgressRunOpen() const { return progressRun_ != TProgressRun::None; }
+    // The window that the open run shows, or none (no run open, or a run without the window).
+    [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
+
+  private:
+    enum class TProgressRun { None, WithoutWindow, WithWindow };
+    // Whether the progress operations work on the window: as the open run settled it, or, outside
+    // a run, as ShowProgress says.
+    [[nodiscard]] bool ProgressWindowInUse() const;
+    // The reports of one folder, in a progress run that is open (its own when ownRun).
+    bool ExportFolderReports(std::int32_t folderId, bool ownRun);
+    // The folder and every folder below it, as one progress run.
+    bool ExportFolderTree(std::int32_t folderId);
+
+    TProgressRun progressRun_ = TProgressRun::None;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".

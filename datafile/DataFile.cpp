@@ -8,6 +8,7 @@
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/Extended.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Graphics.h"
 
@@ -353,31 +354,41 @@ void TDataFile::ReadFont(std::string_view section, std::string_view ident, vcl::
     if (!ReadPayload(section, ident, p) || p.size() < df::kFontMinSize) {
         return;
     }
-    // The font hears of the new settings once, after all of them are in place.
-    struct NotifyOnce {
-        vcl::TFont& font;
-        std::function<void(vcl::TFont&)> saved;
-        ~NotifyOnce() {
+    // The font hears of the new settings once, after all of them are in place; its handler's error
+    // reaches the caller, unless setting the font failed first.
+    std::function<void(vcl::TFont&)> saved = std::move(font.OnChange);
+    font.OnChange = nullptr;
+    rtl::TryFinally(
+        [&] {
+            font.SetCharset(static_cast<vcl::TFontCharset>(p[df::kFontCharsetOffset]));
+            font.SetColor(static_cast<vcl::TColor>(rtl::DecodeFixed32(p.data() + df::kFontColorOffset)));
+            font.SetPitch(
+                static_cast<vcl::TFontPitch>(static_cast<unsigned char>(p[df::kFontPitchOffset]) % 3));
+            font.SetSize(rtl::DecodeFixed16(p.data() + df::kFontSizeOffset));
+            font.SetStyle(static_cast<vcl::TFontStyles>(p[df::kFontStyleOffset] & 0x0F));
+            const std::string name = p.substr(df::kFontNameOffset);
+            font.SetName(name.substr(0, name.find('\0')));
+        },
+        [&] {
             font.OnChange = std::move(saved);
             if (font.OnChange) {
                 font.OnChange(font);
             }
-        }
-    } guard{font, std::move(font.OnChange)};
-    font.OnChange = nullptr;
-    font.SetCharset(static_cast<vcl::TFontCharset>(p[df::kFontCharsetOffset]));
-    font.SetColor(static_cast<vcl::TColor>(rtl::DecodeFixed32(p.data() + df::kFontColorOffset)));
-    font.SetPitch(static_cast<vcl::TFontPitch>(static_cast<unsigned char>(p[df::kFontPitchOffset]) % 3));
-    font.SetSize(rtl::DecodeFixed16(p.data() + df::kFontSizeOffset));
-    font.SetStyle(static_cast<vcl::TFontStyles>(p[df::kFontStyleOffset] & 0x0F));
-    const std::string name = p.substr(df::kFontNameOffset);
-    font.SetName(name.substr(0, name.find('\0')));
+        });
 }
 
 // ---- writing ----
 
 int TDataFile::WriteData(std::string_view section, std::string_view ident, const void* buffer,
                          std::int64_t count) {
+    if (count < 0) {
+        throw rtl::EArgumentError("WriteData of \"" + std::string(section) + "\", \"" + std::string(ident) +
+                                  "\": the byte count " + std::to_string(count) + " is negative");
+    }
+    if (buffer == nullptr && count > 0) {
+        throw rtl::EArgumentError("WriteData of \"" + std::string(section) + "\", \"" + std::string(ident) +
+                                  "\": no buffer for " + std::to_string(count) + " bytes");
+    }
     return WritePayload(section, ident,
                         std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(count)));
 }
@@ -386,10 +397,31 @@ int TDataFile::WritePayload(std::string_view section, std::string_view ident, st
     CheckWritable();
     CheckName("section", section);
     CheckIdentForWrite(ident);
-    // The scan that finds an old record of these names also tells where the file ends.
+    // The scan that finds an old record of these names also tells where the records end; a
+    // fragment shorter than a header after the last of them is no record, and goes with this write,
+    // so that the new record follows the last whole one.
     Walk walk = StartWalk();
     IDataHeader old;
-    const std::int64_t end = Scan(walk, section, ident, old) ? RemoveFoundRecord(old) : walk.fileSize;
+    const bool found = Scan(walk, section, ident, old);
+    const std::int64_t payloadAt = walk.at;
+    std::int64_t recordsEnd = walk.at;
+    if (found) {
+        Walk rest = walk;
+        rest.at += old.DataSize;
+        IDataHeader h;
+        while (NextRecord(rest, h)) {
+            rest.at += h.DataSize;
+        }
+        recordsEnd = rest.at;
+    }
+    if (recordsEnd < walk.fileSize) {
+        FileStream->SetSize(recordsEnd);
+    }
+    std::int64_t end = recordsEnd;
+    if (found) {
+        FileStream->SetPosition(payloadAt);
+        end = RemoveFoundRecord(old);
+    }
     FileStream->SetPosition(end);
 
     // Header and payload go out in one write; each is scrambled as a buffer of its own, and the

@@ -80,7 +80,10 @@ class VUZAZUZ_API TDataFile {
     void ReadFont(std::string_view Section, std::string_view Ident, vcl::TFont& Font);
 
     // ---- writing: each replaces an existing value of the same names ----
-    // Answers the number of payload bytes written, or -1 when writing the header failed.
+    // The new record follows the last whole record; a fragment shorter than a header at the end of
+    // the file goes.
+    // Answers the number of payload bytes written, or -1 when writing the header failed. A negative
+    // count, or a count without a buffer, raises EArgumentError before anything is written.
     int WriteData(std::string_view Section, std::string_view Ident, const void* Buffer, std::int64_t Count);
     int WriteStream(std::string_view Section, std::string_view Ident, rtl::TStream& Stream);
     void WriteString(std::string_view Section, std::string_view Ident, std::string_view Value);

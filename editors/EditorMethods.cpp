@@ -11,15 +11,15 @@ namespace vuzazuz {
 
 namespace {
 
-// Whatever way showing ended, the window is not left on the screen.
-void CloseIfVisible(vcl::TForm& form) noexcept {
-    try {
-        if (form.Visible()) {
-            form.Close();
-        }
-    } catch (...) {
-        // The error that ended the showing is the one the caller hears of.
-    }
+// Shows the window modally; whatever way showing ended, the window is not left on the screen. An
+// error while closing reaches the caller unless showing itself already failed.
+void ShowModalThenClose(vcl::TForm& form) {
+    rtl::TryFinally([&form] { (void)form.ShowModal(); },
+                    [&form] {
+                        if (form.Visible()) {
+                            form.Close();
+                        }
+                    });
 }
 
 }  // namespace
@@ -29,11 +29,10 @@ void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName) 
         TemplateEditorForm = vcl::CreateOwned<TfrmTemplateEditor>(this, *this);
     }
     TfrmTemplateEditor& form = *TemplateEditorForm;
-    const rtl::Finally close([&form] { CloseIfVisible(form); });
     form.ItemId = ItemId;
     form.ReportName = ReportName;
     form.TemplateText = LoadReportFromDatabaseByStream(ItemId);
-    (void)form.ShowModal();
+    ShowModalThenClose(form);
 }
 
 void TVuzazuz::EditExchangeFile(const std::string& FileName) {
@@ -41,26 +40,20 @@ void TVuzazuz::EditExchangeFile(const std::string& FileName) {
         ExchangeFileEditorForm = vcl::CreateOwned<TfrmExchangeFileEditor>(this, *this);
     }
     TfrmExchangeFileEditor& form = *ExchangeFileEditorForm;
-    const rtl::Finally close([&form] { CloseIfVisible(form); });
     form.ExchangeFileName = FileName;
-    (void)form.ShowModal();
+    ShowModalThenClose(form);
 }
 
 bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileName) {
-    const rtl::TStrings& lines = Memo.Lines;
+    std::string text;
+    for (const std::string& line : Memo.Lines) {
+        text += line;
+        text += "\r\n";
+    }
     try {
-        return rtl::WriteFileReplacing(FileName, [&lines](const std::string& temporary) {
-            rtl::TFileStream file(temporary, rtl::fmCreate);
-            for (const std::string& line : lines) {
-                const std::string text = line + "\r\n";
-                if (file.Write(text.data(), static_cast<std::int64_t>(text.size())) !=
-                    static_cast<std::int64_t>(text.size())) {
-                    throw rtl::EInOutError("Cannot write \"" + temporary + "\"");
-                }
-            }
-            file.Flush();
-            return true;
-        });
+        // Where the directory takes no new file but the file may be written, it is written in place.
+        rtl::WriteFileReplacing(FileName, text, {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
+        return true;
     } catch (const rtl::EStreamError& error) {
         // Creating, writing and closing the file fail alike: as an input/output error.
         throw rtl::EInOutError(error.Message());

@@ -234,11 +234,11 @@ void TfrmExchangeFileEditor::SetExchangeData() {
 
 bool TfrmExchangeFileEditor::SaveExchangeData() {
     SetExchangeData();
-    // The open file is let go while its new version takes its place, and opened again afterwards,
-    // also when the save failed (then it is the old file, unchanged).
-    ExchangeFile.reset();
-    rtl::Finally reopen([this] { ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName); });
-    return WriteRecord(ExchangeFileName);
+    // The new version takes the file's place under its name; the window then holds that one open.
+    // A save that fails leaves the old file, which the window still holds, unchanged.
+    const bool written = WriteRecord(ExchangeFileName);
+    ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName);
+    return written;
 }
 
 bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {
@@ -247,25 +247,25 @@ bool TfrmExchangeFileEditor::SaveExchangeData(const std::string& FileName) {
 }
 
 bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
-    // The record's values replace those in the file, the file's other values stay; all of it goes
-    // into a copy beside the file that takes its place only once complete, so a failure half way
-    // never loses a value that was already taken out.
+    // The record's values replace those in the file, the file's other values stay; all of it is
+    // put together in memory and takes the file's place only once complete, so a failure half way
+    // never loses a value that was already taken out. Where the directory takes no new file, the
+    // file is written in place.
     if (rtl::IsFileReadOnly(fileName)) {
         throw rtl::EFOpenError("Cannot open file \"" + fileName + "\" for writing: it is read-only.");
     }
-    return rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> copy) {
-        if (rtl::FileExists(fileName)) {
-            rtl::TFileStream old(fileName, rtl::fmOpenRead | rtl::fmShareDenyNone);
-            copy->CopyFrom(old, 0);
-        }
-        TDataFile file(fileName, std::move(copy));
-        const bool written = component_.WriteSmallExchangeData(&file, ItemInfo.get()) &&
-                             component_.WriteBigExchangeData(&file, ItemInfo.get());
-        if (!file.WriteFailure().empty()) {
-            throw rtl::EWriteError(file.WriteFailure());
-        }
-        return written;
-    });
+    auto memory = std::make_unique<rtl::TMemoryStream>();
+    const rtl::TMemoryStream& bytes = *memory;
+    if (rtl::FileExists(fileName)) {
+        memory->LoadFromFile(fileName);
+    }
+    TDataFile file(fileName, std::move(memory));
+    if (!component_.WriteSmallExchangeData(&file, ItemInfo.get()) ||
+        !component_.WriteBigExchangeData(&file, ItemInfo.get())) {
+        return false;
+    }
+    rtl::WriteFileReplacing(fileName, bytes.View(), {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
+    return true;
 }
 
 void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,
@@ -292,6 +292,10 @@ void TfrmExchangeFileEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
 }
 
 void TfrmExchangeFileEditor::btnResetClick(vcl::TComponent* /*sender*/) {
+    // The file may have been replaced since the window opened it ("Save to ..." onto it, an export
+    // over it): Refresh shows the file as it is now. When it cannot be opened any more, the error
+    // reaches the host and the window keeps what it shows.
+    ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName, TDataFileAccess::ReadOnly);
     GetExchangeData();
 }
 

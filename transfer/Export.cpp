@@ -68,20 +68,13 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             LastExportError = "\"" + fileName + "\" is read-only";
             return false;
         }
-        // The record is built in memory, then written beside the old file in one write and renamed
-        // over it only when complete.
+        // The record is built in memory, then takes the old file's place in one step once complete.
         auto memory = std::make_unique<rtl::TMemoryStream>();
         const rtl::TMemoryStream& bytes = *memory;
         TDataFile file(fileName, std::move(memory));
         if (SaveExchangeData(&file, &info)) {
-            result = rtl::WriteFileReplacingOpen(fileName, [&](std::unique_ptr<rtl::TFileStream> temporary) {
-                const auto size = static_cast<std::int64_t>(bytes.View().size());
-                if (temporary->Write(bytes.View().data(), size) != size) {
-                    throw rtl::EWriteError("Cannot write \"" + fileName +
-                                           "\": " + rtl::SysErrorMessage(errno));
-                }
-                return true;
-            });
+            rtl::WriteFileReplacing(fileName, bytes.View());
+            result = true;
         }
         if (result && OnAfterExportReport) {
             OnAfterExportReport(itemId, target);
@@ -103,16 +96,26 @@ bool TVuzazuz::ExportReport(std::int32_t itemId) {
 }
 
 bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
-    const bool ownRun = options == TExpImpFolderOptions::tExpImpFolderOnly;
-    if (ownRun) {
-        ProgressTotal = 0;
-        InitializeProgressForm();
+    if (options == TExpImpFolderOptions::tExpImpFolderOnly) {
+        // The run is this call's own: the window closes on every path, and an error of closing it
+        // reaches the caller unless the run already failed.
+        return rtl::TryFinally(
+            [&] {
+                ProgressTotal = 0;
+                InitializeProgressForm();
+                return ExportFolderReports(folderId, true);
+            },
+            [this] { FinishProgressForm(); });
     }
-    rtl::Finally finish([&] {
-        if (ownRun) {
-            FinishProgressForm();
-        }
-    });
+    if (!ProgressRunOpen() && ShowProgress) {
+        throw rtl::EInvalidOperation(
+            "DoExportFolder with tExpImpFolderWithSubFolder belongs to a progress run that its caller "
+            "opened (InitializeProgressForm), and none is open");
+    }
+    return ExportFolderReports(folderId, false);
+}
+
+bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
     if (folderId >= 1 && !RunSQLSelectFolder(folderId)) {
         return false;
     }
@@ -136,19 +139,20 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
         ProgressPosition = 0;
         InitializeProgressData(ProgressTotal);
     }
+    TfrmRuzoruzIvovizev* const window = ProgressWindow();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (OnProgress) {
             OnProgress(ProgressPosition, ProgressTotal);
         }
         ++ProgressPosition;
-        if (ShowProgress) {
-            ProgressForm->UpdateLabel();
+        if (window != nullptr) {
+            window->UpdateLabel();
         }
         result = ExportReport(ids[i], folderId, names[i]);
-        if (ShowProgress) {
-            ProgressForm->UpdateProgress();
+        if (window != nullptr) {
+            window->UpdateProgress();
         }
-        if (!result || (ShowProgress && !ProgressForm->Running)) {
+        if (!result || (window != nullptr && !window->Running)) {
             break;
         }
     }
@@ -160,58 +164,56 @@ namespace {
 // A folder run reads the tree and its items as of one moment, in one transaction on the query's
 // connection (unless the host has one open): nobody's later change shows up half way, and the
 // engine takes its read locks once rather than per statement. The run itself changes nothing; it
-// commits at the end so that whatever a host's event handler wrote on the same connection stays.
-class ReadSnapshot {
-  public:
-    explicit ReadSnapshot(ado::TADOQuery& query) : transaction_(query.Connection()) {}
-    ~ReadSnapshot() {
-        try {
-            transaction_.Commit();
-        } catch (const std::exception&) {
-            // The transaction rolls back instead; the run's own result stands.
-        }
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-  private:
-    ado::TOwnTransaction transaction_;
-};
+// commits at the end, also when the run failed, so that whatever a host's event handler wrote on
+// the same connection stays. A commit that fails after a successful run reaches the caller.
+template <class Run>
+bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
+    ado::TOwnTransaction transaction(query.Connection());
+    return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
+}
 
 }  // namespace
 
 bool TVuzazuz::ExportFolder(std::int32_t folderId) {
-    const ReadSnapshot snapshot(Query());
-    return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly);
+    return InReadSnapshot(Query(),
+                          [&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
 }
 
 bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
-    const ReadSnapshot snapshot(Query());
-    bool result = false;
-    EmptyFolderList();
-    rtl::Finally emptyAtEnd([this] { EmptyFolderList(); });
+    return InReadSnapshot(Query(), [&] {
+        EmptyFolderList();
+        return rtl::TryFinally([&] { return ExportFolderTree(folderId); }, [this] { EmptyFolderList(); });
+    });
+}
+
+bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
     FolderList->Add(std::to_string(folderId));
     GetChildFolders(folderId);
-
-    InitializeProgressForm();
-    rtl::Finally finish([this] { FinishProgressForm(); });
-    ProgressTotal = 0;
-    for (const std::string& id : *FolderList) {
-        ProgressTotal += GetNrReportsInFolder(rtl::StrToInt(id));
-    }
-    ProgressPosition = 0;
-    InitializeProgressData(ProgressTotal);
-    for (const std::string& id : *FolderList) {
-        if (ShowProgress && !ProgressForm->Running) {
-            result = false;
-        } else {
-            result = DoExportFolder(rtl::StrToInt(id), TExpImpFolderOptions::tExpImpFolderWithSubFolder);
-        }
-        if (!result) {
-            break;
-        }
-    }
-    return result;
+    return rtl::TryFinally(
+        [&] {
+            InitializeProgressForm();
+            ProgressTotal = 0;
+            for (const std::string& id : *FolderList) {
+                ProgressTotal += GetNrReportsInFolder(rtl::StrToInt(id));
+            }
+            ProgressPosition = 0;
+            InitializeProgressData(ProgressTotal);
+            TfrmRuzoruzIvovizev* const window = ProgressWindow();
+            bool result = false;
+            for (const std::string& id : *FolderList) {
+                if (window != nullptr && !window->Running) {
+                    result = false;
+                } else {
+                    result =
+                        DoExportFolder(rtl::StrToInt(id), TExpImpFolderOptions::tExpImpFolderWithSubFolder);
+                }
+                if (!result) {
+                    break;
+                }
+            }
+            return result;
+        },
+        [this] { FinishProgressForm(); });
 }
 
 namespace {

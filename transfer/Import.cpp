@@ -92,7 +92,7 @@ bool TVuzazuz::ImportReport() {
 bool TVuzazuz::ImportReportHere(std::int32_t folderId) {
     const bool autoNames = AutoNames;
     AutoNames = false;
-    rtl::Finally restore([&] { AutoNames = autoNames; });
+    const rtl::Finally restore([this, autoNames]() noexcept { AutoNames = autoNames; });
     std::string fileName;
     if (!SelectReportFile(ImportDirectory, fileName)) {
         return false;
@@ -110,26 +110,32 @@ bool TVuzazuz::ImportFolder(const std::string& directory) {
         return result;
     }
     ProgressTotal = static_cast<std::int32_t>(search.files.size());
-    InitializeProgressForm();
-    rtl::Finally finish([this] { FinishProgressForm(); });
-    InitializeProgressData(ProgressTotal);
-    for (std::size_t i = 0; i < search.files.size(); ++i) {
-        ProgressPosition = static_cast<std::int32_t>(i) + 1;
-        if (OnProgress) {
-            OnProgress(ProgressPosition, ProgressTotal);
-        }
-        if (ShowProgress) {
-            ProgressForm->UpdateLabel();
-        }
-        result = ImportReport(directory + rtl::PathDelim + search.files[i], -1);
-        if (ShowProgress) {
-            ProgressForm->UpdateProgress();
-        }
-        if (!result || (ShowProgress && !ProgressForm->Running)) {
-            break;
-        }
-    }
-    return result;
+    // The window closes on every path; an error of closing it reaches the caller unless the run
+    // already failed.
+    return rtl::TryFinally(
+        [&] {
+            InitializeProgressForm();
+            InitializeProgressData(ProgressTotal);
+            TfrmRuzoruzIvovizev* const window = ProgressWindow();
+            for (std::size_t i = 0; i < search.files.size(); ++i) {
+                ProgressPosition = static_cast<std::int32_t>(i) + 1;
+                if (OnProgress) {
+                    OnProgress(ProgressPosition, ProgressTotal);
+                }
+                if (window != nullptr) {
+                    window->UpdateLabel();
+                }
+                result = ImportReport(directory + rtl::PathDelim + search.files[i], -1);
+                if (window != nullptr) {
+                    window->UpdateProgress();
+                }
+                if (!result || (window != nullptr && !window->Running)) {
+                    break;
+                }
+            }
+            return result;
+        },
+        [this] { FinishProgressForm(); });
 }
 
 bool TVuzazuz::ImportFolder() {

@@ -38,12 +38,7 @@ void WriteOutput(const std::string& path, std::string_view bytes) {
         std::cout.flush();
         return;
     }
-    rtl::WriteFileReplacing(path, [bytes](const std::string& temporary) {
-        rtl::TFileStream file(temporary, rtl::fmCreate);
-        file.WriteString(bytes);
-        file.Flush();
-        return true;
-    });
+    rtl::WriteFileReplacing(path, bytes, {.Sync = true});
 }
 
 void Convert(const ConvertOptions& options) {

@@ -142,16 +142,14 @@ void RunPack(const PackOptions& o) {
     info.Deleted = o.deleted.empty() ? 0 : ParseDateTime(o.deleted);
 
     Session session(o.key);
-    // Written beside the target and moved into place: a failure never leaves half a file.
-    bool saved = false;
-    rtl::WriteFileReplacing(o.out, [&](const std::string& temporary) {
-        TDataFile file(temporary);
-        saved = session.Component().SaveExchangeData(&file, &info);
-        return saved;
-    });
-    if (!saved) {
+    // Built in memory and put in place in one step: a failure never leaves half a file.
+    auto memory = std::make_unique<rtl::TMemoryStream>();
+    const rtl::TMemoryStream& bytes = *memory;
+    TDataFile file(o.out, std::move(memory));
+    if (!session.Component().SaveExchangeData(&file, &info)) {
         Fail(o.out + ": the exchange record was not written");
     }
+    rtl::WriteFileReplacing(o.out, bytes.View());
 }
 
 struct RecordsOptions {

@@ -37,7 +37,7 @@ TADOConnection::~TADOConnection() {
     if (inTransaction_ && driver_ != nullptr) {
         try {
             driver_->Rollback();
-        } catch (const rtl::Exception&) {
+        } catch (...) {
             // The session ends right here; the engine drops the transaction with it.
         }
     }
@@ -120,7 +120,7 @@ TTransactionGuard::~TTransactionGuard() {
     }
     try {
         connection_.RollbackTrans();
-    } catch (const rtl::Exception&) {
+    } catch (...) {
         // Already failing: the error that brought us here is the one the caller must see.
     }
 }

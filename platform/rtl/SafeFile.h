@@ -1,28 +1,40 @@
-// Writing a file so that a failure never leaves half of it, and never loses the old one.
+// Writing a whole file so that no ending leaves half of it, loses the old one, or leaves a
+// temporary file behind.
 //
-// WriteFileReplacing creates an empty temporary file beside the target (same directory, so the
-// final rename stays on one file system), lets the caller write it by path, and moves it over the
-// target only when the writer answers true. When the writer answers false or raises, the temporary
-// file is removed and the target is as it was. Raises EFCreateError when the temporary file cannot
-// be made and EInOutError when the rename fails; passes the writer's errors on. Any thread, but
-// two writers of one target race as renames do.
+// WriteFileReplacing writes the bytes into a new file of the target's directory (so that it stays
+// on the target's file system), then puts it in the target's place in one step. The new file is
+// one without a name (O_TMPFILE) until it is linked in; where the file system has none, it is a
+// named temporary of a short name (".vzz-PID-XXXXXX.tmp", so that a target name of up to 255 bytes
+// still works), held under an exclusive lock while it is written. A process that dies at any point
+// (killed with SIGKILL included) leaves no unnamed file, and at most such a named one; the first
+// write of a process into a directory removes the named ones there whose process is gone and
+// whose lock is free.
+//
+// Errors name the target, never the temporary: EFCreateError when the new file cannot be made,
+// EWriteError when writing it fails, EInOutError when it cannot take the target's place. The target
+// is then as it was. Any thread; two writers of one target race as renames do.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
+#include <string_view>
 
 namespace rtl {
 
-// Answers what the writer answered.
-bool WriteFileReplacing(const std::string& target,
-                        const std::function<bool(const std::string& temporary)>& writer);
+struct TReplaceOptions {
+    // Where the directory takes no new file but the target may be written (a directory its user
+    // may not write into, or another user's file in a sticky one), the target is overwritten in
+    // place instead. That write is no longer all-or-nothing, as writing a file in place never is.
+    bool InPlaceWhenDirectoryRefuses = false;
+    // The bytes reach the disk before the file takes the target's place.
+    bool Sync = false;
+    // Uses a named temporary as on a file system without O_TMPFILE.
+    bool NamedTemporary = false;
+};
 
-class TFileStream;
+void WriteFileReplacing(const std::string& target, std::string_view bytes,
+                        const TReplaceOptions& options = {});
 
-// The same, handing the writer the temporary file already open for reading and writing, so that it
-// need not open it again; the writer owns the stream and must let it go before it returns.
-bool WriteFileReplacingOpen(const std::string& target,
-                            const std::function<bool(std::unique_ptr<TFileStream> temporary)>& writer);
+// Whether name (without a directory) is one that WriteFileReplacing gives its named temporaries.
+[[nodiscard]] bool IsReplacingTemporaryName(std::string_view name);
 
 }  // namespace rtl

@@ -25,13 +25,26 @@ void TForm::DoCreate() {
     }
 }
 
-void TForm::DoDestroy() {
+void TForm::DoDestroy() noexcept {
     if (destroyed_) {
         return;
     }
     destroyed_ = true;
-    if (OnDestroy) {
+    if (!OnDestroy) {
+        return;
+    }
+    try {
         OnDestroy(this);
+    } catch (const rtl::Exception& error) {
+        if (Application().OnException) {
+            try {
+                Application().OnException(error);
+            } catch (...) {
+                // The application's own handler failed; the window goes all the same.
+            }
+        }
+    } catch (...) {
+        // Nothing a destructor could pass on; the window goes all the same.
     }
 }
 

@@ -7,7 +7,8 @@
 // its ModalResult. Close() asks OnCloseQuery, then OnClose decides what closing does (hide, release,
 // nothing). A form class builds its controls in its constructor and then calls DoCreate() (which
 // fires OnCreate); its destructor calls DoDestroy() first (which fires OnDestroy while the derived
-// members still live; TForm's own destructor fires it otherwise).
+// members still live; TForm's own destructor fires it otherwise). An error of OnDestroy never
+// leaves the destructor: it goes to Application().OnException when assigned.
 //
 // The user's actions (a click, typed text, a key, the title bar's close box) reach the window
 // logic only as messages in Application()'s queue, dispatched by ProcessMessages() or a modal
@@ -105,7 +106,10 @@ class VUZAZUZ_API TForm : public TWinControl {
 
   protected:
     void DoCreate();
-    void DoDestroy();
+    // Fires OnDestroy, once. It runs inside a destructor, where an error cannot go on: an
+    // rtl::Exception of the handler goes to Application().OnException when that is assigned, and
+    // is dropped otherwise, like any other.
+    void DoDestroy() noexcept;
 
   private:
     // Closing at the end of a modal loop: false when OnCloseQuery or OnClose kept it open.

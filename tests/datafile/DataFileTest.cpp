@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 
 namespace vuzazuz {
 namespace {
+
+namespace df = dataformat;
 
 // Helper verbs over the raw bytes of the file under test, as the damage cases need them.
 class DataFileTest : public ::testing::Test {
@@ -269,6 +272,50 @@ TEST_F(DataFileTest, TrailingFragmentIsIgnored) {
     EXPECT_EQ(f->ReadInteger("S", "v", 0), 9);
 }
 
+// A write onto a file that ends in a fragment gives the bytes the same write gives on the file
+// without it: the new record follows the last whole one, and the fragment goes.
+TEST_F(DataFileTest, WritesOntoATrailingFragmentFollowTheLastWholeRecord) {
+    struct Write {
+        const char* what;
+        std::function<void(TDataFile&)> write;
+    };
+    const Write writes[] = {
+        {"a new value", [](TDataFile& f) { f.WriteString("T", "new", "appended"); }},
+        {"the first value again", [](TDataFile& f) { f.WriteInteger("S", "a", 7); }},
+        {"the last value again", [](TDataFile& f) { f.WriteString("S", "b", "longer than before"); }},
+    };
+    const auto build = [this] {
+        std::filesystem::remove(Path());
+        auto f = Open();
+        f->WriteInteger("S", "a", 1);
+        f->WriteString("S", "b", "two");
+    };
+    for (const Write& w : writes) {
+        build();
+        w.write(*Open());
+        const std::string expected = Bytes();
+        for (const std::size_t fragment : {std::size_t{1}, df::kHeaderSize - 1}) {
+            build();
+            SetBytes(Bytes() + std::string(fragment, '\n'));
+            w.write(*Open());
+            EXPECT_EQ(Bytes(), expected) << w.what << ", fragment of " << fragment;
+        }
+    }
+}
+
+TEST_F(DataFileTest, WriteDataRefusesANegativeCountOrAMissingBuffer) {
+    auto f = Open();
+    f->WriteInteger("S", "v", 1);
+    const std::string before = Bytes();
+    const char byte = 'x';
+    EXPECT_THROW((void)f->WriteData("S", "v", &byte, -1), rtl::EArgumentError);
+    EXPECT_THROW((void)f->WriteData("S", "v", &byte, INT64_MIN), rtl::EArgumentError);
+    EXPECT_THROW((void)f->WriteData("S", "v", nullptr, 4), rtl::EArgumentError);
+    EXPECT_EQ(Bytes(), before);
+    EXPECT_EQ(f->WriteData("S", "v", nullptr, 0), 0);
+    EXPECT_EQ(f->ReadInteger("S", "v", 5), 5);
+}
+
 // Damage that makes the file unreadable: every operation says so and nothing changes.
 TEST_F(DataFileTest, DamagedFilesRaiseInvalidFormatAndStayUnchanged) {
     struct Damage {
@@ -361,6 +408,25 @@ TEST_F(DataFileTest, ReadOnlyAccessRefusesWrites) {
     EXPECT_THROW(f.WriteInteger("S", "w", 2), rtl::EWriteError);
     EXPECT_THROW(f.Delete("S", "v"), rtl::EWriteError);
     EXPECT_EQ(Bytes(), before);
+}
+
+// The font's handler runs once all the settings are in place; its error reaches the caller, and
+// the font keeps its handler.
+TEST_F(DataFileTest, AFontHandlersErrorReachesTheCaller) {
+    auto f = Open();
+    vcl::TFont font;
+    font.SetName("Courier New");
+    f->WriteFont("S", "font", font);
+    vcl::TFont back;
+    int calls = 0;
+    back.OnChange = [&calls](vcl::TFont&) {
+        ++calls;
+        throw rtl::EInvalidOperation("the host refuses the font");
+    };
+    EXPECT_THROW(f->ReadFont("S", "font", back), rtl::EInvalidOperation);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(back.Name(), "Courier New");
+    EXPECT_TRUE(back.OnChange);
 }
 
 // A derived class that changes the scheme changes it for headers and payloads alike.

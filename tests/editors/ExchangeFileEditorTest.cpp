@@ -3,6 +3,7 @@
 // and the date-time text of its date edits.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +23,12 @@
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
 #include "support/Files.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz::testing {
@@ -223,6 +226,20 @@ TEST_F(ExchangeFileEditorTest, AChangedFolderIdIsSavedAndTheRestKept) {
     ExpectSameRecord(Read(path_), expected);
 }
 
+// A file that ends in a fragment shorter than a header (here one line break) reads as the file
+// without it; saving it keeps it readable: the fragment goes.
+TEST_F(ExchangeFileEditorTest, SavingAFileThatEndsInAFragmentKeepsItReadable) {
+    const std::string whole = Bytes(path_);
+    WriteBytes(path_, whole + "\n");
+    Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+    Click(&TfrmExchangeFileEditor::btnUpdate);
+    Click(&TfrmExchangeFileEditor::btnClose);
+    component_.EditExchangeFile(path_);
+    TZavaItemInfo expected = Sample();
+    expected.FolderId = 12;
+    ExpectSameRecord(Read(path_), expected);
+}
+
 TEST_F(ExchangeFileEditorTest, TextThatDoesNotConvertWritesNothing) {
     struct Case {
         vcl::TEdit* TfrmExchangeFileEditor::*edit;
@@ -282,6 +299,62 @@ TEST_F(ExchangeFileEditorTest, ASaveThatFailsHalfWayLosesNothing) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// As an ordinary user: the file is made read-only while the window shows it. "Save" then fails;
+// the error, naming the file, reaches the application's handler, the window stays open and can be
+// closed, and the file is unchanged.
+TEST_F(ExchangeFileEditorTest, SavingAFileMadeReadOnlyReportsTheErrorAndKeepsTheWindow) {
+    GiveToOrdinaryUser(dir_.Path());
+    GiveToOrdinaryUser(path_);
+    const std::string before = Bytes(path_);
+    const int code = RunAsOrdinaryUser([this] {
+        std::vector<std::string> errors;
+        vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
+        bool openAfterSave = false;
+        Then([this] { chmod(path_.c_str(), 0444); });
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+        Click(&TfrmExchangeFileEditor::btnUpdate);
+        Then([&] { openAfterSave = Form().Visible() && Form().ExchangeFile != nullptr; });
+        Click(&TfrmExchangeFileEditor::btnClose);
+        component_.EditExchangeFile(path_);
+        if (errors.size() != 1 || errors[0].find(path_) == std::string::npos) {
+            return 1;
+        }
+        return openAfterSave ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(Bytes(path_), before);
+    chmod(path_.c_str(), 0644);
+}
+
+// As an ordinary user, in a directory that user may not write into: "Save" writes the file in
+// place (the same file, in full), since no new file can take its place.
+TEST_F(ExchangeFileEditorTest, SaveWritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+    GiveToOrdinaryUser(path_);
+    struct stat before {};
+    ASSERT_EQ(stat(path_.c_str(), &before), 0);
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0555));
+    const int code = RunAsOrdinaryUser([this] {
+        bool failed = false;
+        vcl::Application().OnException = [&](const rtl::Exception&) { failed = true; };
+        Then([this] { vcl::PostEdit(*Form().MemoReport, std::string(3000, 'x')); });
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+        Click(&TfrmExchangeFileEditor::btnUpdate);
+        Click(&TfrmExchangeFileEditor::btnClose);
+        component_.EditExchangeFile(path_);
+        return failed ? 1 : 0;
+    });
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0755));
+    EXPECT_EQ(code, 0);
+    TZavaItemInfo expected = Sample();
+    expected.FolderId = 12;
+    expected.Template = std::string(3000, 'x') + "\r\n";
+    ExpectSameRecord(Read(path_), expected);
+    struct stat after {};
+    ASSERT_EQ(stat(path_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
 
 TEST_F(ExchangeFileEditorTest, WithoutApplicationHandlingTheErrorReachesTheCallerAndTheWindowCloses) {
@@ -368,6 +441,59 @@ TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAgain) {
     EXPECT_EQ(afterRefresh[0], "Monthly summary");
     EXPECT_EQ(afterRefresh[3], "1234");
     EXPECT_TRUE(ws_->Boxes().empty());
+}
+
+// The file changes while the window shows it; Refresh shows the file as it is now. The window's
+// own "Save to ..." onto the file, and another writer replacing it (as an export over it does):
+// the edits show the new values, not the old file's. A file that is gone: the error reaches the
+// host and the window keeps what it shows.
+TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAsItIsNow) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        const char* folderIdAfterRefresh;
+        std::size_t errors;
+    };
+    const auto replaceWithFolder12 = [this] {
+        TZavaItemInfo info = Sample();
+        info.FolderId = 12;
+        auto memory = std::make_unique<rtl::TMemoryStream>();
+        const rtl::TMemoryStream& bytes = *memory;
+        TDataFile file(path_, std::move(memory));
+        ASSERT_TRUE(component_.SaveExchangeData(&file, &info));
+        rtl::WriteFileReplacing(path_, bytes.View());
+    };
+    const Case cases[] = {
+        {"saved to under its own name",
+         [this] {
+             Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+             Click(&TfrmExchangeFileEditor::btnSaveToFile);
+             ws_->QueueFileAnswer(path_);
+         },
+         "12", 0},
+        {"replaced by another writer", [&] { Then(replaceWithFolder12); }, "12", 0},
+        {"removed", [this] { Then([this] { std::filesystem::remove(path_); }); }, "55", 1},
+    };
+    component_.ImportDirectory = dir_.Path();
+    for (const Case& c : cases) {
+        Write(path_, Sample());
+        std::vector<std::string> errors;
+        vcl::Application().OnException = [&](const rtl::Exception& e) { errors.push_back(e.Message()); };
+        std::vector<std::string> shown;
+        c.change();
+        Edit(&TfrmExchangeFileEditor::EditFolderId, "55");
+        Click(&TfrmExchangeFileEditor::btnReset);
+        Then([&] { shown = Shown(); });
+        Escape();
+        component_.EditExchangeFile(path_);
+        ASSERT_EQ(shown.size(), 8u) << c.what;
+        EXPECT_EQ(shown[1], c.folderIdAfterRefresh) << c.what;
+        EXPECT_EQ(shown[0], "Monthly summary") << c.what;
+        ASSERT_EQ(errors.size(), c.errors) << c.what;
+        if (c.errors > 0) {
+            EXPECT_NE(errors[0].find(path_), std::string::npos) << errors[0];
+        }
+    }
 }
 
 TEST_F(ExchangeFileEditorTest, EscapeClosesWithoutAskingAndDropsTheChanges) {

@@ -20,6 +20,7 @@
 #include "platform/rtl/ObjectStream.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz::testing {
@@ -45,7 +46,11 @@ class CurrentDirectory {
     explicit CurrentDirectory(const std::string& dir) : old_(std::filesystem::current_path()) {
         std::filesystem::current_path(dir);
     }
-    ~CurrentDirectory() { std::filesystem::current_path(old_); }
+    ~CurrentDirectory() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+        EXPECT_FALSE(ec) << "coming back to " << old_ << ": " << ec.message();
+    }
     CurrentDirectory(const CurrentDirectory&) = delete;
     CurrentDirectory& operator=(const CurrentDirectory&) = delete;
 
@@ -437,6 +442,20 @@ TEST_F(SaveMemoToFileTest, AFileThatCannotBeCreatedRaisesAnInputOutputError) {
     EXPECT_THROW((void)component_.SaveMemoToFile(memo_, dir_.File("no/such/dir/t.rtm")), rtl::EInOutError);
     EXPECT_THROW((void)component_.SaveMemoToFile(memo_, dir_.Path()), rtl::EInOutError);
     EXPECT_TRUE(std::filesystem::is_directory(dir_.Path()));
+}
+
+// A directory its user may not write into, holding a template file that user may write: the file
+// is written in place, in full.
+TEST_F(SaveMemoToFileTest, WritesInPlaceWhereTheDirectoryTakesNoNewFile) {
+    const std::string path = dir_.File("t.rtm");
+    std::ofstream(path) << "an older and much longer content that must go entirely";
+    GiveToOrdinaryUser(path);
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0555));
+    const int code = RunAsOrdinaryUser([&] { return component_.SaveMemoToFile(memo_, path) ? 0 : 1; });
+    std::filesystem::permissions(dir_.Path(), std::filesystem::perms(0755));
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(ReadFile(path), "first\r\nsecond\r\n\r\nlast\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
 
 TEST_F(SaveMemoToFileTest, TheMemoOnlyOverloadReusesTheDialogAsLeft) {

@@ -182,6 +182,33 @@ TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
     EXPECT_EQ(Files(), std::vector<std::string>{"#Big.vav"});
 }
 
+// The exchange file's name may take all 255 bytes the file system allows; what a writer killed
+// half way left in the directory earlier goes with the next export into it; a failure names the
+// exchange file, not a temporary one.
+TEST_P(ExportTest, LongNamesLeftoversAndErrorsNameTheExchangeFile) {
+    const pid_t gone = fork();
+    if (gone == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::string leftover = ".vzz-" + std::to_string(gone) + "-Ab12Cd.tmp";
+    testing::WriteBytes(out.File(leftover), "half of an earlier file");
+    const auto id = AddItem(0, "R", kTemplate);
+    component_->AutoNames = false;
+    for (const std::size_t length : {std::size_t{248}, std::size_t{255}}) {
+        const std::string name(length - 4, 'n');
+        EXPECT_TRUE(component_->ExportReport(id, 0, name)) << component_->LastExportError;
+        EXPECT_EQ(Read(name + ".vav").ItemName, "R");
+    }
+    EXPECT_FALSE(fs::exists(out.File(leftover)));
+    EXPECT_EQ(Files().size(), 2u);
+    component_->ExportDirectory = out.File("missing");
+    EXPECT_FALSE(component_->ExportReport(id, 0, "R"));
+    EXPECT_NE(component_->LastExportError.find(out.File("missing") + "/R.vav"), std::string::npos)
+        << component_->LastExportError;
+    EXPECT_EQ(component_->LastExportError.find(".vzz-"), std::string::npos) << component_->LastExportError;
+}
+
 TEST_P(ExportTest, FolderRunsInItemOrderWithProgress) {
     const auto folder = AddFolder("F", 0);
     AddItem(folder, "twelve", kTemplate, 12);

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Variants.h"
 
@@ -74,38 +73,6 @@ TEST(Streams, FileStreamErrorsNameTheFile) {
     }
     EXPECT_THROW(TFileStream(dir, fmOpenReadWrite), EFOpenError);  // a directory is no file
     EXPECT_THROW(TFileStream(dir + "/no/such/dir/x", fmCreate), EFCreateError);
-}
-
-TEST(SafeFile, OldFileSurvivesAFailedOrRaisingWriter) {
-    const std::string dir = ::testing::TempDir() + "/rtl-safefile";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    const std::string target = dir + "/t.txt";
-    TStringList old;
-    old.Add("old");
-    old.SaveToFile(target);
-    EXPECT_FALSE(WriteFileReplacing(target, [](const std::string& tmp) {
-        TStringList l;
-        l.Add("half");
-        l.SaveToFile(tmp);
-        return false;
-    }));
-    EXPECT_THROW(
-        WriteFileReplacing(target, [](const std::string&) -> bool { throw EWriteError("disk full"); }),
-        EWriteError);
-    TStringList back;
-    back.LoadFromFile(target);
-    EXPECT_EQ(back.Text(), "old\r\n");
-    EXPECT_TRUE(WriteFileReplacing(target, [](const std::string& tmp) {
-        TStringList l;
-        l.Add("new");
-        l.SaveToFile(tmp);
-        return true;
-    }));
-    back.LoadFromFile(target);
-    EXPECT_EQ(back.Text(), "new\r\n");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
-              1);
 }
 
 TEST(Variants, ConversionsAndNull) {

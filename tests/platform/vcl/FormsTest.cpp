@@ -229,6 +229,26 @@ TEST_F(FormsTest, OwnerDestroysAReleasedFormOnce) {
     EXPECT_EQ(Application().PendingMessages(), 0u);
 }
 
+// OnDestroy runs inside the destructor: its error goes to the application's handler (or nowhere),
+// never out of the destructor, and the window goes all the same.
+TEST_F(FormsTest, AnErrorOfOnDestroyDoesNotLeaveTheDestructor) {
+    for (const bool handled : {true, false}) {
+        std::vector<std::string> reported;
+        if (handled) {
+            Application().OnException = [&reported](const rtl::Exception& e) {
+                reported.push_back(e.Message());
+            };
+        }
+        {
+            TComponent localOwner(nullptr);
+            auto* local = CreateOwned<TTestForm>(&localOwner);
+            local->OnDestroy = [](TComponent*) { throw rtl::EInvalidOperation("cannot let go"); };
+        }
+        Application().OnException = nullptr;
+        EXPECT_EQ(reported, handled ? std::vector<std::string>{"cannot let go"} : std::vector<std::string>{});
+    }
+}
+
 TEST_F(FormsTest, CloseActionFreeReleases) {
     form->OnClose = [](TComponent*, TCloseAction& action) { action = TCloseAction::caFree; };
     form->Show();
