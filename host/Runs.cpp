@@ -231,7 +231,7 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
     if (into) {
         c.AutoNames = false;  // the files keep their own names in the one folder
     }
-    rtl::Finally restore([&] { c.AutoNames = autoNames; });
+    rtl::Finally restore([&]() noexcept { c.AutoNames = autoNames; });
     return Guarded(
         watch, [total] { return total; },
         [&] {
