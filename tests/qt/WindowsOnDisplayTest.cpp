@@ -2,8 +2,8 @@
 // with a window manager, at scale 1 and 2), under the light palette and a dark one: shown once and
 // kept shown (its widget and, on X, its X window), showing its own pixels and not one colour, idle
 // while nothing happens (no repaint or window-state loop, little CPU time), every text readable on
-// its background and every push button's caption whole. A picture of each window, as the display
-// shows it, goes to the build tree's artifacts folder.
+// its background, every push button's caption whole, and the program's icon on it. A picture of
+// each window, as the display shows it, goes to the build tree's artifacts folder.
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
@@ -58,6 +61,27 @@ double CpuSeconds() {
 
 bool OnX11() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+// The number of 32-bit values in the X window's _NET_WM_ICON: what the window manager and the task
+// bar show as its icon (each image is its width, its height and the pixels).
+std::uint32_t NetWmIconLength(WId window) {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const char name[] = "_NET_WM_ICON";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr),
+        &std::free);
+    if (atom == nullptr || atom->atom == XCB_ATOM_NONE) {
+        return 0;
+    }
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, static_cast<xcb_window_t>(window), atom->atom,
+                                                XCB_ATOM_CARDINAL, 0, 0),
+                               nullptr),
+        &std::free);
+    return property == nullptr ? 0 : property->bytes_after / 4;
 }
 
 // What happens to the program's windows: shows and hides of top-level widgets, paints inside them
@@ -345,6 +369,14 @@ class WindowsOnDisplay : public ::testing::TestWithParam<Theme> {
         EXPECT_GT(Colours(seen.onScreen), 8) << name.toStdString() << " shows (nearly) one colour";
         EXPECT_GT(Agreement(seen.onScreen, seen.rendered), 0.9)
             << name.toStdString() << ": the display does not show what the window paints";
+        // The program's icon, from the smallest size to the largest.
+        const QList<QSize> icons = window->windowIcon().availableSizes();
+        EXPECT_TRUE(icons.contains(QSize(16, 16)) && icons.contains(QSize(256, 256)))
+            << name.toStdString() << " has no icon of 16 and 256 pixels";
+        if (OnX11()) {
+            EXPECT_GT(NetWmIconLength(window->winId()), 2U + 256U * 256U)
+                << name.toStdString() << " shows no icon on the display";
+        }
         ExpectReadable(*window);
         ExpectWholeCaptions(*window);
         const QString file = Artifact(name + (GetParam() == Theme::Dark ? "-dark.png" : ".png"));

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/Widgetset.h"
@@ -189,6 +191,32 @@ QStringList ToQFilters(const std::string& filter) {
         filters << description;
     }
     return filters;
+}
+
+// An icon file's images (PNG ones; the others are left out) as one icon of several sizes.
+QIcon IconFromIconFile(std::string_view bytes) {
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8U;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16U; };
+    QIcon icon;
+    if (bytes.size() < 6 || u16(0) != 0 || u16(2) != 1) {
+        return icon;
+    }
+    const std::size_t count = u16(4);
+    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::size_t size = u32(entry + 8);
+        const std::size_t offset = u32(entry + 12);
+        QPixmap image;
+        if (offset <= bytes.size() && size <= bytes.size() - offset &&
+            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data() + offset), static_cast<uint>(size),
+                               "PNG")) {
+            icon.addPixmap(image);
+        }
+    }
+    return icon;
 }
 
 class QtPeer;
@@ -778,6 +806,11 @@ std::unique_ptr<QtSession> InstallQtWidgetset(int& argc, char** argv) {
     if (filter.isNull()) {
         filter = new KeyFilter(app);
         app->installEventFilter(filter);
+    }
+    // The program's icon (the resource MAINICON, when there is one) for every window that has none
+    // of its own, unless the host has chosen one already.
+    if (const auto icon = FindResource("MAINICON"); icon.has_value() && QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(IconFromIconFile(*icon));
     }
     (void)SetWidgetset(std::make_unique<QtWidgetset>());
     return std::make_unique<QtSession>(std::move(owned), app);
