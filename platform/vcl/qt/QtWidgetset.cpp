@@ -92,13 +92,13 @@ QPalette::ColorRole TextRoleOn(QPalette::ColorRole background) {
     }
 }
 
-QColor ToQColor(TColor color, const QPalette& palette) {
+QColor ToQColor(TColor color, const QPalette& palette, QPalette::ColorGroup group) {
     if ((color & clSystemColor) == 0) {
         const auto rgb = static_cast<std::uint32_t>(color);
         return {static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                 static_cast<int>((rgb >> 16) & 0xFF)};
     }
-    return palette.color(RoleOf(color, QPalette::Window));
+    return palette.color(group, RoleOf(color, QPalette::Window));
 }
 
 // The font in which a push button of its present size shows caption whole, with the style's margin
@@ -449,16 +449,20 @@ class QtPeer : public TControlPeer {
         const QPalette& theme = QApplication::palette();
         const bool edit = dynamic_cast<TCustomEdit*>(&control_) != nullptr;
         const bool filled = form || dynamic_cast<TPanel*>(&control_) != nullptr;
+        const QPalette::ColorRole fill = edit ? QPalette::Base : QPalette::Window;
+        const QPalette::ColorRole background = edit || filled ? RoleOf(control_.Color, fill) : fill;
         QPalette palette = w.palette();
-        QPalette::ColorRole background = edit ? QPalette::Base : QPalette::Window;
-        if (edit || filled) {
-            background = RoleOf(control_.Color, background);
-            palette.setColor(edit ? QPalette::Base : QPalette::Window, ToQColor(control_.Color, theme));
+        // Each colour group of its own, so that disabled text stays greyed as the theme has it.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (edit || filled) {
+                palette.setColor(group, fill, ToQColor(control_.Color, theme, group));
+            }
+            const QColor text = control_.Font.Color() == clWindowText
+                                    ? theme.color(group, TextRoleOn(background))
+                                    : ToQColor(control_.Font.Color(), theme, group);
+            palette.setColor(group, QPalette::WindowText, text);
+            palette.setColor(group, QPalette::Text, text);
         }
-        const QColor text = control_.Font.Color() == clWindowText ? theme.color(TextRoleOn(background))
-                                                                  : ToQColor(control_.Font.Color(), theme);
-        palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::Text, text);
         if (w.palette() != palette) {
             w.setPalette(palette);
         }
