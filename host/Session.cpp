@@ -37,6 +37,11 @@ const FieldNameSetting kFieldNames[] = {
 
 }  // namespace
 
+int CreateExplorerDatabase(const std::string& url) {
+    ado::TADOConnection connection(url);
+    return rb::CreateExplorerTables(connection);
+}
+
 const std::vector<std::string>& FieldNameSettings() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
@@ -142,7 +147,6 @@ void Session::Open(const std::string& url) {
     connection_ = std::move(connection);
     dataSets_ = std::move(dataSets);
     query_ = std::move(query);
-    listsFresh_ = true;
     component_->SetAdoQuery(query_.get());
     displayName_ = ado::DescribeConnection(url);
 }
@@ -162,10 +166,7 @@ Listing Session::ReadListing() {
         throw rtl::EInvalidOperation("no database is open");
     }
     component_->Initialize();
-    if (!listsFresh_) {
-        component_->RefreshLists();
-    }
-    listsFresh_ = false;
+    component_->RefreshLists();  // what other sessions or this one changed since the last read
     return Listing::Read(*component_, dataSets_->Folders, dataSets_->Items);
 }
 

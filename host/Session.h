@@ -48,6 +48,10 @@ struct Settings {
     std::vector<std::pair<std::string, std::string>> fieldNames;
 };
 
+// Makes the explorer's tables (with the default column names) in the database at url, unless they
+// are there; a SQLite file that is not there is made. Answers how many of the two it made.
+int CreateExplorerDatabase(const std::string& url);
+
 // The names that Settings::fieldNames accepts, in order.
 [[nodiscard]] const std::vector<std::string>& FieldNameSettings();
 
@@ -86,7 +90,6 @@ class Session {
     std::unique_ptr<ado::TADOQuery> query_;
     std::unique_ptr<TVuzazuz> component_;
     std::string displayName_;
-    bool listsFresh_ = false;  // the data sets were opened and not read since
 };
 
 }  // namespace vuzazuz::host

@@ -9,7 +9,6 @@
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
 #include "host/Listing.h"
-#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -150,8 +149,7 @@ class ListingView {
 };
 
 void RunInit(const InitOptions& o) {
-    ado::TADOConnection connection(o.db.Resolve());
-    const int created = rb::CreateExplorerTables(connection);
+    const int created = host::CreateExplorerDatabase(o.db.Resolve());
     std::cout << (created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed\n"
                   : created == 2 ? "created RBFOLDER and RBITEM\n"
                                  : "created the missing one of RBFOLDER and RBITEM\n");

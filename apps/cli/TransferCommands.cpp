@@ -1,5 +1,4 @@
 // export and import: reports between the explorer database and exchange files, with progress.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -69,7 +68,7 @@ void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
     session.Connect(o.run.db.Resolve());
     TVuzazuz& c = session.Component();
-    std::filesystem::create_directories(o.out);
+    host::MakeDirectory(o.out);
     c.ExportDirectory = o.out;
     RunReport report(o.run);
     host::RunOutcome outcome;
