@@ -1,7 +1,9 @@
 // init and ls: create an explorer database, and list its folder tree with each folder's items.
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,10 +11,12 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz::cli {
 
@@ -65,24 +69,37 @@ class Listing {
   public:
     Listing(TVuzazuz& component, rb::TppExplorerDataSets& sets) {
         component.Initialize();
+        int row = 0;
         for (ado::TADOQuery& q = sets.Folders; !q.Eof(); q.Next()) {
+            ++row;
             Folder f;
-            f.id = component.VarToInt(q.FieldByName(component.FolderIdColumn).Value());
             f.name = q.FieldByName(component.FolderNameColumn).AsString();
-            f.parent = component.VarToInt(q.FieldByName(component.FolderParentIdColumn).Value());
+            try {
+                f.id = IntegerColumn(component, q, component.FolderIdColumn);
+                f.parent = IntegerColumn(component, q, component.FolderParentIdColumn);
+            } catch (const rtl::EConvertError& e) {
+                throw rtl::EConvertError(RowText("folder", row, f.name) + e.Message());
+            }
             children_[f.parent].push_back(f.id);
             folders_[f.id] = std::move(f);
         }
+        row = 0;
         for (ado::TADOQuery& q = sets.Items; !q.Eof(); q.Next()) {
+            ++row;
             Item item;
-            item.id = component.VarToInt(q.FieldByName(component.ItemIdColumn).Value());
             item.name = q.FieldByName(component.ItemNameColumn).AsString();
-            item.size = component.VarToInt(q.FieldByName(component.ItemSizeColumn).Value());
-            item.type = component.VarToInt(q.FieldByName(component.ItemTypeColumn).Value());
+            std::int32_t folderId = 0;
+            try {
+                item.id = IntegerColumn(component, q, component.ItemIdColumn);
+                item.size = IntegerColumn(component, q, component.ItemSizeColumn);
+                item.type = IntegerColumn(component, q, component.ItemTypeColumn);
+                folderId = IntegerColumn(component, q, component.ItemFolderIdColumn);
+            } catch (const rtl::EConvertError& e) {
+                throw rtl::EConvertError(RowText("item", row, item.name) + e.Message());
+            }
             item.modified = q.FieldByName(component.ItemModifiedColumn).Value();
             item.form = FormOf(q.FieldByName(component.ItemTemplateColumn));
-            items_[component.VarToInt(q.FieldByName(component.ItemFolderIdColumn).Value())].push_back(
-                std::move(item));
+            items_[folderId].push_back(std::move(item));
         }
     }
 
@@ -92,7 +109,8 @@ class Listing {
         PrintChildren(out, 0, 1);
         for (const auto& [id, folder] : folders_) {
             if (!visited_.contains(id)) {
-                out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
+                out << TerminalLine(folder.name) << " [" << id << "] (parent " << folder.parent
+                    << " is not in the tree)\n";
                 visited_.insert(id);
                 PrintItems(out, id, 1);
                 PrintChildren(out, id, 1);
@@ -130,14 +148,33 @@ class Listing {
     }
 
   private:
+    // Which row a value that does not convert came from, for the message.
+    static std::string RowText(const char* kind, int row, const std::string& name) {
+        return std::string(kind) + " row " + std::to_string(row) + " (\"" + name + "\"): ";
+    }
+
+    // The modified date as a user reads it; a value that is no date says so instead of failing.
+    static std::optional<double> ModifiedDays(const rtl::Variant& v) {
+        double days = 0;
+        if (v.IsNull() || v.IsEmpty()) {
+            return std::nullopt;
+        }
+        try {
+            days = v.AsDouble();
+        } catch (const rtl::Exception&) {
+            days = std::numeric_limits<double>::quiet_NaN();
+        }
+        return days;
+    }
     static std::string ModifiedText(const rtl::Variant& v) {
-        return v.IsNull() || v.IsEmpty() ? "-" : rtl::DateTimeToISO(v.AsDouble());
+        const auto days = ModifiedDays(v);
+        return days ? DateTimeText(*days) : "-";
     }
 
     void PrintItems(std::ostream& out, std::int32_t folderId, int depth) {
         for (const Item& item : items_[folderId]) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item.name << " #"
-                << item.id << "  size " << item.size << "  type " << item.type << "  modified "
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << TerminalLine(item.name)
+                << " #" << item.id << "  size " << item.size << "  type " << item.type << "  modified "
                 << ModifiedText(item.modified) << "  template " << item.form << '\n';
         }
     }
@@ -147,8 +184,8 @@ class Listing {
             if (!visited_.insert(id).second) {
                 continue;  // a folder that is its own ancestor is shown once
             }
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << folders_[id].name << " [" << id
-                << "]\n";
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << TerminalLine(folders_[id].name)
+                << " [" << id << "]\n";
             PrintItems(out, id, depth + 1);
             PrintChildren(out, id, depth + 1);
         }
@@ -158,11 +195,16 @@ class Listing {
         JsonObject o;
         o.Add("id", item.id).Add("folderId", folderId).Add("name", item.name).Add("size", item.size);
         o.Add("type", item.type);
-        if (item.modified.IsNull() || item.modified.IsEmpty()) {
+        const auto days = ModifiedDays(item.modified);
+        if (!days) {
             o.AddRaw("modified", "null");
         } else {
-            o.Add("modified", item.modified.AsDouble())
-                .Add("modifiedIso", rtl::DateTimeToISO(item.modified.AsDouble()));
+            o.Add("modified", *days);
+            if (rtl::IsDateTimeInRange(*days)) {
+                o.Add("modifiedIso", rtl::DateTimeToISO(*days));
+            } else {
+                o.AddRaw("modifiedIso", "null");
+            }
         }
         o.Add("template", item.form);
         return o.Str();

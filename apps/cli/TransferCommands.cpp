@@ -6,6 +6,7 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "component/Vuzazuz.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -35,9 +36,15 @@ struct RunReport {
     int done = 0;
     void Line(const std::string& text) {
         bar.Finish();
-        std::cout << text << std::endl;  // flushed: a watcher sees each file as it is done
+        std::cout << TerminalLine(text) << std::endl;  // flushed: a watcher sees each file as it is done
     }
 };
+
+// A library error about one file, with the file in front unless the message names it already.
+rtl::Exception AboutFile(const std::string& file, const rtl::Exception& e) {
+    const std::string& message = e.Message();
+    return rtl::Exception(message.find(file) != std::string::npos ? message : file + ": " + message);
+}
 
 std::string Plural(int n) {
     return std::to_string(n) + (n == 1 ? " report" : " reports");
@@ -87,7 +94,7 @@ void RunExport(const ExportOptions& o) {
                                  : "export failed at report " + std::to_string(c.ProgressPosition) + " of " +
                                        std::to_string(c.ProgressTotal);
         if (o.folder && c.ProgressTotal == 0 && c.ProgressPosition == 0) {
-            why = "folder " + std::to_string(*o.folder) + " was not exported (no such folder?)";
+            why = "folder " + std::to_string(*o.folder) + " was not exported";
         }
         if (!c.LastExportError.empty()) {
             why += ": " + c.LastExportError;
@@ -98,8 +105,8 @@ void RunExport(const ExportOptions& o) {
         }
         Fail(why);
     }
-    std::cout << (stopped ? "stopped: " : "") << "exported " << Plural(report.done) << " to " << o.out
-              << '\n';
+    std::cout << (stopped ? "stopped: " : "") << "exported " << Plural(report.done) << " to "
+              << TerminalLine(o.out) << '\n';
 }
 
 struct ImportOptions {
@@ -151,19 +158,20 @@ void RunImport(const ImportOptions& o) {
             }
         }
         std::cout << (stop.Interrupted() ? "stopped: " : "") << "imported " << Plural(report.done) << " from "
-                  << o.dir << '\n';
+                  << TerminalLine(o.dir) << '\n';
         return;
     }
     if (o.into) {
         c.AutoNames = false;
     }
-    for (std::size_t i = 0; i < o.files.size(); ++i) {
+    const InterruptAsStop stop(c);
+    for (std::size_t i = 0; i < o.files.size() && !stop.Interrupted(); ++i) {
         report.bar.Update(static_cast<std::int32_t>(i), static_cast<std::int32_t>(o.files.size()));
         bool ok = false;
         try {
             ok = c.ImportReport(o.files[i], o.into.value_or(-1));
         } catch (const rtl::Exception& e) {
-            throw rtl::Exception(o.files[i] + ": " + e.Message());
+            throw AboutFile(o.files[i], e);
         }
         if (!ok) {
             report.bar.Finish();
@@ -172,7 +180,7 @@ void RunImport(const ImportOptions& o) {
         }
     }
     report.bar.Finish();
-    std::cout << "imported " << Plural(report.done) << '\n';
+    std::cout << (stop.Interrupted() ? "stopped: " : "") << "imported " << Plural(report.done) << '\n';
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // main only parses the command line, runs the chosen subcommand and maps its outcome to the exit
 // status.
 #include <clocale>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/TerminalText.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -22,7 +24,7 @@ int ExitStatus() {
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << message << '\n';
+    std::cerr << "vuzazuz: " << TerminalLine(message) << '\n';
     SetExitStatus(ExitFalse);
 }
 
@@ -31,6 +33,9 @@ void Fail(const std::string& message) {
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;
     std::setlocale(LC_ALL, "");
+    // Past a file-size limit a write then fails with EFBIG ("File too large"), which the command
+    // reports with the file's name, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Moves report templates between report-explorer databases and exchange files (.vav)."};
     app.name("vuzazuz");
     app.require_subcommand(1);
@@ -52,13 +57,14 @@ int main(int argc, char** argv) {
         std::cout << "vuzazuz 0.1.0\n";
         return cli::ExitOk;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "vuzazuz: " << e.what() << "\nRun with --help for more information.\n";
+        std::cerr << "vuzazuz: " << cli::TerminalLine(e.what())
+                  << "\nRun with --help for more information.\n";
         return cli::ExitUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "vuzazuz: error: out of memory\n";
         return cli::ExitError;
     } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << e.what() << '\n';
+        std::cerr << "vuzazuz: error: " << cli::TerminalLine(e.what()) << '\n';
         return cli::ExitError;
     }
     return cli::ExitStatus();
