@@ -10,13 +10,13 @@
 
 namespace ado {
 
-std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString) {
+std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
     if (rtl::StartsText("postgresql://", connectionString) ||
         rtl::StartsText("postgres://", connectionString)) {
-        return postgres::Connect(std::string(connectionString));
+        return postgres::Connect(std::string(connectionString), mode);
     }
     if (rtl::StartsText("postgres:", connectionString)) {
-        return postgres::Connect(std::string(connectionString.substr(9)));
+        return postgres::Connect(std::string(connectionString.substr(9)), mode);
     }
     std::string_view path = connectionString;
     if (rtl::StartsText("sqlite://", path)) {
@@ -27,13 +27,13 @@ std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionStrin
     if (path.empty()) {
         throw EDatabaseError("The connection string names no database");
     }
-    return sqlite::Connect(std::string(path));
+    return sqlite::Connect(std::string(path), mode);
 }
 
 TADOConnection::TADOConnection() = default;
 
-TADOConnection::TADOConnection(std::string connectionString)
-    : ConnectionString(std::move(connectionString)) {}
+TADOConnection::TADOConnection(std::string connectionString, TOpenMode mode)
+    : ConnectionString(std::move(connectionString)), Mode(mode) {}
 
 TADOConnection::~TADOConnection() {
     for (TADOQuery* query : queries_) {
@@ -52,7 +52,7 @@ TADOConnection::~TADOConnection() {
 
 void TADOConnection::Open() {
     if (driver_ == nullptr) {
-        driver_ = ConnectDriver(ConnectionString);
+        driver_ = ConnectDriver(ConnectionString, Mode);
     }
 }
 
@@ -76,11 +76,11 @@ DriverConnection& TADOConnection::Driver() {
     return *driver_;
 }
 
-void TADOConnection::BeginTrans() {
+void TADOConnection::BeginTrans(TTransactionKind kind) {
     if (inTransaction_) {
         throw EDatabaseError("A transaction is already in progress on this connection");
     }
-    Driver().BeginTransaction();
+    Driver().BeginTransaction(kind);
     inTransaction_ = true;
 }
 
@@ -117,8 +117,9 @@ void TADOConnection::Detach(TADOQuery* query) {
     std::erase(queries_, query);
 }
 
-TTransactionGuard::TTransactionGuard(TADOConnection& connection) : connection_(connection) {
-    connection_.BeginTrans();
+TTransactionGuard::TTransactionGuard(TADOConnection& connection, TTransactionKind kind)
+    : connection_(connection) {
+    connection_.BeginTrans(kind);
 }
 
 TTransactionGuard::~TTransactionGuard() {

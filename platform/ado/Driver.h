@@ -50,13 +50,15 @@ class DriverConnection {
                                                              std::span<const BoundValue> values) = 0;
     // Runs a statement; answers the number of rows it changed (-1 for one that returned rows).
     virtual std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) = 0;
-    virtual void BeginTransaction() = 0;
+    virtual void BeginTransaction(TTransactionKind kind) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 };
 
 // Chooses the driver by the connection string: "postgresql://", "postgres://" or
-// "postgres:CONNINFO" for PostgreSQL; "sqlite:PATH" or a bare path for SQLite.
-[[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString);
+// "postgres:CONNINFO" for PostgreSQL; "sqlite:PATH" or a bare path for SQLite. The mode is
+// TADOConnection's (see there).
+[[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString,
+                                                              TOpenMode mode);
 
 }  // namespace ado
