@@ -68,6 +68,9 @@ class TVuzazuz : public vcl::TComponent {
     void SetReportExplorer(rb::TppReportExplorer* explorer) { ppReportExplorer = explorer; }
     [[nodiscard]] ado::TADOQuery* GetAdoQuery() const { return AdoQ; }
     void SetAdoQuery(ado::TADOQuery* query) { AdoQ = query; }
+    // Copies the explorer's table and field names into the settings below, then checks them:
+    // rtl::EArgumentError for a name that is neither a plain nor a double-quoted identifier, naming
+    // the setting, before any statement is built from it.
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
@@ -198,6 +201,10 @@ class TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName);
 
     // ---- fields, in declaration order ----
+    // The tables every folder and item statement names; RBFOLDER and RBITEM until Initialize
+    // copies the explorer's.
+    std::string FolderTable;
+    std::string ItemTable;
     std::string FolderIdColumn;
     std::string FolderNameColumn;
     std::string FolderParentIdColumn;
@@ -244,6 +251,8 @@ class TVuzazuz : public vcl::TComponent {
     [[nodiscard]] ado::TADOQuery& Query() const;
     // Empties FolderList through the explorer's FreeItems, or by itself when no explorer is assigned.
     void EmptyFolderList();
+    // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
+    void CheckNameSettings() const;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".
