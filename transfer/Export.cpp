@@ -45,6 +45,7 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             return false;
         }
         if (!RunSQLSelectReport(itemId)) {
+            LastExportError = "no report item has this id";
             return false;
         }
         ado::TADOQuery& q = Query();
@@ -58,6 +59,7 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
         info.ItemType = VarToInt(q.FieldByName(ItemTypeColumn).Value());
         info.Template = LoadReportFromDatabaseByStream(itemId);
         if (info.Template.empty()) {
+            LastExportError = "its template is empty";
             return false;
         }
         if (OnBeforeExportReport) {
@@ -145,6 +147,11 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
             ProgressForm->UpdateLabel();
         }
         result = ExportReport(ids[i], folderId, names[i]);
+        if (!result) {
+            // The run's error names the report it ended at, whatever the reason.
+            LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
+                              "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
+        }
         if (ShowProgress) {
             ProgressForm->UpdateProgress();
         }
@@ -157,13 +164,16 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
 
 namespace {
 
-// A folder run reads the tree and its items as of one moment, in one transaction on the query's
-// connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement. The run itself changes nothing; it
-// commits at the end so that whatever a host's event handler wrote on the same connection stays.
+// A folder run reads the tree and its items as of one moment, in one snapshot transaction on the
+// query's connection (unless the host has one open): nobody's later change shows up half way, no
+// report vanishes under it, and it holds up no other writer (SQLite: a deferred BEGIN; PostgreSQL:
+// REPEATABLE READ, READ ONLY where the connection was opened read-only, as no handler writes then).
+// The run itself changes nothing; it commits at the end so that whatever a host's event handler
+// wrote on the same connection stays.
 class ReadSnapshot {
   public:
-    explicit ReadSnapshot(ado::TADOQuery& query) : transaction_(query.Connection()) {}
+    explicit ReadSnapshot(ado::TADOQuery& query)
+        : transaction_(query.Connection(), ado::TTransactionKind::tkSnapshot) {}
     ~ReadSnapshot() {
         try {
             transaction_.Commit();
