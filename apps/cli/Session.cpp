@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -84,11 +86,49 @@ void SettingsOptions::AddTo(CLI::App& command) {
         .add_option("--template-format", templateFormat,
                     "How import stores templates: text or binary (default binary)")
         ->check(CLI::IsMember({"text", "binary"}));
-    command.add_option(
-        "--field", fieldNames,
-        "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (folder.FolderId, "
-        "folder.Name, folder.ParentId, item.Deleted, item.FolderId, item.ItemId, item.ItemType, "
-        "item.Modified, item.Name, item.Size, item.Template)");
+    layout.AddTo(command);
+}
+
+void LayoutOptions::AddTo(CLI::App& command) {
+    command.add_option("--folder-table", folderTable,
+                       "Name of the explorer's folder table (default RBFOLDER)");
+    command.add_option("--item-table", itemTable, "Name of the explorer's item table (default RBITEM)");
+    // One value per --field, so that a FILE after it stays a FILE.
+    command
+        .add_option("--field", fieldNames,
+                    "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName; once per column "
+                    "(folder.FolderId, folder.Name, folder.ParentId, item.Deleted, item.FolderId, "
+                    "item.ItemId, item.ItemType, item.Modified, item.Name, item.Size, item.Template). "
+                    "Table and column names are plain SQL identifiers or names in double quotes "
+                    "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+}
+
+void LayoutOptions::ApplyTo(rb::TppReportExplorer& explorer) const {
+    const auto checked = [](const std::string& option, const std::string& setting, const std::string& value) {
+        try {
+            return ado::SqlIdentifier(setting, value);
+        } catch (const rtl::EArgumentError& e) {
+            throw CLI::ValidationError(option, e.Message());
+        }
+    };
+    if (folderTable) {
+        explorer.FolderTableName = checked("--folder-table", "folder table name", *folderTable);
+    }
+    if (itemTable) {
+        explorer.ItemTableName = checked("--item-table", "item table name", *itemTable);
+    }
+    for (const std::string& override : fieldNames) {
+        const std::size_t eq = override.find('=');
+        std::string* field = eq == std::string::npos ? nullptr : FieldName(explorer, override.substr(0, eq));
+        if (field == nullptr || eq + 1 >= override.size()) {
+            throw CLI::ValidationError("--field",
+                                       "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
+        }
+        *field = checked("--field", "column name for " + override.substr(0, eq), override.substr(eq + 1));
+    }
 }
 
 Session::Session()
@@ -115,16 +155,11 @@ Session::Session(const SettingsOptions& s) : Session(s.key) {
         explorer_->TemplateFormat =
             *s.templateFormat == "text" ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
     }
-    for (const std::string& override : s.fieldNames) {
-        const std::size_t eq = override.find('=');
-        std::string* field =
-            eq == std::string::npos ? nullptr : FieldName(*explorer_, override.substr(0, eq));
-        if (field == nullptr || eq + 1 >= override.size()) {
-            throw CLI::ValidationError("--field",
-                                       "expected NAME=COLUMN with a known NAME, got \"" + override + "\"");
-        }
-        *field = override.substr(eq + 1);
-    }
+    s.layout.ApplyTo(*explorer_);
+}
+
+Session::Session(const LayoutOptions& layout) : Session() {
+    layout.ApplyTo(*explorer_);
 }
 
 Session::~Session() {
@@ -134,9 +169,10 @@ Session::~Session() {
     connection_.reset();
 }
 
-void Session::Connect(const std::string& url) {
-    connection_ = std::make_unique<ado::TADOConnection>(url);
+void Session::Connect(const std::string& url, ado::TOpenMode mode) {
+    connection_ = std::make_unique<ado::TADOConnection>(url, mode);
     connection_->Open();
+    rb::RequireExplorerTables(*connection_, *explorer_);
     query_ = std::make_unique<ado::TADOQuery>(connection_.get());
     component_->SetAdoQuery(query_.get());
 }

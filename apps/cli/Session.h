@@ -35,14 +35,26 @@ struct DatabaseOption {
     [[nodiscard]] std::string Resolve() const;
 };
 
-// The component's settings that commands may change, with the explorer's field names.
+// The explorer database's layout: its table names and column-name overrides.
+struct LayoutOptions {
+    std::optional<std::string> folderTable;
+    std::optional<std::string> itemTable;
+    std::vector<std::string> fieldNames;  // NAME=COLUMN overrides, one per --field
+    // Adds --folder-table, --item-table and --field to the command.
+    void AddTo(CLI::App& command);
+    // Sets the explorer's names; raises CLI::ValidationError for an unknown NAME or a table or
+    // column name that is neither a plain nor a double-quoted identifier.
+    void ApplyTo(rb::TppReportExplorer& explorer) const;
+};
+
+// The component's settings that commands may change, with the explorer's layout.
 struct SettingsOptions {
     KeyOption key;
     bool noAutoNames = false;
     std::optional<std::string> folderDelimiter;
     std::optional<std::string> recycleBinDelimiter;
     std::optional<std::string> templateFormat;  // "text" or "binary"
-    std::vector<std::string> fieldNames;        // NAME=COLUMN overrides
+    LayoutOptions layout;
     void AddTo(CLI::App& command);
 };
 
@@ -51,10 +63,13 @@ class Session {
     Session();
     explicit Session(const KeyOption& key);
     explicit Session(const SettingsOptions& settings);
+    explicit Session(const LayoutOptions& layout);
     ~Session();
 
-    // Opens the database at url and assigns the query to the component.
-    void Connect(const std::string& url);
+    // Opens the existing database at url as mode says (never creating one: "no such database
+    // file: PATH"), checks that it has the explorer's tables (naming those it lacks, see
+    // rb::RequireExplorerTables) and assigns the query to the component.
+    void Connect(const std::string& url, ado::TOpenMode mode);
 
     [[nodiscard]] TVuzazuz& Component() { return *component_; }
     [[nodiscard]] rb::TppReportExplorer& Explorer() { return *explorer_; }

@@ -25,6 +25,7 @@
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -72,6 +73,13 @@ class SettingsDialog : public QDialog {
         format_ = new QComboBox(this);
         format_->addItems({"binary", "text"});
         format_->setCurrentIndex(s.textTemplates ? 1 : 0);
+        folderTable_ = new QLineEdit(s.folderTable, this);
+        folderTable_->setObjectName("folderTable");
+        itemTable_ = new QLineEdit(s.itemTable, this);
+        itemTable_->setObjectName("itemTable");
+        for (QLineEdit* table : {folderTable_, itemTable_}) {
+            table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
+        }
         form->addRow("Export directory", exportDir_);
         form->addRow("Import directory", importDir_);
         form->addRow("", autoNames_);
@@ -81,6 +89,8 @@ class SettingsDialog : public QDialog {
         form->addRow("Folder delimiter", folderDelimiter_);
         form->addRow("Recycle bin delimiter", recycleBinDelimiter_);
         form->addRow("Imported templates", format_);
+        form->addRow("Folder table", folderTable_);
+        form->addRow("Item table", itemTable_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -99,6 +109,8 @@ class SettingsDialog : public QDialog {
         s.folderDelimiter = folderDelimiter_->text();
         s.recycleBinDelimiter = recycleBinDelimiter_->text();
         s.textTemplates = format_->currentIndex() == 1;
+        s.folderTable = folderTable_->text().trimmed();
+        s.itemTable = itemTable_->text().trimmed();
         return s;
     }
 
@@ -112,6 +124,8 @@ class SettingsDialog : public QDialog {
     QLineEdit* folderDelimiter_;
     QLineEdit* recycleBinDelimiter_;
     QComboBox* format_;
+    QLineEdit* folderTable_;
+    QLineEdit* itemTable_;
 };
 
 }  // namespace
@@ -127,6 +141,8 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.folderDelimiter = store.value("folderDelimiter", s.folderDelimiter).toString();
     s.recycleBinDelimiter = store.value("recycleBinDelimiter", s.recycleBinDelimiter).toString();
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
+    s.folderTable = store.value("folderTable", s.folderTable).toString();
+    s.itemTable = store.value("itemTable", s.itemTable).toString();
     return s;
 }
 
@@ -139,6 +155,8 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("folderDelimiter", folderDelimiter);
     store.setValue("recycleBinDelimiter", recycleBinDelimiter);
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
+    store.setValue("folderTable", folderTable);
+    store.setValue("itemTable", itemTable);
     store.sync();
 }
 
@@ -360,6 +378,8 @@ void ExplorerWindow::ApplySettings() {
     c.RecycleBinDelimiter = S(settings_.recycleBinDelimiter);
     explorer_->TemplateFormat =
         settings_.textTemplates ? rb::TppFormatType::ftASCII : rb::TppFormatType::ftBinary;
+    explorer_->FolderTableName = S(settings_.folderTable);
+    explorer_->ItemTableName = S(settings_.itemTable);
 }
 
 void ExplorerWindow::SetSettings(const ExplorerSettings& settings) {
@@ -378,8 +398,28 @@ void ExplorerWindow::ShowSettings() {
         ShowError("Settings not changed: the delimiters must not be empty");
         return;
     }
+    try {
+        (void)ado::SqlIdentifier("folder table name", S(chosen.folderTable));
+        (void)ado::SqlIdentifier("item table name", S(chosen.itemTable));
+    } catch (const rtl::EArgumentError& e) {
+        ShowError("Settings not changed: " + Q(e.Message()));
+        return;
+    }
+    const bool otherTables =
+        chosen.folderTable != settings_.folderTable || chosen.itemTable != settings_.itemTable;
     SetSettings(chosen);
     ShowStatus("Settings saved");
+    if (otherTables && HasDatabase()) {
+        // The lists come from the tables now named, on the same connection.
+        Run("Reading the lists", [this] {
+            rb::RequireExplorerTables(*connection_, *explorer_);
+            dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection_);
+            ReadLists();
+            return QString("Settings saved: %1 folders, %2 reports")
+                .arg(folderRows_.size())
+                .arg(itemRows_.size());
+        });
+    }
 }
 
 void ExplorerWindow::ChooseDatabaseFile() {
@@ -416,20 +456,10 @@ void ExplorerWindow::CloseDatabase() {
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
-        const bool server = text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0;
         // Opening must not make a database: a file that is not there is an error, not a new file.
-        const std::string file = text.rfind("sqlite:", 0) == 0 ? text.substr(7) : text;
-        if (!server && !rtl::FileExists(file)) {
-            throw rtl::EInvalidOperation("no such database file: " + file);
-        }
-        auto connection = std::make_unique<ado::TADOConnection>(text);
+        auto connection = std::make_unique<ado::TADOConnection>(text, ado::TOpenMode::omReadWrite);
         connection->Open();
-        for (const char* table : {"RBFOLDER", "RBITEM"}) {
-            if (!rb::TableExists(*connection, table)) {
-                throw rtl::EInvalidOperation(std::string("not an explorer database: it has no table ") +
-                                             table);
-            }
-        }
+        rb::RequireExplorerTables(*connection, *explorer_);
         auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
         auto query = std::make_unique<ado::TADOQuery>(connection.get());
         CloseDatabase();

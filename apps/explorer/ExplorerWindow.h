@@ -53,6 +53,9 @@ struct ExplorerSettings {
     QString folderDelimiter = "#";
     QString recycleBinDelimiter = "@";
     bool textTemplates = false;  // how imports store templates
+    // The explorer database's tables: plain SQL identifiers or names in double quotes.
+    QString folderTable = "RBFOLDER";
+    QString itemTable = "RBITEM";
 
     [[nodiscard]] static ExplorerSettings Load(QSettings& store);
     void Save(QSettings& store) const;
@@ -68,8 +71,9 @@ class ExplorerWindow : public QMainWindow {
     explicit ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent = nullptr);
     ~ExplorerWindow() override;
 
-    // Opens a SQLite file (a path or sqlite:PATH; it must exist) or a postgresql:// URL holding
-    // the explorer's tables; true when open. On failure the error is shown and nothing changes.
+    // Opens a SQLite file (a path or sqlite:PATH; it must exist, and is neither created nor has its
+    // journal mode changed) or a postgresql:// URL holding the explorer's tables (those the settings
+    // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
     [[nodiscard]] const ExplorerSettings& Settings() const { return settings_; }
     void SetSettings(const ExplorerSettings& settings);
