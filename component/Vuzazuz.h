@@ -70,6 +70,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void SetReportExplorer(rb::TppReportExplorer* explorer) { ppReportExplorer = explorer; }
     [[nodiscard]] ado::TADOQuery* GetAdoQuery() const { return AdoQ; }
     void SetAdoQuery(ado::TADOQuery* query) { AdoQ = query; }
+    // Copies the explorer's table and field names into the settings below, then checks them:
+    // rtl::EArgumentError for a name that is neither a plain nor a double-quoted identifier, naming
+    // the setting, before any statement is built from it.
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
@@ -211,6 +214,10 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName);
 
     // ---- fields, in declaration order ----
+    // The tables every folder and item statement names; RBFOLDER and RBITEM until Initialize
+    // copies the explorer's.
+    std::string FolderTable;
+    std::string ItemTable;
     std::string FolderIdColumn;
     std::string FolderNameColumn;
     std::string FolderParentIdColumn;
@@ -262,6 +269,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool ProgressRunOpen() const { return progressRun_ != TProgressRun::None; }
     // The window that the open run shows, or none (no run open, or a run without the window).
     [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
+    // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
+    void CheckNameSettings() const;
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };
