@@ -2,7 +2,9 @@
 # Installs, from Debian's packages, what building and testing Vuzazuz needs; skips what is there.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
-          libpq-dev postgresql qt6-base-dev libcli11-dev clang libclang-rt-14-dev)
+          libpq-dev postgresql qt6-base-dev libcli11-dev
+          # the fuzz build: clang, and its runtime, which holds libFuzzer (scripts/run-fuzz.sh)
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
