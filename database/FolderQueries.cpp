@@ -42,7 +42,7 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
                    FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
         result = q.FieldByName(FolderIdColumn).Value().AsInteger();
     }
@@ -56,7 +56,7 @@ bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
                    FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
@@ -85,7 +85,7 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
     SetInteger(q, "PARENTID", parentId);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         result = VarToInt(q.FieldByName(FolderIdColumn).Value());
     }
     return result;

@@ -107,7 +107,7 @@ bool TVuzazuz::RunSQLSelectReports(std::int32_t FolderId) {
                    ItemIdColumn);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {

@@ -64,7 +64,7 @@ bool TableExists(ado::TADOConnection& connection, const std::string& table) {
         query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
     }
     query.Open();
-    return query.RecordCount() > 0;
+    return !query.Eof();
 }
 
 int CreateExplorerTables(ado::TADOConnection& connection) {
