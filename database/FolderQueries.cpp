@@ -1,5 +1,6 @@
 // The statements on the folder table (RBFOLDER unless the explorer names another).
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "database/QueryDiscipline.h"
 #include "platform/ado/ADOQuery.h"
 
@@ -32,6 +33,25 @@ bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t Pare
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
     return q.RecordCount() == 1;
+}
+
+TVuzazuz::TFolderRow TVuzazuz::SelectFolderRow(std::int32_t folderId) {
+    if (folderRun_ != nullptr) {
+        if (const auto known = folderRun_->folders.find(folderId); known != folderRun_->folders.end()) {
+            return known->second;
+        }
+    }
+    TFolderRow row;
+    row.exists = RunSQLSelectFolder(folderId);
+    if (row.exists) {
+        ado::TADOQuery& q = Query();
+        row.parent = q.FieldByName(FolderParentIdColumn).Value();
+        row.name = q.FieldByName(FolderNameColumn).AsString();
+    }
+    if (folderRun_ != nullptr) {
+        folderRun_->folders.emplace(folderId, row);
+    }
+    return row;
 }
 
 std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
