@@ -118,6 +118,16 @@ TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
     EXPECT_EQ(query_->RecordCount(), 2000);  // asked before the walk: counted for the values bound
 }
 
+// Statements stay prepared for the session; each run is planned for its values and the table as it
+// is then, not with a generic plan made while the table was empty.
+TEST_P(QueryTest, PreparedStatementsArePlannedForEachRun) {
+    if (GetParam() != Engine::PostgreSQL) {
+        GTEST_SKIP() << "SQLite plans each run";
+    }
+    Open("SELECT current_setting('plan_cache_mode') AS M");
+    EXPECT_EQ(query_->FieldByName("M").AsString(), "force_custom_plan");
+}
+
 TEST_P(QueryTest, FieldsAreFoundWithoutRegardToCase) {
     InsertNames({"x"});
     Open("SELECT * FROM T");
