@@ -2,6 +2,7 @@
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
+#include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
@@ -28,31 +29,34 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
             "Cannot open file \"" + fileName + "\". " +
             (rtl::DirectoryExists(fileName) ? "It is a directory." : "It does not exist."));
     }
-    std::string name = fileName;
-    NormalizeFileName(name);
+    std::string normalized = fileName;
+    NormalizeFileName(normalized);
 
-    // Everything the import changes, the folders it creates included, stays only if it all succeeds.
-    ado::TOwnTransaction transaction(query.Connection());
-    bool ok = true;
-    if (AutoNames) {
-        ok = DecodeName(name);
-    } else {
-        TargetFolderId = folderId == -1 ? 0 : folderId;
-    }
-    if (!ok) {
-        return false;
-    }
-    if (OnBeforeImportReport) {
-        OnBeforeImportReport(TargetFolderId, fileName);
-    }
+    // Everything the import changes, the folders it creates included, stays only if it all succeeds;
+    // a transaction that another connection kept busy runs again from here.
     std::int32_t newItemId = 0;
-    {
+    result = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
+        std::string name = normalized;
+        bool ok = true;
+        if (AutoNames) {
+            ok = DecodeName(name);
+        } else {
+            TargetFolderId = folderId == -1 ? 0 : folderId;
+        }
+        if (!ok) {
+            return false;
+        }
+        if (OnBeforeImportReport) {
+            OnBeforeImportReport(TargetFolderId, fileName);
+        }
         TDataFile container(fileName, TDataFileAccess::ReadOnly);
         container.Password = PasswordPatern;
         TZavaItemInfo info;
         (void)ReadSmallExchangeData(&container, &info);
         info.ItemName = rtl::LeftChars(name, kItemNameLength);
         info.FolderId = TargetFolderId;
+        // One report of a name per folder, however many imports replace it at once.
+        statement::LockName(query, "item", info.FolderId, info.ItemName);
         if (!RunSQLInsertReport(info, true) || !RunSQLSelectReport(info.FolderId, info.ItemName)) {
             return false;
         }
@@ -69,12 +73,15 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
             const std::unique_ptr<rtl::TMemoryStream> binary = TextStreamToBinaryStream(text);
             data.assign(binary->View());
         }
-        result = RunSQLUpdateReport(newItemId, data);
-    }
+        if (!RunSQLUpdateReport(newItemId, data)) {
+            return false;
+        }
+        transaction.Commit();
+        return true;
+    });
     if (!result) {
         return false;
     }
-    transaction.Commit();
     if (OnAfterImportReport) {
         OnAfterImportReport(newItemId, fileName);
     }

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "component/Vuzazuz.h"
+#include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -67,22 +68,22 @@ bool TVuzazuz::DecodeName(std::string& name) {
         name.erase(0, FolderDelimiter.size());
         return true;
     }
+    // The folders' look-ups hold their locks until the end of a transaction (the caller's, an
+    // import's, or this one); the folders made before a piece that fails stay.
+    ado::TOwnTransaction transaction(Query().Connection());
+    bool result = true;
     while (at != std::string::npos) {
         DecodedFolderName = name.substr(0, at);
         name.erase(0, at + FolderDelimiter.size());
-        if (DecodedFolderName.empty()) {
-            return false;
+        if (DecodedFolderName.empty() ||
+            !FindOrInsertFolder(DecodedFolderName, TargetFolderId, TargetFolderId)) {
+            result = false;
+            break;
         }
-        if (!RunSQLSelectFolder(DecodedFolderName, TargetFolderId)) {
-            if (!RunSQLInsertFolder(DecodedFolderName, TargetFolderId) ||
-                !RunSQLSelectFolder(DecodedFolderName, TargetFolderId)) {
-                return false;
-            }
-        }
-        TargetFolderId = VarToInt(Query().FieldByName(FolderIdColumn).Value());
         at = name.find(FolderDelimiter);
     }
-    return true;
+    transaction.Commit();
+    return result;
 }
 
 void TVuzazuz::NormalizeFileName(std::string& name) const {
