@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "component/Vuzazuz.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz {

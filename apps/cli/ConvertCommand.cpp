@@ -6,7 +6,7 @@
 
 #include "apps/cli/Commands.h"
 #include "platform/rtl/Classes.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 #include "platform/rtl/SafeFile.h"
 
 namespace vuzazuz::cli {

@@ -6,7 +6,7 @@
 
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::testing {

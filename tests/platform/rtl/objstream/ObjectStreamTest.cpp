@@ -1,9 +1,10 @@
 // The component-stream converter: tag choices, the text layout, errors with their positions, and
 // round trips over the corpus of real templates and forms.
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryReader.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
 
 #include <gtest/gtest.h>
 

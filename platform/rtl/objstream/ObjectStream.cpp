@@ -1,6 +1,9 @@
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryReader.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
+#include "platform/rtl/objstream/TextReader.h"
+#include "platform/rtl/objstream/TextWriter.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,12 @@
+#include "platform/rtl/objstream/BinaryReader.h"
+
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/Tags.h"
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace rtl::objstream {
 
@@ -102,7 +106,7 @@ class BinaryReader {
         Deeper(depth);
         TObjectHeader header;
         Need(1, "object header");
-        if ((*p_ & 0xF0) == 0xF0) {
+        if ((*p_ & kPrefixMask) == kPrefixMask) {
             header.flags = *p_++ & (kFlagInherited | kFlagChildPos | kFlagInline);
             if ((header.flags & kFlagChildPos) != 0) {
                 const unsigned char* at = p_;

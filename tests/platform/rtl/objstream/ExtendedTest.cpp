@@ -1,6 +1,6 @@
 // Exactness of the extended float conversions, checked against the C library's correctly rounded
 // long double conversions on x86-64 and against known bit patterns.
-#include "platform/rtl/ObjectStreamFloat.h"
+#include "platform/rtl/objstream/Extended.h"
 
 #include <gtest/gtest.h>
 

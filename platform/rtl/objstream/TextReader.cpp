@@ -1,8 +1,12 @@
+#include "platform/rtl/objstream/TextReader.h"
+
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/Tags.h"
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace rtl::objstream {
 
@@ -445,7 +449,7 @@ class TextReader {
             header.className = first;
         }
         // A longer class name's length byte would read back as an object prefix.
-        if (header.className.size() >= 0xF0) {
+        if (header.className.size() > kMaxClassName) {
             FailAt(reinterpret_cast<const unsigned char*>(header.className.data()),
                    "Class name longer than 239 bytes");
         }

@@ -1,12 +1,8 @@
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
 
 #include <limits>
 
 namespace rtl::objstream {
-
-namespace {
-constexpr std::size_t kShortMax = 255;
-}
 
 void TBinaryWriter::Le(std::uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -17,7 +13,7 @@ void TBinaryWriter::Le(std::uint64_t value, int bytes) {
 
 // Longer names and identifiers keep their first 255 bytes: the length byte cannot say more.
 void TBinaryWriter::ShortString(std::string_view s) {
-    s = s.substr(0, kShortMax);
+    s = s.substr(0, kMaxShortString);
     out_.Append(static_cast<char>(s.size()));
     out_.Append(s);
 }
@@ -56,7 +52,7 @@ void TBinaryWriter::BeginObject(const TObjectHeader& header) {
     CloseProperties();
     const std::uint8_t flags = header.flags & (kFlagInherited | kFlagChildPos | kFlagInline);
     if (flags != 0) {
-        out_.Append(static_cast<char>(0xF0 | flags));
+        out_.Append(static_cast<char>(kPrefixMask | flags));
         if ((flags & kFlagChildPos) != 0) {
             Integer(header.position);
         }
@@ -94,7 +90,7 @@ void TBinaryWriter::CurrencyValue(std::int64_t scaledBy10000) {
 }
 
 void TBinaryWriter::StringValue(std::string_view bytes) {
-    if (bytes.size() <= kShortMax) {
+    if (bytes.size() <= kMaxShortString) {
         Tag(TValueTag::String);
         Le(bytes.size(), 1);
     } else {

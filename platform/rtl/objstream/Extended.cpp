@@ -1,4 +1,4 @@
-#include "platform/rtl/ObjectStreamFloat.h"
+#include "platform/rtl/objstream/Extended.h"
 
 #include <algorithm>
 #include <bit>
