@@ -1,5 +1,6 @@
 #include "platform/rtl/objstream/BinaryReader.h"
 
+#include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/objstream/Tags.h"
 
@@ -238,16 +239,14 @@ class BinaryReader {
                 events_.IntegerValue(Integer("integer"));
                 return;
             case TValueTag::Extended:
-                ReadFloat(at,
-                          LoadExtended(reinterpret_cast<const unsigned char*>(Bytes(10, "extended").data())),
-                          TFloatKind::Extended);
+                ReadFloat(at, LoadExtended(Bytes(kExtendedBytes, "extended").data()), TFloatKind::Extended);
                 return;
             case TValueTag::Single:
                 ReadFloat(at, ExtendedFromSingle(static_cast<std::uint32_t>(Le(4, "single"))),
                           TFloatKind::Single);
                 return;
             case TValueTag::Date:
-                ReadFloat(at, ExtendedFromDouble(Le(8, "date")), TFloatKind::Date);
+                ReadFloat(at, ExtendedFromDouble(BitsToDouble(Le(8, "date"))), TFloatKind::Date);
                 return;
             case TValueTag::Currency:
                 events_.CurrencyValue(static_cast<std::int64_t>(Le(8, "currency")));

@@ -79,9 +79,9 @@ void TBinaryWriter::IntegerValue(std::int64_t value) {
 // Every float is stored as extended, whatever kind it was read as.
 void TBinaryWriter::FloatValue(const TExtended& value, TFloatKind) {
     Tag(TValueTag::Extended);
-    unsigned char bytes[kExtendedBytes];
+    char bytes[kExtendedBytes];
     StoreExtended(value, bytes);
-    out_.Append(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    out_.Append(std::string_view(bytes, sizeof bytes));
 }
 
 void TBinaryWriter::CurrencyValue(std::int64_t scaledBy10000) {

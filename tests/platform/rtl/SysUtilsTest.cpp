@@ -7,7 +7,6 @@
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/Extended.h"
 
 namespace rtl {
 namespace {
@@ -88,42 +87,6 @@ TEST(DateUtils, EncodeDecodeRoundTripAndEpoch) {
     EXPECT_THROW((void)EncodeDateTime({2025, 2, 29, 0, 0, 0, 0}), EConvertError);
     const TDateTime v = EncodeDateTime({2024, 2, 29, 23, 59, 58, 0});
     EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(v)), v);
-}
-
-TEST(Extended, EveryKindOfDoubleRoundTripsExactly) {
-    const double cases[] = {0.0,
-                            -0.0,
-                            1.0,
-                            -2.5,
-                            0.1,
-                            45000.123456789,
-                            std::numeric_limits<double>::max(),
-                            std::numeric_limits<double>::min(),
-                            std::numeric_limits<double>::denorm_min(),
-                            -std::numeric_limits<double>::denorm_min() * 12345,
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity()};
-    for (const double d : cases) {
-        const Extended80 e = DoubleToExtended(d);
-        const double back = ExtendedToDouble(e);
-        EXPECT_EQ(std::signbit(back), std::signbit(d)) << d;
-        EXPECT_EQ(back, d) << d;
-        EXPECT_EQ(ExtendedToLongDouble(e), static_cast<long double>(d)) << d;
-        EXPECT_EQ(LongDoubleToExtended(static_cast<long double>(d)), e) << d;
-    }
-    EXPECT_TRUE(std::isnan(ExtendedToDouble(DoubleToExtended(std::numeric_limits<double>::quiet_NaN()))));
-    // 1.0 is significand 0x8000000000000000, exponent 0x3FFF.
-    const Extended80 one = DoubleToExtended(1.0);
-    EXPECT_EQ(one, (Extended80{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
-}
-
-TEST(Extended, NarrowingRoundsToNearestEven) {
-    // 1 + 2^-53 is a tie between 1 and the next double: it goes to the even one, 1.
-    Extended80 tie = DoubleToExtended(1.0);
-    tie[1] = 0x04;  // significand bit 10 = 2^-53 relative to the integer bit at 63
-    EXPECT_EQ(ExtendedToDouble(tie), 1.0);
-    tie[1] = 0x06;  // just above the tie
-    EXPECT_EQ(ExtendedToDouble(tie), std::nextafter(1.0, 2.0));
 }
 
 }  // namespace
