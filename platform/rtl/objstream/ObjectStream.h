@@ -6,7 +6,8 @@
 // The input is left positioned after what was read: the end of the text (or its NUL byte), or the
 // end of the root object of a binary form, whose trailing bytes are ignored.
 //
-// Errors: malformed text raises EParserError naming what was expected and the line and column;
+// Errors: malformed text raises EParserError naming what was expected, the line and column and the
+// stream offset (EParserError::Position);
 // malformed or truncated binary raises EReadError naming the stream offset; a binary float that no
 // text can reproduce (infinity, NaN) raises EReadError too. Output already appended when an error
 // is raised is incomplete and must be discarded. Nothing in the conversion depends on

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "platform/rtl/objstream/Events.h"
@@ -15,7 +16,7 @@
 namespace rtl::objstream {
 
 // Reads the text form and answers how many bytes it consumed (everything up to the end or to a NUL
-// byte, which ends text input).
-std::size_t ReadObjectText(std::string_view text, TObjectEvents& events);
+// byte, which ends text input). Offsets in messages count from baseOffset.
+std::size_t ReadObjectText(std::string_view text, TObjectEvents& events, std::int64_t baseOffset = 0);
 
 }  // namespace rtl::objstream

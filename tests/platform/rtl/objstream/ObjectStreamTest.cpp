@@ -210,6 +210,23 @@ TEST(ObjectTextToBinary, ReadsFromPositionAndAppendsAtPosition) {
     EXPECT_EQ(in.Position(), in.Size());
 }
 
+TEST(ObjectTextToBinary, ErrorsCarryTheStreamOffset) {
+    // Line and column count from where the text starts; the offset is the byte in the stream.
+    TStringStream in{"junk object A: TB\n  X = @\nend\n"};
+    in.SetPosition(5);
+    TStringStream out;
+    try {
+        ObjectTextToBinary(in, out);
+        FAIL() << "no error";
+    } catch (const EParserError& e) {
+        ASSERT_TRUE(e.Position().has_value());
+        EXPECT_EQ(e.Position()->line, 2u);
+        EXPECT_EQ(e.Position()->column, 7u);
+        EXPECT_EQ(e.Position()->offset, 24);
+        EXPECT_STREQ(e.what(), "property value expected but '@' found at line 2, column 7, offset 24");
+    }
+}
+
 struct ErrorCase {
     std::string body;  // property lines inside "object A: TB" ... "end", or a whole text with `whole`
     const char* message;
