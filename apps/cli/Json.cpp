@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz::cli {
 
@@ -47,9 +48,7 @@ std::string JsonString(std::string_view bytes) {
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (c >= 0x80 && !utf8) {
-            // Latin-1: the byte is the code point.
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            rtl::EncodeUtf8(c, out);  // Latin-1: the byte is the code point
         } else {
             AppendEscaped(out, c);
         }

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/rtl/objstream/Tags.h"
 
 #include <cstring>
@@ -165,46 +166,16 @@ class BinaryReader {
     }
 
     // UTF-8 strings are decoded to UTF-16, so that they continue as wide strings.
-    void ReadUtf8(std::uint64_t length) {
+    void ReadUtf8String(std::uint64_t length) {
         const unsigned char* start = p_;
         const std::string_view raw = Bytes(length, "UTF-8 string");
         wide_.clear();
-        const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-        const auto* e = s + raw.size();
-        while (s < e) {
-            const unsigned char lead = *s;
-            std::uint32_t code = lead;
-            int more = 0;
-            std::uint32_t minimum = 0;
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                code = lead & 0x1F, more = 1, minimum = 0x80;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                code = lead & 0x0F, more = 2, minimum = 0x800;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                code = lead & 0x07, more = 3, minimum = 0x10000;
-            } else if (lead >= 0x80) {
+        for (std::size_t i = 0; i < raw.size();) {
+            const long code = DecodeUtf8(raw, i);
+            if (code < 0) {
                 Fail(start, "Malformed UTF-8 string");
             }
-            if (e - s < more + 1) {
-                Fail(start, "Malformed UTF-8 string");
-            }
-            for (int i = 1; i <= more; ++i) {
-                if ((s[i] & 0xC0) != 0x80) {
-                    Fail(start, "Malformed UTF-8 string");
-                }
-                code = (code << 6) | (s[i] & 0x3F);
-            }
-            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-                Fail(start, "Malformed UTF-8 string");
-            }
-            s += more + 1;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                wide_.push_back(static_cast<char16_t>(0xD800 | (code >> 10)));
-                wide_.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
-            } else {
-                wide_.push_back(static_cast<char16_t>(code));
-            }
+            AppendUtf16(code, wide_);
         }
         events_.WideStringValue(wide_);
     }
@@ -262,7 +233,7 @@ class BinaryReader {
                 ReadWide(Le(4, "wide string"));
                 return;
             case TValueTag::Utf8String:
-                ReadUtf8(Le(4, "UTF-8 string"));
+                ReadUtf8String(Le(4, "UTF-8 string"));
                 return;
             case TValueTag::Ident:
                 events_.IdentValue(ShortString("identifier"));

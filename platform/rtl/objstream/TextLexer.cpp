@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/Utf8.h"
+
 namespace rtl::objstream {
 
 namespace {
@@ -31,36 +33,6 @@ int HexValue(unsigned char c) {
         return c - 'a' + 10;
     }
     return -1;
-}
-
-// Length of the well-formed UTF-8 sequence of a non-ASCII character at p, or 0.
-std::size_t Utf8Length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char lead = *p;
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length || p[1] < low || p[1] > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (p[i] < 0x80 || p[i] > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
 }
 
 bool SameText(std::string_view a, std::string_view keyword) {
@@ -165,8 +137,8 @@ std::size_t TTextLexer::IdentCharLength(std::size_t at, bool first) const {
     if (c < 0x80) {
         return 0;
     }
-    const auto* p = reinterpret_cast<const unsigned char*>(text_.data());
-    return Utf8Length(p + at, p + text_.size());
+    std::size_t next = at;
+    return DecodeUtf8(text_, next) >= 0 ? next - at : 0;
 }
 
 std::size_t TTextLexer::SkipIdent(std::size_t at) const {
