@@ -4,6 +4,7 @@
 #include "component/RuzoruzIvovizev.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
+#include "package/MainIcon.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
 
@@ -27,6 +28,13 @@ void CloseAndRelease(vcl::TForm* form) noexcept {
     }
     form->Release();
 }
+
+// The windows' icon is there as soon as the library is loaded, as a linked-in resource is: every
+// host of the component's windows links this unit.
+const bool kMainIconRegistered = [] {
+    RegisterMainIcon();
+    return true;
+}();
 
 }  // namespace
 

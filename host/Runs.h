@@ -45,6 +45,9 @@ struct RunObserver {
     std::function<void(std::int32_t done, std::int32_t total)> progress;
     // "wrote PATH" / "read PATH as item ID", one per report.
     std::function<void(const std::string& line)> report;
+    // For runs of the host's own making (a list of files): asked before each report whether the
+    // user has asked to stop. Folder runs take Stop from the progress window.
+    std::function<bool()> stopRequested;
 };
 
 [[nodiscard]] RunOutcome ExportItem(TVuzazuz& component, std::int32_t itemId,

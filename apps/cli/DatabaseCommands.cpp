@@ -1,18 +1,22 @@
 // init and ls: create an explorer database, and list its folder tree with each folder's items.
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "host/Listing.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz::cli {
 
@@ -47,7 +51,8 @@ class ListingView {
         PrintChildren(out, host::Listing::kRoot, 1);
         for (const std::int32_t id : detached_) {
             const host::ListedFolder& folder = *listing_.Folder(id);
-            out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
+            out << TerminalLine(folder.name) << " [" << id << "] (parent " << folder.parent
+                << " is not in the tree)\n";
             PrintItems(out, id, 1);
             PrintChildren(out, id, 1);
         }
@@ -77,8 +82,27 @@ class ListingView {
     }
 
   private:
+    // Which row a value that does not convert came from, for the message.
+    static std::string RowText(const char* kind, int row, const std::string& name) {
+        return std::string(kind) + " row " + std::to_string(row) + " (\"" + name + "\"): ";
+    }
+
+    // The modified date as a user reads it; a value that is no date says so instead of failing.
+    static std::optional<double> ModifiedDays(const rtl::Variant& v) {
+        double days = 0;
+        if (v.IsNull() || v.IsEmpty()) {
+            return std::nullopt;
+        }
+        try {
+            days = v.AsDouble();
+        } catch (const rtl::Exception&) {
+            days = std::numeric_limits<double>::quiet_NaN();
+        }
+        return days;
+    }
     static std::string ModifiedText(const rtl::Variant& v) {
-        return v.IsNull() || v.IsEmpty() ? "-" : rtl::DateTimeToISO(v.AsDouble());
+        const auto days = ModifiedDays(v);
+        return days ? DateTimeText(*days) : "-";
     }
 
     [[nodiscard]] const std::vector<std::int32_t>& Children(std::int32_t folder) const {
@@ -89,8 +113,8 @@ class ListingView {
 
     void PrintItems(std::ostream& out, std::int32_t folderId, int depth) const {
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item->name << " #"
-                << item->id << "  size " << item->size << "  type " << item->type << "  modified "
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << TerminalLine(item->name)
+                << " #" << item->id << "  size " << item->size << "  type " << item->type << "  modified "
                 << ModifiedText(item->modified) << "  template " << host::TemplateFormName(item->form)
                 << '\n';
         }
@@ -98,8 +122,8 @@ class ListingView {
 
     void PrintChildren(std::ostream& out, std::int32_t parent, int depth) const {
         for (const std::int32_t id : Children(parent)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << listing_.Folder(id)->name << " ["
-                << id << "]\n";
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
+                << TerminalLine(listing_.Folder(id)->name) << " [" << id << "]\n";
             PrintItems(out, id, depth + 1);
             PrintChildren(out, id, depth + 1);
         }
@@ -109,11 +133,16 @@ class ListingView {
         JsonObject o;
         o.Add("id", item.id).Add("folderId", item.folder).Add("name", item.name).Add("size", item.size);
         o.Add("type", item.type);
-        if (item.modified.IsNull() || item.modified.IsEmpty()) {
+        const auto days = ModifiedDays(item.modified);
+        if (!days) {
             o.AddRaw("modified", "null");
         } else {
-            o.Add("modified", item.modified.AsDouble())
-                .Add("modifiedIso", rtl::DateTimeToISO(item.modified.AsDouble()));
+            o.Add("modified", *days);
+            if (rtl::IsDateTimeInRange(*days)) {
+                o.Add("modifiedIso", rtl::DateTimeToISO(*days));
+            } else {
+                o.AddRaw("modifiedIso", "null");
+            }
         }
         o.Add("template", host::TemplateFormName(item.form));
         return o.Str();

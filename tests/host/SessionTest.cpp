@@ -128,7 +128,8 @@ TEST_P(HostTest, RunsSayHowTheyEnded) {
     TVuzazuz& c = session.Component();
 
     std::vector<std::string> lines;
-    const RunObserver observer{{}, [&](const std::string& line) { lines.push_back(line); }};
+    RunObserver observer;
+    observer.report = [&](const std::string& line) { lines.push_back(line); };
     RunOutcome all = ExportFolder(c, 1, true, observer);
     EXPECT_EQ(all.state, RunOutcome::State::Done) << all.Summary("exported");
     EXPECT_EQ(all.Summary("exported"), "exported 3 reports");
@@ -226,7 +227,9 @@ TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
         (void)session.ReadListing();
         FAIL() << "a text size was read as a number";
     } catch (const rtl::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "item row 2, column Size: 'big' is not a whole number");
+        EXPECT_STREQ(e.what(),
+                     "item row 2 (\"B\"): the Size column holds 'big', which is not a whole number from "
+                     "-2147483648 to 2147483647");
     }
 }
 

@@ -31,6 +31,8 @@ class TTextLexer {
 
     // Reads the next token.
     void Next();
+    // Steps over blanks after the current token without reading another.
+    void SkipBlanks();
     // Blanks and a '+' after a string: consumed and true when there; else nothing is consumed.
     [[nodiscard]] bool SkipPlus();
     // Reads the token after a '+': when it is a string, its pieces join the current string value.
@@ -69,7 +71,6 @@ class TTextLexer {
   private:
     [[nodiscard]] std::size_t IdentCharLength(std::size_t at, bool first) const;
     [[nodiscard]] std::size_t SkipIdent(std::size_t at) const;
-    void SkipBlanks();
     [[nodiscard]] unsigned char At(std::size_t at) const { return static_cast<unsigned char>(text_[at]); }
     [[noreturn]] void FailNumber(std::size_t start, const char* what) const;
     void RejectIdentAfterNumber(std::size_t start);

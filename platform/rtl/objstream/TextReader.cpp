@@ -20,9 +20,9 @@ class TextParser {
     std::size_t Run() {
         lex_.Next();
         ParseObject(0);
-        if (lex_.Kind() != TTokenKind::Eof) {
-            lex_.Fail("end of input after the root object");
-        }
+        // Whatever follows the root object's end (an end-of-file byte, a second end, a note) is not
+        // read, not even as a token: stored templates carry such tails and convert all the same.
+        lex_.SkipBlanks();
         return lex_.Consumed();
     }
 
@@ -97,7 +97,9 @@ class TextParser {
         }
         Expect(lex_.IsKeyword("end"), hasChildren ? "object or end" : "property name, object or end");
         events_.EndObject();
-        lex_.Next();
+        if (depth > 0) {
+            lex_.Next();
+        }
     }
 
     // A dotted name (a.b.c) may have blanks around its points; without them it is passed as it stands.

@@ -15,8 +15,9 @@
 
 namespace rtl::objstream {
 
-// Reads the text form and answers how many bytes it consumed (everything up to the end or to a NUL
-// byte, which ends text input). Offsets in messages count from baseOffset.
+// Reads the text form and answers how many bytes it consumed: the root object up to its closing
+// `end` and the blanks after it. What follows is not looked at, not even up to a NUL byte (which
+// ends text input anyway). Offsets in messages count from baseOffset.
 std::size_t ReadObjectText(std::string_view text, TObjectEvents& events, std::int64_t baseOffset = 0);
 
 }  // namespace rtl::objstream
