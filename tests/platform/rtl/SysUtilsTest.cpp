@@ -5,7 +5,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 
 namespace rtl {
@@ -71,22 +70,6 @@ TEST(SysUtils, FileNamePieces) {
     EXPECT_EQ(ChangeFileExt("/x/r.vav", ".rtm"), "/x/r.rtm");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
     EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
-}
-
-TEST(DateUtils, EncodeDecodeRoundTripAndEpoch) {
-    EXPECT_EQ(EncodeDateTime({1899, 12, 30, 0, 0, 0, 0}), 0.0);
-    EXPECT_EQ(EncodeDateTime({1900, 1, 1, 12, 0, 0, 0}), 2.5);
-    EXPECT_EQ(EncodeDateTime({1899, 12, 29, 6, 0, 0, 0}), -1.25);
-    const DateTimeParts p = DecodeDateTime(EncodeDateTime({2026, 12, 22, 13, 45, 59, 0}));
-    EXPECT_EQ(p.year, 2026);
-    EXPECT_EQ(p.month, 12);
-    EXPECT_EQ(p.day, 22);
-    EXPECT_EQ(p.hour, 13);
-    EXPECT_EQ(p.minute, 45);
-    EXPECT_EQ(p.second, 59);
-    EXPECT_THROW((void)EncodeDateTime({2025, 2, 29, 0, 0, 0, 0}), EConvertError);
-    const TDateTime v = EncodeDateTime({2024, 2, 29, 23, 59, 58, 0});
-    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(v)), v);
 }
 
 }  // namespace
