@@ -1,11 +1,15 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 #include "platform/rtl/Errors.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace rtl {
 namespace {
@@ -69,7 +73,82 @@ TEST(SysUtils, FileNamePieces) {
     EXPECT_EQ(ExtractFileExt("a.b/c"), "");
     EXPECT_EQ(ChangeFileExt("/x/r.vav", ".rtm"), "/x/r.rtm");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
-    EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+}
+
+TEST(SysUtils, ExpandFileNameFoldsPointsLexically) {
+    const std::string cwd = GetCurrentDir();
+    const struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"/a/./b/../c", "/a/c"}, {"/a/b/", "/a/b/"}, {"/a/b/.", "/a/b"}, {"/a/b/..", "/a"},
+        {"/a/b/../", "/a/"},     {"/..", "/"},       {"//a//b", "/a/b"}, {"/", "/"},
+        {"x/../y", cwd + "/y"},  {"", cwd},          {"./", cwd + "/"},  {"/a/.../b", "/a/.../b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
+    }
+}
+
+TEST(SysUtils, FileFunctionsOnARealDirectory) {
+    namespace fs = std::filesystem;
+    const vuzazuz::testing::TempDir dir;
+    const auto at = [&dir](const char* name) { return dir.File(name); };
+    vuzazuz::testing::WriteBytes(at("a.vav"), "a");
+    vuzazuz::testing::WriteBytes(at("b.VAV"), "b");
+    vuzazuz::testing::WriteBytes(at("c.txt"), "c");
+    fs::create_directory(at("sub.vav"));
+    fs::create_symlink(at("a.vav"), at("link.vav"));
+    fs::create_symlink(at("gone"), at("dangling.vav"));
+    fs::create_symlink(at("loop2"), at("loop1"));
+    fs::create_symlink(at("loop1"), at("loop2"));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+
+    const DirectorySearch vav = SearchDirectory(dir.Path(), ".vav");
+    EXPECT_EQ(vav.files, (std::vector<std::string>{"a.vav", "b.VAV", "link.vav"}));
+    EXPECT_TRUE(vav.anyEntry);
+    EXPECT_FALSE(SearchDirectory(dir.Path(), ".rtm").anyEntry);
+    EXPECT_THROW((void)SearchDirectory(at("missing"), ".vav"), EInOutError);
+    EXPECT_THROW((void)SearchDirectory(at("a.vav"), ".vav"), EInOutError);
+
+    EXPECT_TRUE(FileExists(at("link.vav")));
+    EXPECT_FALSE(FileExists(at("sub.vav")));
+    EXPECT_TRUE(DirectoryExists(at("sub.vav")));
+    EXPECT_FALSE(DirectoryExists(at("a.vav")));
+
+    const struct {
+        const char* name;
+        const char* problem;
+    } problems[] = {
+        {"a.vav", ""},
+        {"missing", "it does not exist"},
+        {"a.vav/x", "it does not exist (a part of its path is not a directory)"},
+        {"sub.vav", "it is a directory"},
+        {"pipe", "it is a named pipe (FIFO), not a file"},
+        {"dangling.vav", "it is a symbolic link to something that does not exist"},
+        {"loop1", "its symbolic links form a loop"},
+    };
+    for (const auto& p : problems) {
+        EXPECT_EQ(FileProblem(at(p.name)), p.problem) << p.name;
+    }
+
+    ::chmod(at("c.txt").c_str(), 0444);
+    EXPECT_TRUE(IsFileReadOnly(at("c.txt")));
+    EXPECT_FALSE(IsFileReadOnly(at("a.vav")));
+    EXPECT_FALSE(IsFileReadOnly(at("missing")));
+
+    EXPECT_TRUE(RenameFile(at("b.VAV"), at("a.vav")));  // replaces the target
+    EXPECT_EQ(vuzazuz::testing::ReadBytes(at("a.vav")), "b");
+    EXPECT_FALSE(RenameFile(at("b.VAV"), at("c.vav")));
+
+    EXPECT_TRUE(DeleteFile(at("missing")));
+    EXPECT_FALSE(DeleteFile(at("a.vav/x")));
+    EXPECT_FALSE(DeleteFile(at("sub.vav")));  // directories stay
+    EXPECT_TRUE(DirectoryExists(at("sub.vav")));
+    EXPECT_TRUE(DeleteFile(at("dangling.vav")));  // the link itself goes
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(at("dangling.vav"))));
+    EXPECT_TRUE(DeleteFile(at("a.vav")));
+    EXPECT_FALSE(FileExists(at("a.vav")));
 }
 
 }  // namespace
