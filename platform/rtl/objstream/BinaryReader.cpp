@@ -44,14 +44,21 @@ class BinaryReader {
         }
     }
 
+    // A little-endian integer of 1, 2, 4 or 8 bytes.
     std::uint64_t Le(int bytes, const char* what) {
         Need(static_cast<std::uint64_t>(bytes), what);
-        std::uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            value |= std::uint64_t{p_[i]} << (8 * i);
-        }
+        const auto* in = reinterpret_cast<const char*>(p_);
         p_ += bytes;
-        return value;
+        switch (bytes) {
+            case 1:
+                return static_cast<unsigned char>(*in);
+            case 2:
+                return DecodeFixed16(in);
+            case 4:
+                return DecodeFixed32(in);
+            default:
+                return DecodeFixed64(in);
+        }
     }
 
     std::string_view Bytes(std::uint64_t count, const char* what) {
@@ -159,8 +166,7 @@ class BinaryReader {
         const std::string_view raw = Bytes(count * 2, "wide string");
         wide_.resize(static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < wide_.size(); ++i) {
-            wide_[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                             (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+            wide_[i] = static_cast<char16_t>(DecodeFixed16(raw.data() + 2 * i));
         }
         events_.WideStringValue(wide_);
     }

@@ -1,12 +1,27 @@
 #include "platform/rtl/objstream/BinaryWriter.h"
 
+#include "platform/rtl/Coding.h"
+
 #include <limits>
 
 namespace rtl::objstream {
 
+// A little-endian integer of 1, 2, 4 or 8 bytes.
 void TBinaryWriter::Le(std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out_.Raw().push_back(static_cast<char>(value >> (8 * i)));
+    std::string& raw = out_.Raw();
+    switch (bytes) {
+        case 1:
+            raw.push_back(static_cast<char>(value));
+            break;
+        case 2:
+            PutFixed16(raw, static_cast<std::uint16_t>(value));
+            break;
+        case 4:
+            PutFixed32(raw, static_cast<std::uint32_t>(value));
+            break;
+        default:
+            PutFixed64(raw, value);
+            break;
     }
     out_.FlushIfFull();
 }
@@ -105,8 +120,7 @@ void TBinaryWriter::WideStringValue(std::u16string_view units) {
     Le(units.size(), 4);
     std::string& raw = out_.Raw();
     for (const char16_t unit : units) {
-        raw.push_back(static_cast<char>(unit & 0xFF));
-        raw.push_back(static_cast<char>(unit >> 8));
+        PutFixed16(raw, unit);
     }
     out_.FlushIfFull();
 }
