@@ -56,6 +56,9 @@ using TOnBeforeExportReport =
     std::function<void(std::int32_t ItemId, std::int32_t FolderId, std::string ItemName)>;
 using TOnAfterImportReport = std::function<void(std::int32_t ItemId, TFileName ImportedFileName)>;
 using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName ExportedFileName)>;
+// A remark on an operation that went on regardless (a folder found more than once, say): for a
+// front end's verbose output.
+using TOnNotice = std::function<void(std::string Text)>;
 
 // What a folder export takes in: the folder alone, or the folder with every folder below it.
 enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
@@ -70,6 +73,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void SetReportExplorer(rb::TppReportExplorer* explorer) { ppReportExplorer = explorer; }
     [[nodiscard]] ado::TADOQuery* GetAdoQuery() const { return AdoQ; }
     void SetAdoQuery(ado::TADOQuery* query) { AdoQ = query; }
+    // Copies the explorer's table and field names into the settings below, then checks them:
+    // rtl::EArgumentError for a name that is neither a plain nor a double-quoted identifier, naming
+    // the setting, before any statement is built from it.
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
@@ -211,6 +217,10 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName);
 
     // ---- fields, in declaration order ----
+    // The tables every folder and item statement names; RBFOLDER and RBITEM until Initialize
+    // copies the explorer's.
+    std::string FolderTable;
+    std::string ItemTable;
     std::string FolderIdColumn;
     std::string FolderNameColumn;
     std::string FolderParentIdColumn;
@@ -232,6 +242,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     TOnAfterExportReport OnAfterExportReport;
     TOnBeforeImportReport OnBeforeImportReport;
     TOnAfterImportReport OnAfterImportReport;
+    TOnNotice OnNotice;
     bool AutoNames = false;
     std::string PasswordPatern;
     std::string ExportDirectory;
@@ -262,9 +273,17 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool ProgressRunOpen() const { return progressRun_ != TProgressRun::None; }
     // The window that the open run shows, or none (no run open, or a run without the window).
     [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
+    // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
+    void CheckNameSettings() const;
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };
+    // The folder FolderName under ParentId, made when there is none, in FolderId; false when it
+    // could not be made. Serialised with every other import's look-up of that name under that parent
+    // (for the transaction in progress); of folders that share the name already, the lowest id is
+    // taken and OnNotice says so.
+    [[nodiscard]] bool FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
+                                          std::int32_t& FolderId);
     // Whether the progress operations work on the window: as the open run settled it, or, outside
     // a run, as ShowProgress says.
     [[nodiscard]] bool ProgressWindowInUse() const;

@@ -4,8 +4,10 @@
 # desktop-file-utils checks the explorer's desktop file.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
-          libpq-dev postgresql qt6-base-dev libcli11-dev clang libclang-rt-14-dev
-          help2man man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils)
+          libpq-dev postgresql qt6-base-dev libcli11-dev
+          help2man man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils
+          # the fuzz build: clang, and its runtime, which holds libFuzzer (scripts/run-fuzz.sh)
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -187,6 +187,11 @@ bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
             window->UpdateLabel();
         }
         result = ExportReport(ids[i], folderId, names[i]);
+        if (!result && LastExportError.rfind("report ", 0) != 0) {
+            // The run's error names the report it ended at, whatever the reason.
+            LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
+                              "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
+        }
         if (window != nullptr) {
             window->UpdateProgress();
         }
@@ -201,12 +206,13 @@ namespace {
 
 // A folder run reads the tree and its items as of one moment, in one transaction on the query's
 // connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement. The run itself changes nothing; it
+// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
+// transaction, see ado::TTransactionKind). The run itself changes nothing; it
 // commits at the end, also when the run failed, so that whatever a host's event handler wrote on
 // the same connection stays. A commit that fails after a successful run reaches the caller.
 template <class Run>
 bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection());
+    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
     return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 

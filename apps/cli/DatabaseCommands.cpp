@@ -24,11 +24,12 @@ namespace {
 
 struct InitOptions {
     DatabaseOption db;
+    LayoutOptions layout;
 };
 
 struct ListOptions {
     DatabaseOption db;
-    SettingsOptions settings;
+    LayoutOptions layout;
     bool json = false;
 };
 
@@ -179,16 +180,20 @@ class ListingView {
 };
 
 void RunInit(const InitOptions& o) {
-    ado::TADOConnection connection(o.db.Resolve());
-    const int created = rb::CreateExplorerTables(connection);
-    std::cout << (created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed\n"
-                  : created == 2 ? "created RBFOLDER and RBITEM\n"
-                                 : "created the missing one of RBFOLDER and RBITEM\n");
+    // The one command that may create a database file.
+    const Session names(o.layout);  // the layout's names, checked
+    const rb::TppReportExplorer& explorer = names.Explorer();
+    ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWriteCreate);
+    const int created = rb::CreateExplorerTables(connection, explorer);
+    const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
+    std::cout << (created == 0   ? both + " exist already; nothing changed\n"
+                  : created == 2 ? "created " + both + "\n"
+                                 : "created the missing one of " + both + "\n");
 }
 
 void RunList(const ListOptions& o) {
-    Session session(o.settings);
-    session.Connect(o.db.Resolve());
+    Session session(o.layout);
+    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
@@ -204,9 +209,13 @@ void AddDatabaseCommands(CLI::App& app) {
     {
         auto o = std::make_shared<InitOptions>();
         CLI::App* init = app.add_subcommand("init",
-                                            "Create the explorer tables RBFOLDER and RBITEM with the default "
-                                            "column names, unless they exist");
+                                            "Create the explorer database and its tables (RBFOLDER and "
+                                            "RBITEM, with the default column names, "
+                                            "unless --folder-table, --item-table or --field name them "
+                                            "otherwise), unless they exist. The only "
+                                            "command that creates a database file");
         o->db.AddTo(*init);
+        o->layout.AddTo(*init);
         init->callback([o] { RunInit(*o); });
     }
     {
@@ -215,8 +224,7 @@ void AddDatabaseCommands(CLI::App& app) {
             "ls",
             "Print the folder tree with each folder's items: id, name, size, type, modified, template form");
         o->db.AddTo(*ls);
-        ls->add_option("--field", o->settings.fieldNames,
-                       "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName");
+        o->layout.AddTo(*ls);
         ls->add_flag("--json", o->json, "One JSON object: items at the root, the folder tree, unfiled items");
         ls->callback([o] { RunList(*o); });
     }

@@ -343,6 +343,47 @@ TEST_P(ExportTest, HostWritesDuringAFolderRunAreKept) {
         Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name LIKE 'log %'").FieldByName("C").AsInteger(), 2);
 }
 
+// Another program changes the folder while a run is under way: the run writes the folder as it was
+// when it began, and the other program's writes go through at once.
+TEST_P(ExportTest, AFolderRunIsOneSnapshotAndHoldsUpNoWriter) {
+    const auto folder = AddFolder("F", 0);
+    for (const char* n : {"r1", "r2", "r3"}) {
+        AddItem(folder, n, kTemplate);
+    }
+    ado::TADOConnection other(db_->Url());
+    bool changed = false;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string&) {
+        if (!changed) {
+            changed = true;
+            other.Execute("DELETE FROM RBITEM WHERE Name = 'r3'");
+            ado::TADOQuery insert(&other);
+            insert.SQL().Add("INSERT INTO RBITEM (FolderId, Name, Size, ItemType) VALUES (:F, 'r4', 0, 1)");
+            insert.ParamByName("F").Value = folder;
+            ASSERT_EQ(insert.ExecSQL(), 1);
+        }
+    };
+    ASSERT_TRUE(component_->ExportFolder(folder)) << component_->LastExportError;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"F#r1.vav", "F#r2.vav", "F#r3.vav"}));
+    ado::TADOQuery count(&other);
+    count.SQL().Add("SELECT COUNT(*) AS C FROM RBITEM WHERE Name IN ('r3', 'r4')");
+    count.Open();
+    EXPECT_EQ(count.FieldByName("C").AsInteger(), 1) << "the other program's writes went through";
+}
+
+TEST_P(ExportTest, ARunThatFailsNamesTheReportAndTheReason) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "good", kTemplate);
+    const auto kept = AddItem(folder, "kept", kTemplate);
+    AddItem(folder, "after", kTemplate);
+    testing::WriteBytes(out.File("F#kept.vav"), "old");
+    ASSERT_EQ(::chmod(out.File("F#kept.vav").c_str(), 0444), 0);
+    EXPECT_FALSE(component_->ExportFolder(folder));
+    EXPECT_EQ(component_->LastExportError, "report " + std::to_string(kept) + " \"kept\": \"" +
+                                               out.File("F#kept.vav") + "\" is read-only");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"F#good.vav", "F#kept.vav"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          testing::EngineName);
 
