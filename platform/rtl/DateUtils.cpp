@@ -52,6 +52,31 @@ const char* Strptime(const char* text, const std::string& format, std::tm& t) {
     return ::strptime(text, format.c_str(), &t);
 }
 
+// Reads exactly `width` digits at pos; answers false when they are not all digits.
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t width, int& value) {
+    if (pos + width > text.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    pos += width;
+    return true;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
 const char* SkipSpaces(const char* p) {
     while (*p == ' ') {
         ++p;
@@ -199,6 +224,50 @@ std::string DateTimeToISO(TDateTime value) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
                   p.minute, p.second, p.millisecond);
     return buf;
+}
+
+std::optional<TDateTime> ISOToDateTime(std::string_view text) {
+    DateTimeParts parts;
+    std::size_t pos = 0;
+    if (!ReadNumber(text, pos, 4, parts.year) || !Expect(text, pos, '-') ||
+        !ReadNumber(text, pos, 2, parts.month) || !Expect(text, pos, '-') ||
+        !ReadNumber(text, pos, 2, parts.day)) {
+        return std::nullopt;
+    }
+    parts.hour = parts.minute = parts.second = parts.millisecond = 0;
+    double fraction = 0;
+    if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
+        ++pos;
+        if (!ReadNumber(text, pos, 2, parts.hour) || !Expect(text, pos, ':') ||
+            !ReadNumber(text, pos, 2, parts.minute)) {
+            return std::nullopt;
+        }
+        if (Expect(text, pos, ':') && !ReadNumber(text, pos, 2, parts.second)) {
+            return std::nullopt;
+        }
+        if (Expect(text, pos, '.')) {
+            double scale = 0.1;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                fraction += (text[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+        }
+    }
+    // What may follow is a zone (+02, -05:30, Z); anything else is not a timestamp.
+    if (pos < text.size() && text[pos] != '+' && text[pos] != '-' && text[pos] != 'Z') {
+        return std::nullopt;
+    }
+    int ms = static_cast<int>(std::lround(fraction * 1000));
+    if (ms > 999) {
+        ms = 999;
+    }
+    parts.millisecond = ms;
+    try {
+        return EncodeDateTime(parts);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace rtl

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,5 +57,8 @@ struct DateTimeParts {
 // ISO 8601 form "YYYY-MM-DDTHH:MM:SS.mmm", for machine-readable output; raises EConvertError for a
 // value out of that range.
 [[nodiscard]] std::string DateTimeToISO(TDateTime value);
+// Reads "YYYY-MM-DD[( |T)HH:MM[:SS[.fraction]]][zone]", as engines and people write ISO dates, to
+// the millisecond; a zone suffix (+02, -05:30, Z) is ignored. Empty for anything else.
+[[nodiscard]] std::optional<TDateTime> ISOToDateTime(std::string_view text);
 
 }  // namespace rtl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/rtl/Errors.h"
@@ -77,6 +78,31 @@ TEST(DateUtils, PatternsThatReadBackWhatTheyWrite) {
     EXPECT_EQ(TimeFormatWithSeconds("%I:%M:%S %p"), "%I:%M:%S %p");
     EXPECT_EQ(TimeFormatWithSeconds("%T"), "%T");
     EXPECT_EQ(TimeFormatWithSeconds("%H:%M"), "%H:%M:%S");
+}
+
+TEST(DateUtils, IsoTextReadsBackWhatDateTimeToIsoWrites) {
+    const TDateTime v = EncodeDateTime({2026, 1, 2, 3, 4, 5, 678});
+    EXPECT_EQ(DateTimeToISO(v), "2026-01-02T03:04:05.678");
+    EXPECT_EQ(ISOToDateTime(DateTimeToISO(v)), v);
+    const struct {
+        const char* text;
+        std::optional<TDateTime> value;
+    } cases[] = {
+        {"2026-01-02", EncodeDateTime({2026, 1, 2})},
+        {"2026-01-02 03:04", EncodeDateTime({2026, 1, 2, 3, 4, 0, 0})},
+        {"2026-01-02T03:04:05", EncodeDateTime({2026, 1, 2, 3, 4, 5, 0})},
+        {"2026-01-02 03:04:05.5+02", EncodeDateTime({2026, 1, 2, 3, 4, 5, 500})},
+        {"2026-01-02 03:04:05.9999Z", EncodeDateTime({2026, 1, 2, 3, 4, 5, 999})},
+        {"2026-1-02", std::nullopt},
+        {"2026-02-30", std::nullopt},
+        {"2026-01-02x03:04", std::nullopt},
+        {"2026-01-02T03", std::nullopt},
+        {"2026-01-02 03:04:05 junk", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ISOToDateTime(c.text), c.value) << c.text;
+    }
 }
 
 }  // namespace
