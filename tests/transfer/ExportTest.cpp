@@ -442,8 +442,9 @@ TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
     component_->AutoNames = true;
     const auto scans = [&](const char* table) {
         (void)Select("SELECT pg_stat_clear_snapshot() IS NULL AS C");
-        return Select(std::string("SELECT COALESCE(seq_scan, 0) + COALESCE(idx_scan, 0) AS S FROM "
-                                  "pg_stat_xact_user_tables WHERE schemaname = current_schema() AND relname = '") +
+        return Select(std::string(
+                          "SELECT COALESCE(seq_scan, 0) + COALESCE(idx_scan, 0) AS S FROM "
+                          "pg_stat_xact_user_tables WHERE schemaname = current_schema() AND relname = '") +
                       table + "'")
             .FieldByName("S")
             .AsInteger();
