@@ -1,5 +1,8 @@
-// The statements on RBFOLDER.
+// The statements on the folder table (RBFOLDER unless the explorer names another).
+#include <algorithm>
+
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "database/QueryDiscipline.h"
 #include "platform/ado/ADOQuery.h"
 
@@ -17,7 +20,7 @@ constexpr std::int32_t kNoFolder = -1;
 bool TVuzazuz::RunSQLSelectFolder(std::int32_t FolderId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderIdColumn + "=:FOLDERID ");
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     return q.RecordCount() == 1;
@@ -26,7 +29,7 @@ bool TVuzazuz::RunSQLSelectFolder(std::int32_t FolderId) {
 bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderNameColumn + "=:ITEMNAME AND " +
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderNameColumn + "=:ITEMNAME AND " +
                    FolderParentIdColumn + "=:PARENTID ");
     SetString(q, "ITEMNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
@@ -34,15 +37,34 @@ bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t Pare
     return q.RecordCount() == 1;
 }
 
+TVuzazuz::TFolderRow TVuzazuz::SelectFolderRow(std::int32_t folderId) {
+    if (folderRun_ != nullptr) {
+        if (const auto known = folderRun_->folders.find(folderId); known != folderRun_->folders.end()) {
+            return known->second;
+        }
+    }
+    TFolderRow row;
+    row.exists = RunSQLSelectFolder(folderId);
+    if (row.exists) {
+        ado::TADOQuery& q = Query();
+        row.parent = q.FieldByName(FolderParentIdColumn).Value();
+        row.name = q.FieldByName(FolderNameColumn).AsString();
+    }
+    if (folderRun_ != nullptr) {
+        folderRun_->folders.emplace(folderId, row);
+    }
+    return row;
+}
+
 std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
     std::int32_t result = kNoFolder;
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(
-        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " +
+                   FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
         result = q.FieldByName(FolderIdColumn).Value().AsInteger();
     }
@@ -52,18 +74,18 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
 bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(
-        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " +
+                   FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
     std::int32_t result = kNotFound;
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderIdColumn + "=:FOLDERID ");
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (q.RecordCount() == 1) {
@@ -80,12 +102,12 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
         return result;
     }
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID AND " + FolderIdColumn +
-                   ">:FOLDERID " + "ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID AND " +
+                   FolderIdColumn + ">:FOLDERID " + "ORDER BY " + FolderIdColumn);
     SetInteger(q, "PARENTID", parentId);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         result = VarToInt(q.FieldByName(FolderIdColumn).Value());
     }
     return result;
@@ -94,17 +116,45 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
 bool TVuzazuz::RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " INSERT INTO RBFOLDER (" + FolderNameColumn + " ,  " + FolderParentIdColumn + " ) " +
-                   " VALUES               (:FOLDERNAME , :PARENTID ) ");
+    Replace(q, " INSERT INTO " + FolderTable + " (" + FolderNameColumn + " ,  " + FolderParentIdColumn +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) ");
     SetString(q, "FOLDERNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
     return q.ExecSQL() == 1;
 }
 
+bool TVuzazuz::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
+                                  std::int32_t& FolderId) {
+    LockName(Query(), "folder", ParentId, FolderName);
+    if (!RunSQLSelectFolder(FolderName, ParentId)) {
+        ado::TADOQuery& q = Query();
+        if (q.RecordCount() > 1) {
+            // Two runs that once made the same folder at the same moment: the first one made stays
+            // the folder of the name, and no import of that path fails for the other.
+            std::int32_t lowest = VarToInt(q.FieldByName(FolderIdColumn).Value());
+            for (q.Next(); !q.Eof(); q.Next()) {
+                lowest = std::min(lowest, VarToInt(q.FieldByName(FolderIdColumn).Value()));
+            }
+            if (OnNotice) {
+                OnNotice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
+                         "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
+                         std::to_string(lowest));
+            }
+            FolderId = lowest;
+            return true;
+        }
+        if (!RunSQLInsertFolder(FolderName, ParentId) || !RunSQLSelectFolder(FolderName, ParentId)) {
+            return false;
+        }
+    }
+    FolderId = VarToInt(Query().FieldByName(FolderIdColumn).Value());
+    return true;
+}
+
 bool TVuzazuz::RunSQLDeleteAllFolders() {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " DELETE * FROM RBFOLDER ");
+    Replace(q, " DELETE * FROM " + FolderTable + " ");
     return q.ExecSQL() >= 0;
 }
 

@@ -1,13 +1,16 @@
-// The statements on RBITEM and the template and blob loads.
+// The statements on the item table (RBITEM unless the explorer names another) and the template and
+// blob loads.
 #include <string>
 
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz {
 
@@ -17,42 +20,6 @@ using namespace statement;
 
 constexpr std::int32_t kNotFound = -10000;
 constexpr std::size_t kMaxItemName = 75;
-
-// The first `limit` characters. Names are bytes; where they form valid UTF-8 (the system code page
-// here), a character is a whole sequence, so a cut never leaves half a character behind.
-std::string FirstCharacters(std::string_view name, std::size_t limit) {
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    bool utf8 = true;
-    std::vector<std::size_t> starts;
-    while (pos < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[pos]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || pos + length > name.size()) {
-            utf8 = false;
-            break;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(name[pos + i]) & 0xC0) != 0x80) {
-                utf8 = false;
-            }
-        }
-        if (!utf8) {
-            break;
-        }
-        starts.push_back(pos);
-        pos += length;
-        ++count;
-    }
-    if (!utf8) {
-        return std::string(name.substr(0, limit));
-    }
-    return count <= limit ? std::string(name) : std::string(name.substr(0, starts[limit]));
-}
 
 // The date-time as the general float format writes it (15 significant digits), read back.
 double Normalized(rtl::TDateTime value) {
@@ -68,17 +35,33 @@ bool IsTemplateColumn(std::string_view column) {
 bool TVuzazuz::RunSQLSelectReport(std::int32_t ItemId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemIdColumn + "=:ITEMID");
+    std::string sql = " SELECT * FROM " + ItemTable + " WHERE " + ItemIdColumn + "=:ITEMID";
+    // In a folder run the row that the query still holds, unmoved and for this id, is the row the
+    // statement would read again from the run's snapshot: the template load takes it from there.
+    if (folderRun_ != nullptr && folderRun_->openItem == ItemId && q.Active() && !q.Eof() &&
+        q.SQL().Text() == folderRun_->openText) {
+        if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
+            id != nullptr && id->Value == rtl::Variant(ItemId)) {
+            return folderRun_->openFound;
+        }
+    }
+    Replace(q, std::move(sql));
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
-    return q.RecordCount() == 1;
+    const bool found = q.RecordCount() == 1;
+    if (folderRun_ != nullptr) {
+        folderRun_->openItem = ItemId;
+        folderRun_->openText = q.SQL().Text();
+        folderRun_->openFound = found;
+    }
+    return found;
 }
 
 bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " + ItemNameColumn +
-                   "=:ITEMNAME ");
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+                   ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     q.Open();
@@ -88,8 +71,8 @@ bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemNa
 std::int32_t TVuzazuz::RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " + ItemNameColumn +
-                   "=:ITEMNAME ");
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+                   ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     q.Open();
@@ -102,10 +85,11 @@ std::int32_t TVuzazuz::RunSQLGetReportId(std::int32_t FolderId, std::string_view
 bool TVuzazuz::RunSQLSelectReports(std::int32_t FolderId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID ORDER BY " + ItemIdColumn);
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID ORDER BY " +
+                   ItemIdColumn);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
@@ -119,12 +103,13 @@ bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
     }
     ado::TADOQuery& q = Query();
     statement::Replace(
-        q, " INSERT INTO RBITEM (" + ItemFolderIdColumn + "," + ItemNameColumn + "," + ItemSizeColumn + "," +
-               ItemTypeColumn + "," + ItemModifiedColumn + "," + ItemDeletedColumn + ") " +
+        q, " INSERT INTO " + ItemTable + " (" + ItemFolderIdColumn + "," + ItemNameColumn + "," +
+               ItemSizeColumn + "," + ItemTypeColumn + "," + ItemModifiedColumn + "," + ItemDeletedColumn +
+               ") " +
                " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
                ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
     SetInteger(q, "FOLDERID", ItemInfo.FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemInfo.ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemInfo.ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", ItemInfo.ItemSize);
     SetInteger(q, "ITEMTYPE", ItemInfo.ItemType);
     SetFloat(q, "MODIFIED", Normalized(ItemInfo.Modified));
@@ -143,20 +128,23 @@ bool TVuzazuz::RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemNa
         return false;
     }
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " INSERT INTO RBITEM (" + ItemFolderIdColumn + " , " + ItemNameColumn + " , " +
-                              ItemSizeColumn + " , " + ItemTypeColumn + " , " + ItemTemplateColumn + ") " +
+    statement::Replace(q, " INSERT INTO " + ItemTable + " (" + ItemFolderIdColumn + " , " + ItemNameColumn +
+                              " , " + ItemSizeColumn + " , " + ItemTypeColumn + " , " + ItemTemplateColumn +
+                              ") " +
                               " VALUES             (:FOLDERID, :ITEMNAME, :ITEMSIZE, 1        , :TEMPLATE) ");
     SetInteger(q, "FOLDERID", FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", static_cast<std::int32_t>(Template.size()));
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
 }
 
 bool TVuzazuz::RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template) {
-    // No refresh: every caller has run a refreshing operation before.
+    // No refresh: every caller has run a refreshing operation before. The names may have been set
+    // since, so they are checked all the same.
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " UPDATE RBITEM SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn + "=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+                              SqlName("ItemIdColumn", ItemIdColumn) + "=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
@@ -165,8 +153,9 @@ bool TVuzazuz::RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template
 bool TVuzazuz::RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemName,
                                   std::string_view Template) {
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " UPDATE RBITEM SET TEMPLATE=:TEMPLATE  WHERE (" + ItemFolderIdColumn +
-                              "=:FOLDERID AND " + ItemNameColumn + "=:ITEMNAME) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+                              SqlName("ItemFolderIdColumn", ItemFolderIdColumn) + "=:FOLDERID AND " +
+                              SqlName("ItemNameColumn", ItemNameColumn) + "=:ITEMNAME) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
@@ -175,15 +164,12 @@ bool TVuzazuz::RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemNa
 
 bool TVuzazuz::RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName, std::string_view Value,
                                 ado::TFieldType FieldType) {
-    // The column name is the one piece of this statement that cannot be bound: only a plain
-    // identifier may go into the text.
-    if (!ado::IsPlainIdentifier(ColumnName)) {
-        throw rtl::EArgumentError("Invalid blob column name '" + std::string(ColumnName) +
-                                  "': only letters, digits and underscores are allowed");
-    }
+    // The column name is the one piece of this statement that cannot be bound: only an identifier
+    // may go into the text.
+    const std::string column(ColumnName);
     ado::TADOQuery& q = Query();
-    statement::Replace(
-        q, " UPDATE RBITEM SET " + std::string(ColumnName) + "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET " +
+                              SqlName("blob column name", column) + "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "BLOB", FieldType, Value);
     return q.ExecSQL() == 1;
@@ -192,7 +178,7 @@ bool TVuzazuz::RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName
 bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " DELETE * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+    statement::Replace(q, " DELETE * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
                               ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
@@ -202,15 +188,15 @@ bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemNa
 bool TVuzazuz::RunSQLDeleteAllReports() {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " DELETE * FROM RBITEM ");
+    statement::Replace(q, " DELETE * FROM " + ItemTable + " ");
     return q.ExecSQL() >= 0;
 }
 
 std::int32_t TVuzazuz::RunSQLSelectRecycleBinId() {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q,
-                       " SELECT " + ItemFolderIdColumn + " FROM RBITEM WHERE " + ItemFolderIdColumn + "<0 ");
+    statement::Replace(
+        q, " SELECT " + ItemFolderIdColumn + " FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "<0 ");
     q.Open();
     if (q.RecordCount() != 1) {
         return kNotFound;

@@ -5,6 +5,7 @@
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -36,11 +37,6 @@ const FieldNameSetting kFieldNames[] = {
 };
 
 }  // namespace
-
-int CreateExplorerDatabase(const std::string& url) {
-    ado::TADOConnection connection(url);
-    return rb::CreateExplorerTables(connection);
-}
 
 const std::vector<std::string>& FieldNameSettings() {
     static const std::vector<std::string> names = [] {
@@ -84,10 +80,13 @@ void Session::Apply(const Settings& s) {
             }
             throw rtl::EInvalidOperation("unknown column setting \"" + name + "\" (known: " + known + ")");
         }
-        if (column.empty()) {
-            throw rtl::EInvalidOperation("the column setting " + name + " needs a column name");
-        }
-        *field = column;
+        *field = ado::SqlIdentifier("column name for " + name, column);
+    }
+    if (s.folderTable) {
+        explorer_->FolderTableName = ado::SqlIdentifier("folder table name", *s.folderTable);
+    }
+    if (s.itemTable) {
+        explorer_->ItemTableName = ado::SqlIdentifier("item table name", *s.itemTable);
     }
     TVuzazuz& c = *component_;
     if (s.key) {
@@ -123,20 +122,10 @@ void Session::Apply(const Settings& s) {
     }
 }
 
-void Session::Open(const std::string& url) {
-    // Opening must not make a database: a file that is not there is an error, not a new file.
-    const ado::TConnectionTarget target = ado::ParseConnectionString(url);
-    if (target.Engine == ado::TDatabaseEngine::SQLite && !rtl::FileExists(target.Target)) {
-        throw rtl::EInvalidOperation("no such database file: " + target.Target);
-    }
-    auto connection = std::make_unique<ado::TADOConnection>(url);
+void Session::Open(const std::string& url, ado::TOpenMode mode) {
+    auto connection = std::make_unique<ado::TADOConnection>(url, mode);
     connection->Open();
-    for (const char* table : {"RBFOLDER", "RBITEM"}) {
-        if (!rb::TableExists(*connection, table)) {
-            throw rtl::EInvalidOperation(std::string("not an explorer database: it has no table ") + table +
-                                         " (vuzazuz init creates the tables)");
-        }
-    }
+    rb::RequireExplorerTables(*connection, *explorer_);
     auto query = std::make_unique<ado::TADOQuery>(connection.get());
     // The data sets point the explorer's pipelines at this database only once their queries ran.
     auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
@@ -151,6 +140,17 @@ void Session::Open(const std::string& url) {
     displayName_ = ado::DescribeConnection(url);
 }
 
+void Session::UseLayout() {
+    ado::TADOConnection& connection = Connection();
+    rb::RequireExplorerTables(connection, *explorer_);
+    dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, connection);
+}
+
+int Session::CreateTables(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadWriteCreate);
+    return rb::CreateExplorerTables(connection, *explorer_);
+}
+
 void Session::Close() {
     if (component_ != nullptr) {
         component_->SetAdoQuery(nullptr);
@@ -159,6 +159,29 @@ void Session::Close() {
     dataSets_.reset();
     connection_.reset();
     displayName_.clear();
+}
+
+std::string Session::MissingIndexHint() {
+    // Below this many items every statement is quick enough with or without them.
+    constexpr int kLargeTable = 5000;
+    ado::TADOConnection& connection = Connection();
+    if (!rb::TableHasMoreRows(connection, explorer_->ItemTableName, kLargeTable)) {
+        return {};
+    }
+    const std::vector<rb::ExplorerIndex> missing = rb::MissingExplorerIndexes(connection, *explorer_);
+    if (missing.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const rb::ExplorerIndex& index : missing) {
+        std::string columns;
+        for (const std::string& column : index.columns) {
+            columns += (columns.empty() ? "" : ", ") + column;
+        }
+        names += (names.empty() ? "" : ", ") + index.table + " (" + columns + ")";
+    }
+    return "hint: the tables are large and have no index on " + names +
+           "; `vuzazuz init --indexes` adds them";
 }
 
 Listing Session::ReadListing() {

@@ -1,26 +1,35 @@
 // Report and folder export: report items of the database into exchange files.
 #include <cerrno>
+#include <map>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
+#include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "transfer/FileNames.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz {
 
 namespace {
 
-// A date column's value; a column left empty (Null) reads as no date.
-double DateValue(const rtl::Variant& value) {
-    return value.IsNull() ? 0.0 : value.AsDateTime();
+// The column that the template load by item id reads.
+constexpr std::string_view kTemplateColumn = "TEMPLATE";
+
+std::string ReportText(std::int32_t itemId, std::string_view itemName) {
+    return "report " + std::to_string(itemId) + " \"" + std::string(itemName) + "\"";
 }
 
 }  // namespace
@@ -28,14 +37,28 @@ double DateValue(const rtl::Variant& value) {
 bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const std::string& itemName) {
     bool result = false;
     LastExportError.clear();
+    const std::string report = ReportText(itemId, itemName);
     try {
+        const TNameDelimiters delimiters{FolderDelimiter, RecycleBinDelimiter};
+        const bool recycleBin = folderId < 0;
         std::string baseName = itemName;
-        if (AutoNames && !EncodeName(folderId, itemName, baseName)) {
-            return false;
+        std::vector<std::string> folders;
+        if (AutoNames) {
+            Initialize();
+            folders = FolderPath(folderId);
+            baseName = EncodeBaseName(folders, itemName, recycleBin, delimiters);
+            if (baseName.empty()) {
+                LastExportError = report + " has no name to give its file";
+                return false;
+            }
         }
-        // Whatever the database holds, the file stays inside the export directory.
-        if (!IsPlainBaseName(baseName)) {
-            LastExportError = "\"" + baseName + "\" is not a valid file name";
+        // What goes out must come back in as the same report in the same folder; and whatever the
+        // database holds, the file stays inside the export directory.
+        if (const std::string problem =
+                BaseNameProblem(baseName, folders, itemName, recycleBin, AutoNames, delimiters);
+            !problem.empty()) {
+            LastExportError =
+                report + " cannot be exported under a name that reads back the same: " + problem;
             return false;
         }
         const std::string target =
@@ -45,19 +68,34 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             return false;
         }
         if (!RunSQLSelectReport(itemId)) {
+            LastExportError = "there is no report with item id " + std::to_string(itemId);
             return false;
         }
         ado::TADOQuery& q = Query();
         TZavaItemInfo info;
-        info.Deleted = DateValue(q.FieldByName(ItemDeletedColumn).Value());
-        info.FolderId = folderId;
-        info.ItemId = itemId;
-        info.Modified = DateValue(q.FieldByName(ItemModifiedColumn).Value());
-        info.ItemName = q.FieldByName(ItemNameColumn).AsString();
-        info.ItemSize = VarToInt(q.FieldByName(ItemSizeColumn).Value());
-        info.ItemType = VarToInt(q.FieldByName(ItemTypeColumn).Value());
-        info.Template = LoadReportFromDatabaseByStream(itemId);
+        try {
+            info.Deleted = DateColumn(q, ItemDeletedColumn);
+            info.FolderId = folderId;
+            info.ItemId = itemId;
+            info.Modified = DateColumn(q, ItemModifiedColumn);
+            info.ItemName = q.FieldByName(ItemNameColumn).AsString();
+            info.ItemSize = IntegerColumn(*this, q, ItemSizeColumn);
+            info.ItemType = IntegerColumn(*this, q, ItemTypeColumn);
+        } catch (const rtl::EConvertError& e) {
+            throw rtl::EConvertError(report + ": " + e.Message());
+        }
+        try {
+            info.Template = LoadReportFromDatabaseByStream(itemId);
+        } catch (const rtl::Exception& e) {
+            // An empty blob is no template form either; say which of the two it was.
+            const ado::TField* stored = Query().FindField(kTemplateColumn);
+            LastExportError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
+                                  ? report + " has no template"
+                                  : report + ": its template cannot be read: " + e.Message();
+            return false;
+        }
         if (info.Template.empty()) {
+            LastExportError = report + " has no template";
             return false;
         }
         if (OnBeforeExportReport) {
@@ -86,7 +124,9 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
 }
 
 bool TVuzazuz::ExportReport(std::int32_t itemId) {
+    LastExportError.clear();
     if (!RunSQLSelectReport(itemId)) {
+        LastExportError = "there is no report with item id " + std::to_string(itemId);
         return false;
     }
     ado::TADOQuery& q = Query();
@@ -96,6 +136,7 @@ bool TVuzazuz::ExportReport(std::int32_t itemId) {
 }
 
 bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
+    LastExportError.clear();
     if (options == TExpImpFolderOptions::tExpImpFolderOnly) {
         // The run is this call's own: the window closes on every path, and an error of closing it
         // reaches the caller unless the run already failed.
@@ -116,20 +157,24 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
 }
 
 bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
-    if (folderId >= 1 && !RunSQLSelectFolder(folderId)) {
+    const auto folderExists = [this](std::int32_t id) {
+        if (folderRun_ != nullptr) {
+            if (const auto known = folderRun_->folders.find(id); known != folderRun_->folders.end()) {
+                return known->second.exists;
+            }
+        }
+        return RunSQLSelectFolder(id);
+    };
+    if (folderId >= 1 && !folderExists(folderId)) {
+        LastExportError = "there is no folder with id " + std::to_string(folderId);
         return false;
     }
     bool result = true;
     std::vector<std::string> names;
     std::vector<std::int32_t> ids;
-    if (RunSQLSelectReports(folderId)) {
-        ado::TADOQuery& q = Query();
-        while (!q.Eof()) {
-            names.push_back(q.FieldByName(ItemNameColumn).AsString());
-            ids.push_back(VarToInt(q.FieldByName(ItemIdColumn).Value()));
-            q.Next();
-        }
-        q.Close();
+    for (TListedReport& report : FolderReports(folderId)) {
+        names.push_back(std::move(report.name));
+        ids.push_back(VarToInt(report.id));
     }
     if (names.empty()) {
         return true;
@@ -149,6 +194,11 @@ bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
             window->UpdateLabel();
         }
         result = ExportReport(ids[i], folderId, names[i]);
+        if (!result && LastExportError.rfind("report ", 0) != 0) {
+            // The run's error names the report it ended at, whatever the reason.
+            LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
+                              "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
+        }
         if (window != nullptr) {
             window->UpdateProgress();
         }
@@ -163,24 +213,98 @@ namespace {
 
 // A folder run reads the tree and its items as of one moment, in one transaction on the query's
 // connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement. The run itself changes nothing; it
+// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
+// transaction, see ado::TTransactionKind). The run itself changes nothing; it
 // commits at the end, also when the run failed, so that whatever a host's event handler wrote on
 // the same connection stays. A commit that fails after a successful run reaches the caller.
 template <class Run>
 bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection());
+    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
     return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 
 }  // namespace
 
+// In the run's snapshot a statement answers what it answered before: what the run read is kept
+// until the run ends (see TFolderRun).
+template <class Run>
+bool TVuzazuz::InFolderRun(Run&& run) {
+    return InReadSnapshot(Query(), [&] {
+        folderRun_ = std::make_unique<TFolderRun>();
+        const rtl::Finally forget([this]() noexcept { folderRun_.reset(); });
+        return run();
+    });
+}
+
+std::vector<TVuzazuz::TListedReport> TVuzazuz::FolderReports(std::int32_t folderId) {
+    if (folderRun_ != nullptr) {
+        if (const auto known = folderRun_->listings.find(folderId); known != folderRun_->listings.end()) {
+            return known->second;
+        }
+    }
+    std::vector<TListedReport> reports;
+    if (RunSQLSelectReports(folderId)) {
+        ado::TADOQuery& q = Query();
+        while (!q.Eof()) {
+            reports.push_back(
+                {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+            q.Next();
+        }
+        q.Close();
+    }
+    if (folderRun_ != nullptr) {
+        folderRun_->listings.emplace(folderId, reports);
+    }
+    return reports;
+}
+
+void TVuzazuz::ReadRunListings() {
+    if (folderRun_ == nullptr || FolderList->Count() < 2) {
+        return;
+    }
+    ado::TADOQuery& q = Query();
+    if (rb::HasIndex(*q.Connection(), ItemTable, {ItemFolderIdColumn})) {
+        return;
+    }
+    std::map<std::int32_t, std::vector<TListedReport>> listings;
+    for (const std::string& id : *FolderList) {
+        listings.emplace(rtl::StrToInt(id), std::vector<TListedReport>());
+    }
+    // The same rows in the same order as each folder's listing: by folder, then by id.
+    statement::Replace(q, " SELECT " + ItemFolderIdColumn + ", " + ItemIdColumn + ", " + ItemNameColumn +
+                              " FROM " + ItemTable + " ORDER BY " + ItemFolderIdColumn + ", " + ItemIdColumn);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const rtl::Variant folder = q.FieldByName(ItemFolderIdColumn).Value();
+        const rtl::TVarType kind = folder.VarType();
+        if (kind == rtl::TVarType::varNull) {
+            continue;
+        }
+        if (kind != rtl::TVarType::varInteger && kind != rtl::TVarType::varInt64) {
+            // A folder id that the statement's comparison would have to convert: each folder's
+            // listing is left to that statement.
+            q.Close();
+            return;
+        }
+        const auto listing = listings.find(static_cast<std::int32_t>(folder.AsInt64()));
+        if (listing == listings.end() || folder.AsInt64() != listing->first) {
+            continue;
+        }
+        listing->second.push_back(
+            {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+    }
+    q.Close();
+    folderRun_->listings.merge(listings);
+}
+
 bool TVuzazuz::ExportFolder(std::int32_t folderId) {
-    return InReadSnapshot(Query(),
-                          [&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
+    LastExportError.clear();
+    return InFolderRun([&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
 }
 
 bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
-    return InReadSnapshot(Query(), [&] {
+    LastExportError.clear();
+    return InFolderRun([&] {
         EmptyFolderList();
         return rtl::TryFinally([&] { return ExportFolderTree(folderId); }, [this] { EmptyFolderList(); });
     });
@@ -189,6 +313,7 @@ bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
 bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
     FolderList->Add(std::to_string(folderId));
     GetChildFolders(folderId);
+    ReadRunListings();
     return rtl::TryFinally(
         [&] {
             InitializeProgressForm();
@@ -266,6 +391,10 @@ bool TVuzazuz::IsFolderSibling(std::int32_t folderId1, std::int32_t folderId2) {
 }
 
 std::int32_t TVuzazuz::GetNrReportsInFolder(std::int32_t folderId) {
+    if (folderRun_ != nullptr) {
+        // The run lists the folder's reports once: for the count now and for the export later.
+        return static_cast<std::int32_t>(FolderReports(folderId).size());
+    }
     return RunSQLSelectReports(folderId) ? Query().RecordCount() : 0;
 }
 

@@ -8,6 +8,7 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "datafile/DataFile.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
@@ -18,13 +19,10 @@ namespace vuzazuz::cli {
 
 namespace {
 
-// Opens an existing data file for reading only; a missing path is said, never created.
+// Opens an existing data file for reading only; a path that is no file is said, never created.
 std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
-    if (rtl::DirectoryExists(path)) {
-        throw rtl::EFOpenError("\"" + path + "\" is a directory, not a data file");
-    }
-    if (!rtl::FileExists(path)) {
-        throw rtl::EFOpenError("\"" + path + "\" does not exist");
+    if (const std::string problem = rtl::FileProblem(path); !problem.empty()) {
+        throw rtl::EFOpenError("Cannot open \"" + path + "\": " + problem);
     }
     return std::make_unique<TDataFile>(path, TDataFileAccess::ReadOnly);
 }
@@ -35,7 +33,7 @@ std::string DateText(double value) {
     }
     std::ostringstream s;
     s.precision(17);
-    s << value << " (" << rtl::DateTimeToISO(value) << ")";
+    s << value << " (" << DateTimeText(value) << ")";
     return s.str();
 }
 
@@ -47,17 +45,17 @@ double ParseDateTime(const std::string& text) {
     const bool numeric = rtl::TryStrToFloat(text, days);
     rtl::FormatSettings.DecimalSeparator = decimal;
     if (numeric) {
+        if (!rtl::IsDateTimeInRange(days)) {
+            throw rtl::EConvertError("'" + text + "' is no date-time from the year 1 to the year 9999");
+        }
         return days;
     }
-    rtl::DateTimeParts p;
-    char sep = 0;
-    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.year, &p.month, &p.day, &sep,
-                              &p.hour, &p.minute, &p.second);
-    if (n != 3 && n < 6) {
+    const std::optional<double> iso = rtl::ISOToDateTime(text);
+    if (!iso) {
         throw rtl::EConvertError("'" + text +
                                  "' is not a date-time (give days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS)");
     }
-    return rtl::EncodeDateTime(p);
+    return *iso;
 }
 
 struct ShowOptions {
@@ -85,8 +83,9 @@ void RunShow(const ShowOptions& o) {
             .Add("Template", info.Template);
         std::cout << j.Str() << '\n';
     } else {
-        std::cout << "File:     " << o.file << '\n'
-                  << "ItemName: " << info.ItemName << '\n'
+        // Names and templates come from the file: nothing in them may act on the terminal.
+        std::cout << "File:     " << TerminalLine(o.file) << '\n'
+                  << "ItemName: " << TerminalLine(info.ItemName) << '\n'
                   << "FolderId: " << info.FolderId << '\n'
                   << "ItemId:   " << info.ItemId << '\n'
                   << "ItemSize: " << info.ItemSize << '\n'
@@ -94,7 +93,7 @@ void RunShow(const ShowOptions& o) {
                   << "Modified: " << DateText(info.Modified) << '\n'
                   << "Deleted:  " << DateText(info.Deleted) << '\n'
                   << "Template: " << info.Template.size() << " bytes\n"
-                  << info.Template;
+                  << TerminalLines(info.Template);
     }
     if (!small) {
         Fail(o.file + ": no report record (the section SmallReportData is missing or has no item name)");
@@ -117,9 +116,6 @@ struct PackOptions {
 };
 
 std::string ReadTemplate(const std::string& source) {
-    if (source.empty()) {
-        return {};
-    }
     if (source == "-") {
         std::ostringstream s;
         s << std::cin.rdbuf();
@@ -148,6 +144,7 @@ void RunPack(const PackOptions& o) {
     TDataFile file(o.out, std::move(memory));
     if (!session.Component().SaveExchangeData(&file, &info)) {
         Fail(o.out + ": the exchange record was not written");
+        return;
     }
     rtl::WriteFileReplacing(o.out, bytes.View());
 }
@@ -162,17 +159,10 @@ void RunRecords(const RecordsOptions& o) {
     if (const auto chosen = o.key.Resolve()) {
         file->Password = *chosen;
     }
-    rtl::TStringList sections;
-    file->GetSectionNames(sections);
-    for (const std::string& section : sections) {
-        rtl::TStringList values;
-        file->GetValueNames(section, values);
-        for (const std::string& value : values) {
-            IDataHeader h;
-            if (file->FindIdent(section, value, h)) {
-                std::cout << h.Section << '\t' << h.Ident << '\t' << h.DataSize << '\n';
-            }
-        }
+    // Each record as it stands in the file, with its own size: a name that another program wrote
+    // twice shows twice.
+    for (const IDataHeader& h : file->GetHeaders()) {
+        std::cout << TerminalLine(h.Section) << '\t' << TerminalLine(h.Ident) << '\t' << h.DataSize << '\n';
     }
 }
 
@@ -196,7 +186,14 @@ void AddDataFileCommands(CLI::App& app) {
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
         pack->add_option("OUT", o->out, "Exchange file to write")->required();
-        pack->add_option("--name", o->name, "Report name (ItemName)")->required();
+        pack->add_option("--name", o->name, "Report name (ItemName), not empty")
+            ->required()
+            ->check(CLI::Validator(
+                [](const std::string& name) {
+                    // A record without a name is no report to anything that reads it.
+                    return name.empty() ? std::string("the report name may not be empty") : std::string();
+                },
+                "NAME"));
         pack->add_option("--folder-id", o->folderId, "Folder id (default 0)");
         pack->add_option("--item-id", o->itemId, "Item id (default 0)");
         pack->add_option("--size", o->size, "Item size (default: the template's length in bytes)");
@@ -205,7 +202,8 @@ void AddDataFileCommands(CLI::App& app) {
                          "Modified date-time: days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS (default: now)");
         pack->add_option("--deleted", o->deleted, "Deleted date-time, as --modified (default 0)");
         pack->add_option("--template", o->templateFile,
-                         "File holding the template text, or - for standard input");
+                         "File holding the template text, or - for standard input")
+            ->required();
         o->key.AddTo(*pack);
         pack->callback([o] { RunPack(*o); });
     }

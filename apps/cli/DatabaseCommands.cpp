@@ -1,17 +1,22 @@
 // init and ls: create an explorer database, and list its folder tree with each folder's items.
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "host/Listing.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz::cli {
 
@@ -19,11 +24,13 @@ namespace {
 
 struct InitOptions {
     DatabaseOption db;
+    LayoutOptions layout;
+    bool indexes = false;
 };
 
 struct ListOptions {
     DatabaseOption db;
-    SettingsOptions settings;
+    LayoutOptions layout;
     bool json = false;
 };
 
@@ -46,7 +53,8 @@ class ListingView {
         PrintChildren(out, host::Listing::kRoot, 1);
         for (const std::int32_t id : detached_) {
             const host::ListedFolder& folder = *listing_.Folder(id);
-            out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
+            out << TerminalLine(folder.name) << " [" << id << "] (parent " << folder.parent
+                << " is not in the tree)\n";
             PrintItems(out, id, 1);
             PrintChildren(out, id, 1);
         }
@@ -76,8 +84,27 @@ class ListingView {
     }
 
   private:
+    // Which row a value that does not convert came from, for the message.
+    static std::string RowText(const char* kind, int row, const std::string& name) {
+        return std::string(kind) + " row " + std::to_string(row) + " (\"" + name + "\"): ";
+    }
+
+    // The modified date as a user reads it; a value that is no date says so instead of failing.
+    static std::optional<double> ModifiedDays(const rtl::Variant& v) {
+        double days = 0;
+        if (v.IsNull() || v.IsEmpty()) {
+            return std::nullopt;
+        }
+        try {
+            days = v.AsDouble();
+        } catch (const rtl::Exception&) {
+            days = std::numeric_limits<double>::quiet_NaN();
+        }
+        return days;
+    }
     static std::string ModifiedText(const rtl::Variant& v) {
-        return v.IsNull() || v.IsEmpty() ? "-" : rtl::DateTimeToISO(v.AsDouble());
+        const auto days = ModifiedDays(v);
+        return days ? DateTimeText(*days) : "-";
     }
 
     [[nodiscard]] const std::vector<std::int32_t>& Children(std::int32_t folder) const {
@@ -88,8 +115,8 @@ class ListingView {
 
     void PrintItems(std::ostream& out, std::int32_t folderId, int depth) const {
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item->name << " #"
-                << item->id << "  size " << item->size << "  type " << item->type << "  modified "
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << TerminalLine(item->name)
+                << " #" << item->id << "  size " << item->size << "  type " << item->type << "  modified "
                 << ModifiedText(item->modified) << "  template " << host::TemplateFormName(item->form)
                 << '\n';
         }
@@ -97,8 +124,8 @@ class ListingView {
 
     void PrintChildren(std::ostream& out, std::int32_t parent, int depth) const {
         for (const std::int32_t id : Children(parent)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << listing_.Folder(id)->name << " ["
-                << id << "]\n";
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
+                << TerminalLine(listing_.Folder(id)->name) << " [" << id << "]\n";
             PrintItems(out, id, depth + 1);
             PrintChildren(out, id, depth + 1);
         }
@@ -108,11 +135,16 @@ class ListingView {
         JsonObject o;
         o.Add("id", item.id).Add("folderId", item.folder).Add("name", item.name).Add("size", item.size);
         o.Add("type", item.type);
-        if (item.modified.IsNull() || item.modified.IsEmpty()) {
+        const auto days = ModifiedDays(item.modified);
+        if (!days) {
             o.AddRaw("modified", "null");
         } else {
-            o.Add("modified", item.modified.AsDouble())
-                .Add("modifiedIso", rtl::DateTimeToISO(item.modified.AsDouble()));
+            o.Add("modified", *days);
+            if (rtl::IsDateTimeInRange(*days)) {
+                o.Add("modifiedIso", rtl::DateTimeToISO(*days));
+            } else {
+                o.AddRaw("modifiedIso", "null");
+            }
         }
         o.Add("template", host::TemplateFormName(item.form));
         return o.Str();
@@ -149,15 +181,27 @@ class ListingView {
 };
 
 void RunInit(const InitOptions& o) {
-    const int created = host::CreateExplorerDatabase(o.db.Resolve());
-    std::cout << (created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed\n"
-                  : created == 2 ? "created RBFOLDER and RBITEM\n"
-                                 : "created the missing one of RBFOLDER and RBITEM\n");
+    // The one command that may create a database file.
+    const Session names(o.layout);  // the layout's names, checked
+    const rb::TppReportExplorer& explorer = names.Explorer();
+    if (o.indexes) {
+        ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
+        const int added = rb::CreateExplorerIndexes(connection, explorer);
+        std::cout << (added == 0
+                          ? std::string("the explorer's indexes exist already; nothing changed\n")
+                          : "added " + std::to_string(added) + (added == 1 ? " index\n" : " indexes\n"));
+        return;
+    }
+    const int created = names.CreateTables(o.db.Resolve());
+    const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
+    std::cout << (created == 0   ? both + " exist already; nothing changed\n"
+                  : created == 2 ? "created " + both + "\n"
+                                 : "created the missing one of " + both + "\n");
 }
 
 void RunList(const ListOptions& o) {
-    Session session(o.settings);
-    session.Connect(o.db.Resolve());
+    Session session(o.layout);
+    session.ConnectHinting(o.db.Resolve(), ado::TOpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
@@ -173,9 +217,18 @@ void AddDatabaseCommands(CLI::App& app) {
     {
         auto o = std::make_shared<InitOptions>();
         CLI::App* init = app.add_subcommand("init",
-                                            "Create the explorer tables RBFOLDER and RBITEM with the default "
-                                            "column names, unless they exist");
+                                            "Create the explorer database and its tables (RBFOLDER and "
+                                            "RBITEM, with the default column names, "
+                                            "unless --folder-table, --item-table or --field name them "
+                                            "otherwise), unless they exist. The only "
+                                            "command that creates a database file");
         o->db.AddTo(*init);
+        o->layout.AddTo(*init);
+        init->add_flag(
+            "--indexes", o->indexes,
+            "Add the indexes that the statements look rows up by (items by folder, and by folder "
+            "and name; folders by parent, and by parent and name) to an existing explorer database "
+            "where they are missing");
         init->callback([o] { RunInit(*o); });
     }
     {
@@ -184,8 +237,7 @@ void AddDatabaseCommands(CLI::App& app) {
             "ls",
             "Print the folder tree with each folder's items: id, name, size, type, modified, template form");
         o->db.AddTo(*ls);
-        ls->add_option("--field", o->settings.fieldNames,
-                       "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName");
+        o->layout.AddTo(*ls);
         ls->add_flag("--json", o->json, "One JSON object: items at the root, the folder tree, unfiled items");
         ls->callback([o] { RunList(*o); });
     }

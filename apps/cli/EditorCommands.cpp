@@ -85,7 +85,7 @@ struct EditTemplateOptions {
 void RunEditTemplate(const EditTemplateOptions& o) {
     const WindowSession windows("vuzazuz edit-template");
     Session session(o.settings);
-    session.Connect(o.db.Resolve());
+    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     std::string name = o.name;
     if (!c.RunSQLSelectReport(o.item)) {

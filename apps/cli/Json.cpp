@@ -3,11 +3,19 @@
 #include <cmath>
 #include <cstdio>
 
+#include "apps/cli/TerminalText.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz::cli {
 
 namespace {
+
+void AppendCodeEscape(std::string& out, unsigned codePoint) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04x", codePoint);
+    out += buf;
+}
 
 void AppendEscaped(std::string& out, unsigned char c) {
     switch (c) {
@@ -29,10 +37,9 @@ void AppendEscaped(std::string& out, unsigned char c) {
         default:
             break;
     }
-    if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
+    // A byte of 0x80 or above is part of a UTF-8 sequence here, not a character of its own.
+    if (c < 0x80 && IsControlCharacter(c)) {
+        AppendCodeEscape(out, c);
     } else {
         out += static_cast<char>(c);
     }
@@ -44,12 +51,19 @@ std::string JsonString(std::string_view bytes) {
     const bool utf8 = rtl::IsValidUtf8(bytes);
     std::string out = "\"";
     out.reserve(bytes.size() + 2);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80 && !utf8) {
             // Latin-1: the byte is the code point.
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            if (IsControlCharacter(c)) {
+                AppendCodeEscape(out, c);
+            } else {
+                rtl::EncodeUtf8(c, out);
+            }
+        } else if (c == 0xC2 && i + 1 < bytes.size() &&
+                   IsControlCharacter(static_cast<unsigned char>(bytes[i + 1]))) {
+            // A C1 control in UTF-8: its two bytes go out as one escape, which a terminal does not act on.
+            AppendCodeEscape(out, static_cast<unsigned char>(bytes[++i]));
         } else {
             AppendEscaped(out, c);
         }

@@ -1,7 +1,9 @@
 // A small JSON writer for the commands' --json output.
 //
 // Text that is valid UTF-8 goes out as it is; text that is not is read as Latin-1, one character per
-// byte, so every byte string has one faithful JSON form. Not thread-safe; owns only its buffer.
+// byte, so every byte string has one faithful JSON form. Control characters (C0, DEL and C1) go out
+// as \u escapes, so that no byte of the output acts on a terminal. Not thread-safe; owns only its
+// buffer.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,10 @@
 #include "apps/cli/Session.h"
 
 #include <cstdlib>
+#include <iostream>
 
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -65,10 +68,64 @@ void SettingsOptions::AddTo(CLI::App& command) {
         .add_option("--template-format", templateFormat,
                     "How import stores templates: text or binary (default binary)")
         ->check(CLI::IsMember({"text", "binary"}));
-    command.add_option(
-        "--field", fieldNames,
-        "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName (" + Known() + ")");
+    layout.AddTo(command);
 }
+
+void LayoutOptions::AddTo(CLI::App& command) {
+    command.add_option("--folder-table", folderTable,
+                       "Name of the explorer's folder table (default RBFOLDER)");
+    command.add_option("--item-table", itemTable, "Name of the explorer's item table (default RBITEM)");
+    // One value per --field, so that a FILE after it stays a FILE.
+    command
+        .add_option(
+            "--field", fieldNames,
+            "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName; once per column (" +
+                Known() +
+                "). Table and column names are plain SQL identifiers or names in double quotes "
+                "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+}
+
+void LayoutOptions::AddTo(host::Settings& settings) const {
+    // The session checks every name too; checked here, the error names the option that gave it.
+    const auto checked = [](const std::string& option, const std::string& setting, const std::string& value) {
+        try {
+            return ado::SqlIdentifier(setting, value);
+        } catch (const rtl::EArgumentError& e) {
+            throw CLI::ValidationError(option, e.Message());
+        }
+    };
+    if (folderTable) {
+        settings.folderTable = checked("--folder-table", "folder table name", *folderTable);
+    }
+    if (itemTable) {
+        settings.itemTable = checked("--item-table", "item table name", *itemTable);
+    }
+    for (const std::string& override : fieldNames) {
+        const std::size_t eq = override.find('=');
+        if (eq == std::string::npos) {
+            throw CLI::ValidationError("--field", "expected NAME=COLUMN, got \"" + override + "\"");
+        }
+        const std::string name = override.substr(0, eq);
+        settings.fieldNames.emplace_back(
+            name, checked("--field", "column name for " + name, override.substr(eq + 1)));
+    }
+}
+
+namespace {
+
+// A setting that the session refuses is a usage error of the option that gave it.
+void ApplyOptions(host::Session& session, const host::Settings& settings) {
+    try {
+        session.Apply(settings);
+    } catch (const rtl::Exception& e) {
+        throw CLI::ValidationError(e.Message());
+    }
+}
+
+}  // namespace
 
 Session::Session(const KeyOption& key) {
     host::Settings settings;
@@ -85,17 +142,20 @@ Session::Session(const SettingsOptions& s) {
     if (s.templateFormat) {
         settings.textTemplates = *s.templateFormat == "text";
     }
-    for (const std::string& override : s.fieldNames) {
-        const std::size_t eq = override.find('=');
-        if (eq == std::string::npos) {
-            throw CLI::ValidationError("--field", "expected NAME=COLUMN, got \"" + override + "\"");
-        }
-        settings.fieldNames.emplace_back(override.substr(0, eq), override.substr(eq + 1));
-    }
-    try {
-        Apply(settings);
-    } catch (const rtl::EInvalidOperation& e) {
-        throw CLI::ValidationError(e.Message());
+    s.layout.AddTo(settings);
+    ApplyOptions(*this, settings);
+}
+
+Session::Session(const LayoutOptions& layout) {
+    host::Settings settings;
+    layout.AddTo(settings);
+    ApplyOptions(*this, settings);
+}
+
+void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {
+    Connect(url, mode);
+    if (const std::string hint = MissingIndexHint(); !hint.empty()) {
+        std::cerr << hint << '\n';
     }
 }
 

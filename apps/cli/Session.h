@@ -33,14 +33,26 @@ struct DatabaseOption {
     [[nodiscard]] std::string Resolve() const;
 };
 
-// The component's settings that commands may change, with the explorer's field names.
+// The explorer database's layout: its table names and column-name overrides.
+struct LayoutOptions {
+    std::optional<std::string> folderTable;
+    std::optional<std::string> itemTable;
+    std::vector<std::string> fieldNames;  // NAME=COLUMN overrides, one per --field
+    // Adds --folder-table, --item-table and --field to the command.
+    void AddTo(CLI::App& command);
+    // Adds the names to the settings; raises CLI::ValidationError for a --field without "=". The
+    // session checks the names when it applies them.
+    void AddTo(host::Settings& settings) const;
+};
+
+// The component's settings that commands may change, with the explorer's layout.
 struct SettingsOptions {
     KeyOption key;
     bool noAutoNames = false;
     std::optional<std::string> folderDelimiter;
     std::optional<std::string> recycleBinDelimiter;
     std::optional<std::string> templateFormat;  // "text" or "binary"
-    std::vector<std::string> fieldNames;        // NAME=COLUMN overrides
+    LayoutOptions layout;
     void AddTo(CLI::App& command);
 };
 
@@ -50,9 +62,12 @@ class Session : public host::Session {
     Session() = default;
     explicit Session(const KeyOption& key);
     explicit Session(const SettingsOptions& settings);
+    explicit Session(const LayoutOptions& layout);
 
-    // Opens the database at url (see host::Session::Open).
-    void Connect(const std::string& url) { Open(url); }
+    // Opens the existing database at url as mode says (see host::Session::Open).
+    void Connect(const std::string& url, ado::TOpenMode mode) { Open(url, mode); }
+    // Connect, then the missing-index hint on stderr where there is one.
+    void ConnectHinting(const std::string& url, ado::TOpenMode mode);
 };
 
 }  // namespace vuzazuz::cli

@@ -5,6 +5,7 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "component/Vuzazuz.h"
 #include "host/Runs.h"
 #include "platform/rtl/Errors.h"
@@ -38,7 +39,8 @@ struct RunReport {
         if (verbose) {
             observer.report = [this](const std::string& line) {
                 bar.Finish();
-                std::cout << line << std::endl;  // flushed: a watcher sees each file as it is done
+                std::cout << TerminalLine(line)
+                          << std::endl;  // flushed: a watcher sees each file as it is done
             };
         }
         return observer;
@@ -48,7 +50,7 @@ struct RunReport {
 // The closing line on stdout; a failed run says why on stderr, as an error when one was raised.
 void Close(const host::RunOutcome& outcome, const char* verb, const std::string& where) {
     if (!outcome.Failed()) {
-        std::cout << outcome.Summary(verb) << where << '\n';
+        std::cout << TerminalLine(outcome.Summary(verb) + where) << '\n';
     } else if (outcome.raised) {
         throw rtl::Exception(outcome.Summary(verb));
     } else {
@@ -66,7 +68,8 @@ struct ExportOptions {
 
 void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
-    session.Connect(o.run.db.Resolve());
+    // Export only reads: the database is opened so, and no handler of ours writes on it.
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
     TVuzazuz& c = session.Component();
     host::MakeDirectory(o.out);
     c.ExportDirectory = o.out;
@@ -95,7 +98,7 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
     }
     Session session(o.run.settings);
-    session.Connect(o.run.db.Resolve());
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;
@@ -103,7 +106,10 @@ void RunImport(const ImportOptions& o) {
         const InterruptAsStop stop(c);
         outcome = host::ImportDirectory(c, o.dir, report.Observer());
     } else {
-        outcome = host::ImportFiles(c, o.files, o.into, report.Observer());
+        const InterruptAsStop stop(c);
+        host::RunObserver observer = report.Observer();
+        observer.stopRequested = [&stop] { return stop.Interrupted(); };
+        outcome = host::ImportFiles(c, o.files, o.into, observer);
     }
     report.bar.Finish();
     Close(outcome, "imported", o.dir.empty() ? "" : " from " + o.dir);

@@ -2,10 +2,12 @@
 // main only parses the command line, runs the chosen subcommand and maps its outcome to the exit
 // status.
 #include <clocale>
+#include <csignal>
 #include <exception>
 #include <iostream>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/TerminalText.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/rtl/Errors.h"
 
@@ -23,7 +25,7 @@ int ExitStatus() {
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << ado::WithoutPassword(message) << '\n';
+    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
     SetExitStatus(ExitFalse);
 }
 
@@ -32,6 +34,9 @@ void Fail(const std::string& message) {
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;
     std::setlocale(LC_ALL, "");
+    // Past a file-size limit a write then fails with EFBIG ("File too large"), which the command
+    // reports with the file's name, instead of the signal ending the process without a word.
+    std::signal(SIGXFSZ, SIG_IGN);
     CLI::App app{"Moves report templates between report-explorer databases and exchange files (.vav)."};
     app.name("vuzazuz");
     app.require_subcommand(1);
@@ -54,14 +59,14 @@ int main(int argc, char** argv) {
         std::cout << "vuzazuz " VUZAZUZ_VERSION "\n";
         return cli::ExitOk;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "vuzazuz: " << ado::WithoutPassword(e.what())
+        std::cerr << "vuzazuz: " << cli::TerminalLine(ado::WithoutPassword(e.what()))
                   << "\nRun with --help for more information.\n";
         return cli::ExitUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "vuzazuz: error: out of memory\n";
         return cli::ExitError;
     } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << ado::WithoutPassword(e.what()) << '\n';
+        std::cerr << "vuzazuz: error: " << cli::TerminalLine(ado::WithoutPassword(e.what())) << '\n';
         return cli::ExitError;
     }
     return cli::ExitStatus();

@@ -34,7 +34,8 @@
 #include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
-#include "platform/ado/ConnectionString.h"
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -127,6 +128,13 @@ class SettingsDialog : public QDialog {
         format_ = new QComboBox(this);
         format_->addItems({"binary", "text"});
         format_->setCurrentIndex(s.textTemplates ? 1 : 0);
+        folderTable_ = new QLineEdit(s.folderTable, this);
+        folderTable_->setObjectName("folderTable");
+        itemTable_ = new QLineEdit(s.itemTable, this);
+        itemTable_->setObjectName("itemTable");
+        for (QLineEdit* table : {folderTable_, itemTable_}) {
+            table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
+        }
         form->addRow("Export directory", WithBrowse(exportDir_, "browseExportDirectory", "Export directory"));
         form->addRow("Import directory", WithBrowse(importDir_, "browseImportDirectory", "Import directory"));
         form->addRow("", autoNames_);
@@ -136,6 +144,8 @@ class SettingsDialog : public QDialog {
         form->addRow("Folder delimiter", folderDelimiter_);
         form->addRow("Recycle bin delimiter", recycleBinDelimiter_);
         form->addRow("Imported templates", format_);
+        form->addRow("Folder table", folderTable_);
+        form->addRow("Item table", itemTable_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -154,6 +164,8 @@ class SettingsDialog : public QDialog {
         s.folderDelimiter = folderDelimiter_->text();
         s.recycleBinDelimiter = recycleBinDelimiter_->text();
         s.textTemplates = format_->currentIndex() == 1;
+        s.folderTable = folderTable_->text().trimmed();
+        s.itemTable = itemTable_->text().trimmed();
         return s;
     }
 
@@ -185,6 +197,8 @@ class SettingsDialog : public QDialog {
     QLineEdit* folderDelimiter_;
     QLineEdit* recycleBinDelimiter_;
     QComboBox* format_;
+    QLineEdit* folderTable_;
+    QLineEdit* itemTable_;
 };
 
 }  // namespace
@@ -200,6 +214,8 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.folderDelimiter = store.value("folderDelimiter", s.folderDelimiter).toString();
     s.recycleBinDelimiter = store.value("recycleBinDelimiter", s.recycleBinDelimiter).toString();
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
+    s.folderTable = store.value("folderTable", s.folderTable).toString();
+    s.itemTable = store.value("itemTable", s.itemTable).toString();
     return s;
 }
 
@@ -212,6 +228,8 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("folderDelimiter", folderDelimiter);
     store.setValue("recycleBinDelimiter", recycleBinDelimiter);
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
+    store.setValue("folderTable", folderTable);
+    store.setValue("itemTable", itemTable);
     store.sync();
 }
 
@@ -646,6 +664,8 @@ void ExplorerWindow::ApplySettings() {
     s.folderDelimiter = S(settings_.folderDelimiter);
     s.recycleBinDelimiter = S(settings_.recycleBinDelimiter);
     s.textTemplates = settings_.textTemplates;
+    s.folderTable = S(settings_.folderTable);
+    s.itemTable = S(settings_.itemTable);
     session_.Apply(s);
 }
 
@@ -665,8 +685,25 @@ void ExplorerWindow::ShowSettings() {
         ShowError("Settings not changed: the delimiters must not be empty");
         return;
     }
+    try {
+        (void)ado::SqlIdentifier("folder table name", S(chosen.folderTable));
+        (void)ado::SqlIdentifier("item table name", S(chosen.itemTable));
+    } catch (const rtl::EArgumentError& e) {
+        ShowError("Settings not changed: " + Q(e.Message()));
+        return;
+    }
+    const bool otherTables =
+        chosen.folderTable != settings_.folderTable || chosen.itemTable != settings_.itemTable;
     SetSettings(chosen);
     ShowStatus("Settings saved");
+    if (otherTables && HasDatabase()) {
+        // The lists come from the tables now named, on the same connection.
+        Run("Reading the lists", [this] {
+            session_.UseLayout();
+            ReadLists();
+            return "Settings saved: " + ListsText();
+        });
+    }
 }
 
 void ExplorerWindow::ChooseNewDatabase() {
@@ -706,7 +743,7 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
     const std::string url = "sqlite:" + S(path);
     int made = 0;
     try {
-        made = host::CreateExplorerDatabase(url);
+        made = session_.CreateTables(url);
     } catch (const std::exception& error) {
         ShowError("Cannot make the explorer's tables in \"" + file + "\": " + Q(error.what()));
         return false;

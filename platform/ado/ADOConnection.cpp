@@ -1,6 +1,9 @@
 #include "platform/ado/ADOConnection.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/Driver.h"
@@ -10,13 +13,13 @@
 
 namespace ado {
 
-std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString) {
+std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
     const TConnectionTarget target = ParseConnectionString(connectionString);
     try {
         if (target.Engine == TDatabaseEngine::PostgreSQL) {
-            return postgres::Connect(target.Target);
+            return postgres::Connect(target.Target, mode);
         }
-        return sqlite::Connect(target.Target);
+        return sqlite::Connect(target.Target, mode);
     } catch (const EDatabaseError& error) {
         // The engines name what they were given, password and all.
         throw EDatabaseError(WithoutPassword(error.Message(), connectionString));
@@ -25,8 +28,8 @@ std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionStrin
 
 TADOConnection::TADOConnection() = default;
 
-TADOConnection::TADOConnection(std::string connectionString)
-    : ConnectionString(std::move(connectionString)) {}
+TADOConnection::TADOConnection(std::string connectionString, TOpenMode mode)
+    : ConnectionString(std::move(connectionString)), Mode(mode) {}
 
 TADOConnection::~TADOConnection() {
     for (TADOQuery* query : queries_) {
@@ -45,7 +48,7 @@ TADOConnection::~TADOConnection() {
 
 void TADOConnection::Open() {
     if (driver_ == nullptr) {
-        driver_ = ConnectDriver(ConnectionString);
+        driver_ = ConnectDriver(ConnectionString, Mode);
     }
 }
 
@@ -69,11 +72,11 @@ DriverConnection& TADOConnection::Driver() {
     return *driver_;
 }
 
-void TADOConnection::BeginTrans() {
+void TADOConnection::BeginTrans(TTransactionKind kind) {
     if (inTransaction_) {
         throw EDatabaseError("A transaction is already in progress on this connection");
     }
-    Driver().BeginTransaction();
+    Driver().BeginTransaction(kind);
     inTransaction_ = true;
 }
 
@@ -93,6 +96,22 @@ void TADOConnection::RollbackTrans() {
     Driver().Rollback();
 }
 
+void TADOConnection::LockKey(std::string_view key) {
+    if (!inTransaction_) {
+        throw EDatabaseError("A key can only be locked for a transaction, and none is in progress");
+    }
+    Driver().LockKey(key);
+}
+
+void PauseBeforeRetry(int attempt) {
+    // Apart in time, two connections that keep meeting at the same lock stop meeting.
+    static thread_local std::minstd_rand random(
+        static_cast<std::minstd_rand::result_type>(std::random_device{}()));
+    const int base = 10 * std::clamp(attempt, 1, 10);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(base + std::uniform_int_distribution<int>(0, base)(random)));
+}
+
 int TADOConnection::Execute(std::string_view sql) {
     const ParsedSql parsed = ParseSql(sql);
     if (!parsed.Names.empty()) {
@@ -110,8 +129,9 @@ void TADOConnection::Detach(TADOQuery* query) {
     std::erase(queries_, query);
 }
 
-TTransactionGuard::TTransactionGuard(TADOConnection& connection) : connection_(connection) {
-    connection_.BeginTrans();
+TTransactionGuard::TTransactionGuard(TADOConnection& connection, TTransactionKind kind)
+    : connection_(connection) {
+    connection_.BeginTrans(kind);
 }
 
 TTransactionGuard::~TTransactionGuard() {

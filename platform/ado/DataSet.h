@@ -62,6 +62,14 @@ class VUZAZUZ_API EDatabaseError : public rtl::Exception {
     using rtl::Exception::Exception;
 };
 
+// The engine could not get a lock that another connection holds (not within its wait), or another
+// writer overtook the transaction's snapshot: the transaction, run again from its start, may well
+// succeed (RunOwnTransaction does that).
+class VUZAZUZ_API EDatabaseBusy : public EDatabaseError {
+  public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TDataSet;
 
 // One column of a data set's current row.
@@ -74,7 +82,8 @@ class VUZAZUZ_API TField {
     [[nodiscard]] TFieldType DataType() const { return type_; }
     [[nodiscard]] int Index() const { return index_; }
 
-    // Null when the column holds SQL NULL; blobs come as byte variants, date-times as date variants.
+    // Null when the column holds SQL NULL; blobs come as byte variants, date-times as date variants;
+    // text of a fixed-width column (ftFixedChar: CHAR(n)) comes without the blanks that pad it.
     [[nodiscard]] rtl::Variant Value() const;
     [[nodiscard]] bool IsNull() const;
     [[nodiscard]] std::string AsString() const { return Value().AsString(); }
@@ -107,7 +116,8 @@ class VUZAZUZ_API TDataSet {
     [[nodiscard]] virtual int RecordCount() = 0;
     [[nodiscard]] virtual int FieldCount() const = 0;
     [[nodiscard]] virtual TField& Fields(int index) = 0;
-    // Column names compare without regard to (ASCII) letter case, as SQL identifiers do. Raises
+    // Column names compare without regard to (ASCII) letter case, as SQL identifiers do; a name in
+    // double quotes finds the column of the name between them (exactly, else regardless of case). Raises
     // EDatabaseError "Field 'NAME' not found" when the row has no such column.
     [[nodiscard]] TField& FieldByName(std::string_view name);
     [[nodiscard]] TField* FindField(std::string_view name);

@@ -1,7 +1,12 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace rb {
 
@@ -20,47 +25,214 @@ Dialect DialectOf(ado::TDatabaseEngine engine) {
     return {"INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB"};
 }
 
+// An index named after its table, quoted as the table is.
+std::string IndexName(const std::string& table, const char* suffix) {
+    if (ado::IsQuotedIdentifier(table)) {
+        return "\"" + std::string(ado::UnquotedIdentifier(table)) + suffix + "\"";
+    }
+    return table + suffix;
+}
+
+// A table of that name but in other letters' case, which a quoted name would reach (PostgreSQL);
+// empty when there is none.
+std::string OtherCase(ado::TADOConnection& connection, const std::string& table) {
+    if (connection.Engine() != ado::TDatabaseEngine::PostgreSQL) {
+        return {};
+    }
+    ado::TADOQuery query(&connection);
+    query.SQL().Add(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE lower(c.relname) = lower(:NAME) AND n.nspname = ANY (current_schemas(false)) "
+        "AND c.relkind IN ('r', 'p', 'v', 'f', 'm') ORDER BY c.relname");
+    query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
+    query.Open();
+    return query.Eof() ? std::string() : query.Fields(0).AsString();
+}
+
+// The explorer indexes that the tables lack (of these tables only, where some are named), under the
+// names ExplorerIndexes gives them.
+int CreateIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer,
+                  const std::vector<std::string>& only = {}) {
+    int created = 0;
+    for (const ExplorerIndex& index : MissingExplorerIndexes(connection, explorer)) {
+        if (!only.empty() && std::find(only.begin(), only.end(), index.table) == only.end()) {
+            continue;
+        }
+        std::string columns;
+        for (const std::string& column : index.columns) {
+            columns += (columns.empty() ? "" : ", ") + ado::SqlIdentifier("index column", column);
+        }
+        connection.Execute("CREATE INDEX " + index.name + " ON " +
+                           ado::SqlIdentifier("table name", index.table) + " (" + columns + ")");
+        ++created;
+    }
+    return created;
+}
+
 }  // namespace
 
 bool TableExists(ado::TADOConnection& connection, const std::string& table) {
+    (void)ado::SqlIdentifier("table name", table);
     ado::TADOQuery query(&connection);
     if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+        // The server resolves the name exactly as it will in the statements.
         query.SQL().Add(
-            "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-            "AND lower(table_name) = lower(:NAME)");
+            "SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(:NAME) "
+            "AND relkind IN ('r', 'p', 'v', 'f', 'm')");
+        query.ParamByName("NAME").Value = table;
     } else {
-        query.SQL().Add("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:NAME)");
+        query.SQL().Add(
+            "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(:NAME)");
+        query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
     }
-    query.ParamByName("NAME").Value = table;
     query.Open();
-    return query.RecordCount() > 0;
+    return !query.Eof();
 }
 
 int CreateExplorerTables(ado::TADOConnection& connection) {
-    const TppFolderFieldNames folder;
-    const TppItemFieldNames item;
+    return CreateExplorerTables(connection, TppReportExplorer(nullptr));
+}
+
+int CreateExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    const auto name = [](const char* setting, const std::string& value) {
+        return ado::SqlIdentifier(setting, value);
+    };
+    const std::string folderTable = name("folder table name", explorer.FolderTableName);
+    const std::string itemTable = name("item table name", explorer.ItemTableName);
+    const TppFolderFieldNames& f = explorer.FolderFieldNames;
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    const std::string folderId = name("folder field FolderId", f.FolderId);
+    const std::string folderName = name("folder field Name", f.Name);
+    const std::string parentId = name("folder field ParentId", f.ParentId);
+    const std::string itemId = name("item field ItemId", i.ItemId);
+    const std::string itemFolderId = name("item field FolderId", i.FolderId);
+    const std::string itemName = name("item field Name", i.Name);
+    const std::string size = name("item field Size", i.Size);
+    const std::string itemType = name("item field ItemType", i.ItemType);
+    const std::string modified = name("item field Modified", i.Modified);
+    const std::string deleted = name("item field Deleted", i.Deleted);
+    const std::string templ = name("item field Template", i.Template);
+
     const Dialect d = DialectOf(connection.Engine());
     ado::TTransactionGuard transaction(connection);
-    int created = 0;
-    if (!TableExists(connection, "RBFOLDER")) {
-        connection.Execute("CREATE TABLE RBFOLDER (" + folder.FolderId + " " + d.key + ", " + folder.Name +
-                           " VARCHAR(255), " + folder.ParentId + " INTEGER)");
-        connection.Execute("CREATE INDEX RBFOLDER_PARENT ON RBFOLDER (" + folder.ParentId + ", " +
-                           folder.FolderId + ")");
-        ++created;
+    std::vector<std::string> made;
+    if (!TableExists(connection, folderTable)) {
+        connection.Execute("CREATE TABLE " + folderTable + " (" + folderId + " " + d.key + ", " + folderName +
+                           " VARCHAR(255), " + parentId + " INTEGER)");
+        made.push_back(explorer.FolderTableName);
     }
-    if (!TableExists(connection, "RBITEM")) {
-        // The folder index keeps a folder's items in id order: listing them needs no sort.
-        connection.Execute("CREATE TABLE RBITEM (" + item.ItemId + " " + d.key + ", " + item.FolderId +
-                           " INTEGER, " + item.Name + " VARCHAR(255), " + item.Size + " INTEGER, " +
-                           item.ItemType + " INTEGER, " + item.Modified + " DOUBLE PRECISION, " +
-                           item.Deleted + " DOUBLE PRECISION, " + item.Template + " " + d.blob + ")");
-        connection.Execute("CREATE INDEX RBITEM_FOLDER ON RBITEM (" + item.FolderId + ", " + item.ItemId +
-                           ")");
-        ++created;
+    if (!TableExists(connection, itemTable)) {
+        connection.Execute("CREATE TABLE " + itemTable + " (" + itemId + " " + d.key + ", " + itemFolderId +
+                           " INTEGER, " + itemName + " VARCHAR(255), " + size + " INTEGER, " + itemType +
+                           " INTEGER, " + modified + " DOUBLE PRECISION, " + deleted + " DOUBLE PRECISION, " +
+                           templ + " " + d.blob + ")");
+        made.push_back(explorer.ItemTableName);
+    }
+    if (!made.empty()) {
+        // Indexes of the tables made here; an existing table is left as it is.
+        CreateIndexes(connection, explorer, made);
     }
     transaction.Commit();
+    return static_cast<int>(made.size());
+}
+
+std::vector<ExplorerIndex> ExplorerIndexes(const TppReportExplorer& explorer) {
+    const TppFolderFieldNames& f = explorer.FolderFieldNames;
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    const std::string& folders = explorer.FolderTableName;
+    const std::string& items = explorer.ItemTableName;
+    // The folder index keeps a folder's items in id order: listing them needs no sort.
+    return {{IndexName(items, "_FOLDER"), items, {i.FolderId, i.ItemId}},
+            {IndexName(items, "_FOLDER_NAME"), items, {i.FolderId, i.Name}},
+            {IndexName(folders, "_PARENT"), folders, {f.ParentId, f.FolderId}},
+            {IndexName(folders, "_PARENT_NAME"), folders, {f.ParentId, f.Name}}};
+}
+
+bool HasIndex(ado::TADOConnection& connection, const std::string& table,
+              const std::vector<std::string>& columns) {
+    (void)ado::SqlIdentifier("table name", table);
+    ado::TADOQuery query(&connection);
+    if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+        query.SQL().Add(
+            "SELECT i.indexrelid, a.attname FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
+            "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) JOIN pg_catalog.pg_attribute a ON "
+            "a.attrelid = i.indrelid AND a.attnum = k.attnum WHERE i.indrelid = to_regclass(:NAME) "
+            "ORDER BY i.indexrelid, k.ord");
+        query.ParamByName("NAME").Value = table;
+    } else {
+        query.SQL().Add(
+            "SELECT il.name, ii.name FROM pragma_index_list(:NAME) AS il, pragma_index_info(il.name) AS ii "
+            "ORDER BY il.name, ii.seqno");
+        query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
+    }
+    query.Open();
+    // Rows come index by index, each index's columns in order.
+    std::string index;
+    std::size_t matched = 0;
+    for (; !query.Eof(); query.Next()) {
+        const std::string current = query.Fields(0).AsString();
+        if (current != index) {
+            index = current;
+            matched = 0;
+        }
+        if (matched < columns.size() && rtl::UpperCase(query.Fields(1).AsString()) ==
+                                            rtl::UpperCase(ado::UnquotedIdentifier(columns[matched]))) {
+            if (++matched == columns.size()) {
+                return true;
+            }
+        } else {
+            matched = columns.size() + 1;  // this index starts otherwise
+        }
+    }
+    return false;
+}
+
+std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connection,
+                                                  const TppReportExplorer& explorer) {
+    std::vector<ExplorerIndex> missing;
+    for (ExplorerIndex& index : ExplorerIndexes(explorer)) {
+        if (!HasIndex(connection, index.table, index.columns)) {
+            missing.push_back(std::move(index));
+        }
+    }
+    return missing;
+}
+
+int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    RequireExplorerTables(connection, explorer);
+    ado::TTransactionGuard transaction(connection);
+    const int created = CreateIndexes(connection, explorer);
+    transaction.Commit();
     return created;
+}
+
+bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table, int rows) {
+    ado::TADOQuery query(&connection);
+    query.SQL().Add("SELECT COUNT(*) FROM (SELECT 1 AS one FROM " + ado::SqlIdentifier("table name", table) +
+                    " LIMIT " + std::to_string(rows + 1) + ") AS head");
+    query.Open();
+    return !query.Eof() && query.Fields(0).Value().AsInt64() > rows;
+}
+
+void RequireExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    std::vector<std::string> missing;
+    std::string hints;
+    for (const std::string* table : {&explorer.FolderTableName, &explorer.ItemTableName}) {
+        if (TableExists(connection, *table)) {
+            continue;
+        }
+        missing.push_back(*table);
+        if (const std::string other = OtherCase(connection, *table); !other.empty()) {
+            hints += " (there is a table \"" + other + "\": to use it, give its name in double quotes)";
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    const bool both = missing.size() == 2;
+    throw ado::EDatabaseError("not an explorer database: it has no table " + missing[0] +
+                              (both ? " and no table " + missing[1] : std::string()) + hints +
+                              "; `vuzazuz init` creates " + (both ? "them" : "it"));
 }
 
 }  // namespace rb

@@ -1,15 +1,30 @@
 #include "platform/rbuilder/Pipeline.h"
 
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 
 namespace rb {
 
 TppExplorerDataSets::TppExplorerDataSets(TppReportExplorer& explorer, ado::TADOConnection& connection)
     : Folders(&connection), Items(&connection), explorer_(explorer) {
-    // Column names come from the explorer's settings, never from outside input.
-    Folders.SQL().Add("SELECT * FROM RBFOLDER ORDER BY " + explorer.FolderFieldNames.FolderId);
-    Items.SQL().Add("SELECT * FROM RBITEM ORDER BY " + explorer.ItemFieldNames.FolderId + ", " +
-                    explorer.ItemFieldNames.ItemId);
+    // The names are settings that a user may type: only identifiers reach the text.
+    const auto name = [](const char* setting, const std::string& value) {
+        return ado::SqlIdentifier(setting, value);
+    };
+    Folders.SQL().Add("SELECT * FROM " + name("folder table name", explorer.FolderTableName) + " ORDER BY " +
+                      name("folder field FolderId", explorer.FolderFieldNames.FolderId));
+    // The item list shows the items' fields and what form their templates are in, never the
+    // templates themselves: their first bytes tell the form, and a list of many large templates
+    // stays small.
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    Items.SQL().Add("SELECT " + name("item field ItemId", i.ItemId) + ", " +
+                    name("item field FolderId", i.FolderId) + ", " + name("item field Name", i.Name) + ", " +
+                    name("item field Size", i.Size) + ", " + name("item field ItemType", i.ItemType) + ", " +
+                    name("item field Modified", i.Modified) + ", " + name("item field Deleted", i.Deleted) +
+                    ", SUBSTR(" + name("item field Template", i.Template) + ", 1, " +
+                    std::to_string(kTemplateHeadLength) + ") AS " + kTemplateHeadColumn + " FROM " +
+                    name("item table name", explorer.ItemTableName) + " ORDER BY " +
+                    name("item field FolderId", i.FolderId) + ", " + name("item field ItemId", i.ItemId));
     Folders.Open();
     Items.Open();
     explorer_.FolderPipeline.SetDataSource(&FolderSource);

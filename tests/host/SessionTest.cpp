@@ -129,7 +129,8 @@ TEST_P(HostTest, RunsSayHowTheyEnded) {
     TVuzazuz& c = session.Component();
 
     std::vector<std::string> lines;
-    const RunObserver observer{{}, [&](const std::string& line) { lines.push_back(line); }};
+    RunObserver observer;
+    observer.report = [&](const std::string& line) { lines.push_back(line); };
     RunOutcome all = ExportFolder(c, 1, true, observer);
     EXPECT_EQ(all.state, RunOutcome::State::Done) << all.Summary("exported");
     EXPECT_EQ(all.Summary("exported"), "exported 3 reports");
@@ -215,10 +216,10 @@ TEST_P(HostTest, PathsImportIntoAFolderByTheirNamesAndAsDirectories) {
 
 TEST_P(HostTest, CreatingTheDatabaseMakesOnlyTheMissingTables) {
     setup_->Execute("DROP TABLE RBITEM");
-    EXPECT_EQ(CreateExplorerDatabase(db_->Url()), 1);
-    EXPECT_EQ(CreateExplorerDatabase(db_->Url()), 0);
-    EXPECT_EQ(Count("RBITEM"), 0);
     Session session;
+    EXPECT_EQ(session.CreateTables(db_->Url()), 1);
+    EXPECT_EQ(session.CreateTables(db_->Url()), 0);
+    EXPECT_EQ(Count("RBITEM"), 0);
     session.Open(db_->Url());
     EXPECT_TRUE(session.IsOpen());
 }
@@ -226,11 +227,21 @@ TEST_P(HostTest, CreatingTheDatabaseMakesOnlyTheMissingTables) {
 TEST(HostSession, CreatingADatabaseMakesTheFile) {
     const testing::TempDir dir;
     const std::string file = dir.File("new.db");
-    EXPECT_EQ(CreateExplorerDatabase(file), 2);
-    EXPECT_TRUE(std::filesystem::exists(file));
     Session session;
+    EXPECT_EQ(session.CreateTables(file), 2);
+    EXPECT_TRUE(std::filesystem::exists(file));
     session.Open(file);
     EXPECT_TRUE(session.ReadListing().Folders().empty());
+
+    // Under the table names set.
+    Settings names;
+    names.folderTable = "Dirs";
+    names.itemTable = "Reps";
+    Session named(names);
+    EXPECT_EQ(named.CreateTables(file), 2);
+    ado::TADOConnection check("sqlite:" + file);
+    EXPECT_TRUE(rb::TableExists(check, "Dirs"));
+    EXPECT_TRUE(rb::TableExists(check, "Reps"));
 }
 
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
@@ -294,7 +305,9 @@ TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
         (void)session.ReadListing();
         FAIL() << "a text size was read as a number";
     } catch (const rtl::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "item row 2, column Size: 'big' is not a whole number");
+        EXPECT_STREQ(e.what(),
+                     "item row 2 (\"B\"): the Size column holds 'big', which is not a whole number from "
+                     "-2147483648 to 2147483647");
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -342,6 +344,73 @@ TEST(ExplorerWindowQt, ImportsAFileIntoTheSelectedFolderThroughTheFileDialog) {
         found = found || items.item(row, 0)->text() == "Reports#Sales";
     }
     EXPECT_TRUE(found) << window.StatusText().toStdString();
+}
+
+}  // namespace
+}  // namespace vuzazuz::testing
+
+namespace vuzazuz::testing {
+namespace {
+
+// Answers the settings dialog as the user would: the two table names typed into their fields, OK.
+void ChooseTables(explorer::ExplorerWindow& window, const QString& folderTable, const QString& itemTable) {
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog == nullptr || !dialog->isVisible() || dialog->windowTitle() != "Settings") {
+                continue;
+            }
+            auto* folder = dialog->findChild<QLineEdit*>("folderTable");
+            auto* item = dialog->findChild<QLineEdit*>("itemTable");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (folder == nullptr || item == nullptr || buttons == nullptr) {
+                dialog->reject();
+                return;
+            }
+            folder->clear();
+            QTest::keyClicks(folder, folderTable);
+            item->clear();
+            QTest::keyClicks(item, itemTable);
+            answered = true;
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+    });
+    poll.start(50);
+    window.settingsAction->trigger();
+    poll.stop();
+    EXPECT_TRUE(answered);
+}
+
+// An explorer whose tables have other names: opening says which tables are missing and how to make
+// them; with the names set in the settings, the window shows them.
+TEST(ExplorerWindowQt, TableNamesComeFromTheSettings) {
+    ExplorerDatabase db;
+    db.Connection().Execute("ALTER TABLE RBFOLDER RENAME TO rb_folder");
+    db.Connection().Execute("ALTER TABLE RBITEM RENAME TO rb_item");
+    explorer::ExplorerWindow window(std::make_unique<QSettings>(
+        QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    EXPECT_TRUE(
+        window.StatusText().contains("no table RBFOLDER and no table RBITEM; `vuzazuz init` creates them"))
+        << window.StatusText().toStdString();
+
+    ChooseTables(window, "rb_folder; DROP TABLE rb_item", "rb_item");
+    EXPECT_TRUE(window.StatusText().startsWith("Settings not changed")) << window.StatusText().toStdString();
+    EXPECT_EQ(window.Settings().folderTable, "RBFOLDER");
+
+    ChooseTables(window, "rb_folder", "rb_item");
+    EXPECT_EQ(window.Settings().folderTable, "rb_folder");
+    ASSERT_TRUE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    EXPECT_TRUE(window.StatusText().contains("2 folders, 4 reports")) << window.StatusText().toStdString();
+    QSettings again(QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(explorer::ExplorerSettings::Load(again).itemTable, "rb_item");
+    for (auto* shown : window.findChildren<QMessageBox*>()) {
+        shown->close();
+    }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/ado/ValueText.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado::postgres {
@@ -69,6 +71,8 @@ std::string OneLine(const char* message) {
 
 TFieldType FieldType(Oid type) {
     switch (type) {
+        case kBpchar:
+            return TFieldType::ftFixedChar;
         case kBool:
             return TFieldType::ftBoolean;
         case kBytea:
@@ -100,7 +104,7 @@ TFieldType FieldType(Oid type) {
 
 // "HH:MM:SS[.fraction]" as the fraction of a day.
 std::optional<double> ParseTimeOfDay(std::string_view text) {
-    if (const auto dt = ParseTimestamp("1899-12-30 " + std::string(text))) {
+    if (const auto dt = rtl::ISOToDateTime("1899-12-30 " + std::string(text))) {
         return *dt;
     }
     return std::nullopt;
@@ -135,7 +139,7 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
         case kDate:
         case kTimestamp:
         case kTimestampTz:
-            if (const auto dt = ParseTimestamp(value)) {
+            if (const auto dt = rtl::ISOToDateTime(value)) {
                 return rtl::Variant::FromDateTime(*dt);
             }
             break;
@@ -153,6 +157,9 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
             }
             return rtl::Variant::FromBytes(std::string(reinterpret_cast<const char*>(bytes.get()), size));
         }
+        case kBpchar:
+            // character(n) pads to its width; the padding is no part of the name it holds.
+            return rtl::Variant(std::string(TrimPadding(value)));
         default:
             break;
     }
@@ -232,7 +239,12 @@ class PgResult final : public DriverResult {
         if (IsNull(column)) {
             return;
         }
-        if (oids_.at(static_cast<std::size_t>(column)) != kBytea) {
+        const Oid type = oids_.at(static_cast<std::size_t>(column));
+        if (type == kBpchar) {
+            stream.WriteString(Value(column).AsString());
+            return;
+        }
+        if (type != kBytea) {
             stream.WriteBuffer(PQgetvalue(res_.get(), row_, column), PQgetlength(res_.get(), row_, column));
             return;
         }
@@ -249,7 +261,8 @@ class PgResult final : public DriverResult {
 
 class PgConnection final : public DriverConnection {
   public:
-    explicit PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    PgConnection(const std::string& conninfo, TOpenMode mode)
+        : conn_(PQconnectdb(conninfo.c_str())), readOnly_(mode == TOpenMode::omReadOnly) {
         if (conn_ == nullptr) {
             throw EDatabaseError("out of memory connecting to PostgreSQL");
         }
@@ -259,6 +272,15 @@ class PgConnection final : public DriverConnection {
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
         PQsetNoticeProcessor(
             conn_.get(), [](void*, const char*) {}, nullptr);
+        // Statements stay prepared for the whole session; a generic plan chosen while a table was
+        // small (a sequential scan of an empty table) would stay with them as the table grows.
+        if (PQserverVersion(conn_.get()) >= 120000) {
+            Simple("SET plan_cache_mode = force_custom_plan");
+        }
+        if (readOnly_) {
+            // The server, not our discipline, keeps a read-only session from writing.
+            Simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        }
     }
 
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::PostgreSQL; }
@@ -281,14 +303,42 @@ class PgConnection final : public DriverConnection {
         return tuples == nullptr || *tuples == '\0' ? 0 : rtl::StrToInt64(tuples);
     }
 
-    void BeginTransaction() override { Simple("BEGIN"); }
+    void BeginTransaction(TTransactionKind kind) override {
+        if (kind == TTransactionKind::tkWrite) {
+            Simple("BEGIN");
+        } else {
+            // One snapshot for the whole run: rows changed or added by others after its first
+            // statement stay out of it, and its reads never wait for a writer.
+            Simple(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
+        }
+    }
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
+    void LockKey(std::string_view key) override {
+        Simple(("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")").c_str());
+    }
 
   private:
+    // The key as the 64-bit number of an advisory lock: FNV-1a, the same in every program.
+    static std::int64_t LockNumber(std::string_view key) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : key) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return static_cast<std::int64_t>(hash);
+    }
+
     [[noreturn]] void Fail(const PGresult* res) const {
         const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        throw EDatabaseError(OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get())));
+        std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get()));
+        // Serialization failure, deadlock, lock not available: the transaction may run again.
+        const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string_view code = state != nullptr ? state : "";
+        if (code == "40001" || code == "40P01" || code == "55P03") {
+            throw EDatabaseBusy(std::move(message));
+        }
+        throw EDatabaseError(std::move(message));
     }
 
     ResultPtr Check(PGresult* raw) const {
@@ -355,14 +405,15 @@ class PgConnection final : public DriverConnection {
     }
 
     ConnectionPtr conn_;
+    bool readOnly_;
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& conninfo) {
-    return std::make_unique<PgConnection>(conninfo);
+std::unique_ptr<DriverConnection> Connect(const std::string& conninfo, TOpenMode mode) {
+    return std::make_unique<PgConnection>(conninfo, mode);
 }
 
 }  // namespace ado::postgres

@@ -1,13 +1,21 @@
 #include "platform/ado/sqlite/SqliteDriver.h"
 
 #include <sqlite3.h>
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
+#include <random>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/ado/ValueText.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado::sqlite {
@@ -55,7 +63,7 @@ TFieldType TypeFromDeclaration(std::string_view declared) {
         return TFieldType::ftMemo;
     }
     if (has("CHAR")) {
-        return TFieldType::ftString;
+        return has("VARCHAR") || has("VARYING") ? TFieldType::ftString : TFieldType::ftFixedChar;
     }
     if (has("BLOB") || has("BYTEA") || has("BINARY")) {
         return TFieldType::ftBlob;
@@ -110,8 +118,11 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
             std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+            if (type == TFieldType::ftFixedChar) {
+                value.resize(TrimPadding(value).size());
+            }
             if (IsDateType(type)) {
-                if (const auto dt = ParseTimestamp(value)) {
+                if (const auto dt = rtl::ISOToDateTime(value)) {
                     return rtl::Variant::FromDateTime(*dt);
                 }
             }
@@ -127,7 +138,92 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
     }
 }
 
+// A date-time as a column declared with a date type holds it: ISO text, the milliseconds only where
+// there are some, and a DATE column's value without a time of day where it has none.
+std::string DateText(double dateTime, TFieldType columnType) {
+    std::string text = FormatTimestamp(dateTime);
+    if (text.ends_with(".000")) {
+        text.resize(text.size() - 4);
+    }
+    if (columnType == TFieldType::ftDate && text.ends_with(" 00:00:00")) {
+        text.resize(10);
+    }
+    return text;
+}
+
+bool Writable(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+// True when the file's header says WAL (its read and write format versions are 2).
+bool IsWalFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
+// The file as a URI that opens it immutable: percent-encoded, since '?', '#' and '%' mean something
+// there.
+std::string ImmutableUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// How one open goes about the file.
+struct OpenPlan {
+    std::string name;  // the path, or a URI
+    int flags = 0;
+    bool queryOnly = false;  // read-write session refusing every write
+    bool makeWal = false;    // a file created by this open
+};
+
+OpenPlan PlanOpen(const std::string& path, TOpenMode mode) {
+    if (path == ":memory:") {
+        return {path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, mode == TOpenMode::omReadOnly, false};
+    }
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (mode == TOpenMode::omReadWriteCreate) {
+        return {path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, !exists};
+    }
+    if (!exists) {
+        throw EDatabaseError("no such database file: " + path);
+    }
+    if (mode == TOpenMode::omReadWrite) {
+        return {path, SQLITE_OPEN_READWRITE, false, false};
+    }
+    // Read-only. A file with a rollback journal is read through a read-only handle: nothing is made
+    // beside it. A read-only handle on a WAL file would leave its -wal and -shm behind; where the
+    // user may write, a read-write session that refuses writes lets SQLite tidy them away at the
+    // close, as it does for any last connection.
+    if (!IsWalFile(path)) {
+        return {path, SQLITE_OPEN_READONLY, false, false};
+    }
+    const std::filesystem::path directory = std::filesystem::absolute(path).parent_path();
+    if (Writable(path) && Writable(directory)) {
+        return {path, SQLITE_OPEN_READWRITE, true, false};
+    }
+    // A WAL file without its -wal is one that nobody has open: read it as it stands, rather than
+    // leave an index file behind (which would be the user's, and keep the owner from writing) or
+    // fail for want of a place to make one.
+    if (!std::filesystem::exists(path + "-wal", ec)) {
+        return {ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false, false};
+    }
+    return {path, SQLITE_OPEN_READONLY, false, false};
+}
+
 class SqliteConnection;
+class StreamedResult;
 
 // A statement on loan from the connection's cache; goes back there, reset, when released.
 class Lease {
@@ -147,16 +243,30 @@ class Lease {
 
 class SqliteConnection final : public DriverConnection {
   public:
-    explicit SqliteConnection(const std::string& path);
+    SqliteConnection(const std::string& path, TOpenMode mode);
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::SQLite; }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
-    void BeginTransaction() override { Run("BEGIN IMMEDIATE"); }
+    // A writer takes the write lock at once; a snapshot's reads start it and hold up no writer.
+    void BeginTransaction(TTransactionKind kind) override {
+        if (kind == TTransactionKind::tkWrite) {
+            LetGoOfReadSnapshots();
+        }
+        Run(kind == TTransactionKind::tkWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     void Commit() override { Run("COMMIT"); }
     void Rollback() override { Run("ROLLBACK"); }
+    // A transaction that writes holds the write lock of the whole file: nothing more to lock.
+    void LockKey(std::string_view) override {}
 
-    [[noreturn]] void Fail() const { throw EDatabaseError(sqlite3_errmsg(db_.get())); }
+    [[noreturn]] void Fail() const {
+        const int code = sqlite3_extended_errcode(db_.get()) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw EDatabaseBusy(sqlite3_errmsg(db_.get()));
+        }
+        throw EDatabaseError(sqlite3_errmsg(db_.get()));
+    }
     void Check(int rc) const {
         if (rc != SQLITE_OK) {
             Fail();
@@ -175,17 +285,29 @@ class SqliteConnection final : public DriverConnection {
     }
     [[nodiscard]] Lease Take(const std::string& sql);
     void Give(std::string sql, StatementPtr stmt) noexcept;
-    void Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const;
+    void Bind(sqlite3_stmt* stmt, const ParsedSql& sql, std::span<const BoundValue> values) const;
     [[nodiscard]] Lease TakeBound(const ParsedSql& sql, std::span<const BoundValue> values) {
         Lease lease = Take(RewriteJetDelete(sql.Render(Placeholder)));
-        Bind(lease.get(), values);
+        Bind(lease.get(), sql, values);
         return lease;
     }
 
+    void Attach(StreamedResult* result) { streamed_.push_back(result); }
+    void Detach(StreamedResult* result) noexcept { std::erase(streamed_, result); }
+
   private:
     void Run(const char* sql) const { Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
+    // The declared type of a table's column; ftUnknown when either is not known.
+    [[nodiscard]] TFieldType DeclaredType(const std::string& table, const std::string& column) const;
+    // Results walked part way give up their snapshots, so that a write starts from the latest one.
+    void LetGoOfReadSnapshots();
+    // Waits a millisecond or two and answers true while the deadline of this wait has not passed.
+    static int OnBusy(void* self, int count);
 
     DatabasePtr db_;
+    std::vector<StreamedResult*> streamed_;
+    std::chrono::steady_clock::time_point busySince_;
+    std::minstd_rand random_{std::random_device{}()};
     std::unordered_multimap<std::string, StatementPtr> idle_;
     std::vector<std::string> order_;  // texts in the order they entered the cache
 };
@@ -196,9 +318,10 @@ Lease::~Lease() {
     }
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
+SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
+    const OpenPlan plan = PlanOpen(path, mode);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(plan.name.c_str(), &raw, plan.flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         if (raw == nullptr) {
@@ -207,9 +330,45 @@ SqliteConnection::SqliteConnection(const std::string& path) {
         Fail();
     }
     sqlite3_extended_result_codes(db_.get(), 1);
-    Check(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs));
-    // Reading the journal mode reads the file header: a file that is no database fails here.
-    Run("PRAGMA journal_mode=WAL");
+    Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
+    // Reading the schema reads the file header: a file that is no database fails here.
+    Run("SELECT count(*) FROM sqlite_master");
+    if (plan.queryOnly) {
+        Run("PRAGMA query_only = ON");
+    }
+    // Only a file this open created: the journal mode of anyone else's file is theirs (WAL is
+    // unsafe on a network share, and once set it stays with the file).
+    if (plan.makeWal) {
+        Run("PRAGMA journal_mode=WAL");
+    }
+}
+
+TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::string& column) const {
+    if (table.empty() || column.empty()) {
+        return TFieldType::ftUnknown;
+    }
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(db_.get(), nullptr, table.c_str(), column.c_str(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK ||
+        declared == nullptr) {
+        return TFieldType::ftUnknown;
+    }
+    return TypeFromDeclaration(declared);
+}
+
+int SqliteConnection::OnBusy(void* self, int count) {
+    auto& connection = *static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        connection.busySince_ = now;
+    } else if (now - connection.busySince_ >= std::chrono::milliseconds(kBusyTimeoutMs)) {
+        return 0;
+    }
+    // SQLite's own waits grow to a tenth of a second, and a writer that starts its next transaction
+    // at once keeps the lock nearly all the time: a waiter that looks so seldom never finds it free.
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(500 + std::uniform_int_distribution<int>(0, 1500)(connection.random_)));
+    return 1;
 }
 
 Lease SqliteConnection::Take(const std::string& sql) {
@@ -252,8 +411,12 @@ void SqliteConnection::Give(std::string sql, StatementPtr stmt) noexcept {
     }
 }
 
-void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const {
+void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
+                            std::span<const BoundValue> values) const {
     const int wanted = sqlite3_bind_parameter_count(stmt);
+    // SQLite tells nobody which column a parameter goes to; the statement's text does. Read only
+    // when a date-time may need it.
+    std::optional<ParameterTargets> targets;
     for (int i = 0; i < wanted && static_cast<std::size_t>(i) < values.size(); ++i) {
         const rtl::Variant& v = *values[static_cast<std::size_t>(i)].Value;
         const TFieldType type = values[static_cast<std::size_t>(i)].DataType;
@@ -270,9 +433,23 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> valu
                 rc = sqlite3_bind_int64(stmt, index, v.AsInt64());
                 break;
             case rtl::TVarType::varDouble:
-            case rtl::TVarType::varDate:
-                rc = sqlite3_bind_double(stmt, index, v.AsDouble());
+            case rtl::TVarType::varDate: {
+                if (!targets) {
+                    targets = FindParameterTargets(sql);
+                }
+                const std::size_t at = static_cast<std::size_t>(i);
+                const TFieldType column = at < targets->Columns.size()
+                                              ? DeclaredType(targets->Table, targets->Columns[at])
+                                              : TFieldType::ftUnknown;
+                if (column == TFieldType::ftDateTime || column == TFieldType::ftDate) {
+                    const std::string text = DateText(v.AsDouble(), column);
+                    rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                             SQLITE_UTF8);
+                } else {
+                    rc = sqlite3_bind_double(stmt, index, v.AsDouble());
+                }
                 break;
+            }
             case rtl::TVarType::varString:
             case rtl::TVarType::varBytes: {
                 const std::string s = v.AsString();
@@ -288,11 +465,15 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> valu
     }
 }
 
-// A result read row by row from the engine: only the current row is in memory.
+// A result read row by row from the engine: only the current row is in memory. The rows are counted
+// as they are stepped; only a count asked for before the last row has been reached runs a COUNT, on
+// the same connection while this statement is active, so it sees exactly the rows this walk sees.
 class StreamedResult final : public DriverResult {
   public:
-    StreamedResult(SqliteConnection& connection, Lease main, std::int64_t count)
-        : connection_(connection), main_(std::move(main)), count_(count) {
+    StreamedResult(SqliteConnection& connection, Lease main, const ParsedSql& sql,
+                   std::span<const BoundValue> values, bool first)
+        : connection_(connection), main_(std::move(main)), sql_(sql), seen_(first ? 1 : 0), eof_(!first) {
+        connection_.Attach(this);
         sqlite3_stmt* stmt = main_.get();
         const int n = sqlite3_column_count(stmt);
         for (int i = 0; i < n; ++i) {
@@ -304,30 +485,70 @@ class StreamedResult final : public DriverResult {
             }
             types_.push_back(type);
         }
+        if (!eof_) {
+            // Kept for a count asked for later: the caller's parameters may change meanwhile.
+            for (const BoundValue& v : values) {
+                values_.emplace_back(v.DataType, *v.Value);
+            }
+        }
     }
 
-    void SetEof(bool eof) { eof_ = eof; }
+    ~StreamedResult() override { connection_.Detach(this); }
+    StreamedResult(const StreamedResult&) = delete;
+    StreamedResult& operator=(const StreamedResult&) = delete;
+
+    // Ends the statement's read snapshot; Resume runs it again to this row when it is read further.
+    void LetGo() {
+        if (!eof_ && !released_) {
+            sqlite3_reset(main_.get());
+            released_ = true;
+        }
+    }
     [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
     [[nodiscard]] const std::string& ColumnName(int column) const override {
         return names_.at(Index(column));
     }
     [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
-    [[nodiscard]] std::int64_t RowCount() override { return count_; }
+    [[nodiscard]] std::int64_t RowCount() override {
+        Resume();
+        if (eof_) {
+            return seen_;
+        }
+        if (!count_) {
+            count_ = Count();
+        }
+        return *count_;
+    }
     [[nodiscard]] bool Eof() const override { return eof_; }
-    void Next() override { eof_ = !connection_.Step(main_.get()); }
+    void Next() override {
+        ++row_;
+        if (released_) {
+            Resume();
+        } else {
+            eof_ = !connection_.Step(main_.get());
+            seen_ += eof_ ? 0 : 1;
+        }
+    }
     [[nodiscard]] rtl::Variant Value(int column) override {
+        Resume();
         return ColumnValue(main_.get(), column, types_.at(Index(column)));
     }
     [[nodiscard]] bool IsNull(int column) override {
+        Resume();
         return sqlite3_column_type(main_.get(), column) == SQLITE_NULL;
     }
     void SaveToStream(int column, rtl::TStream& stream) override {
+        Resume();
         sqlite3_stmt* stmt = main_.get();
         // Copied straight from the engine's buffer into the stream: one copy of the blob, not two.
-        const void* data = sqlite3_column_type(stmt, column) == SQLITE_TEXT
-                               ? static_cast<const void*>(sqlite3_column_text(stmt, column))
-                               : sqlite3_column_blob(stmt, column);
-        const int size = sqlite3_column_bytes(stmt, column);
+        const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
+        const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, column))
+                                : sqlite3_column_blob(stmt, column);
+        int size = sqlite3_column_bytes(stmt, column);
+        if (text && types_.at(Index(column)) == TFieldType::ftFixedChar) {
+            size = static_cast<int>(
+                TrimPadding({static_cast<const char*>(data), static_cast<std::size_t>(size)}).size());
+        }
         if (data != nullptr && size > 0) {
             stream.WriteBuffer(data, size);
         }
@@ -335,11 +556,54 @@ class StreamedResult final : public DriverResult {
 
   private:
     [[nodiscard]] std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
+    // After LetGo: the statement from its start again, stepped to the current row.
+    void Resume() {
+        if (!released_) {
+            return;
+        }
+        released_ = false;
+        eof_ = false;
+        count_.reset();  // a count of the snapshot let go
+        seen_ = 0;
+        for (std::int64_t i = 0; i <= row_ && !eof_; ++i) {
+            eof_ = !connection_.Step(main_.get());
+            seen_ += eof_ ? 0 : 1;
+        }
+    }
+
+    // The statement's rows counted by the engine, without reading a column of them where the text
+    // allows (SELECT 1 in place of the columns); otherwise stepped by a second instance.
+    [[nodiscard]] std::int64_t Count() {
+        std::vector<BoundValue> values;
+        values.reserve(values_.size());
+        for (const auto& [type, value] : values_) {
+            values.push_back({type, &value});
+        }
+        std::int64_t count = 0;
+        if (const std::string selectOne = SelectOneForm(sql_.Render(Placeholder)); !selectOne.empty()) {
+            Lease counter = connection_.Take("SELECT COUNT(*) FROM (" + selectOne + ")");
+            connection_.Bind(counter.get(), sql_, values);
+            if (connection_.Step(counter.get())) {
+                count = sqlite3_column_int64(counter.get(), 0);
+            }
+            return count;
+        }
+        Lease counter = connection_.TakeBound(sql_, values);
+        while (connection_.Step(counter.get())) {
+            ++count;
+        }
+        return count;
+    }
 
     SqliteConnection& connection_;
     Lease main_;
-    std::int64_t count_;
+    ParsedSql sql_;
+    std::vector<std::pair<TFieldType, rtl::Variant>> values_;
+    std::optional<std::int64_t> count_;
+    std::int64_t row_ = 0;   // the current row's index
+    std::int64_t seen_ = 0;  // rows stepped to in the current snapshot
     bool eof_ = false;
+    bool released_ = false;
     std::vector<std::string> names_;
     std::vector<TFieldType> types_;
 };
@@ -369,6 +633,12 @@ class BufferedResult final : public DriverResult {
     [[nodiscard]] static std::size_t At(int column) { return static_cast<std::size_t>(column); }
 };
 
+void SqliteConnection::LetGoOfReadSnapshots() {
+    for (StreamedResult* result : streamed_) {
+        result->LetGo();
+    }
+}
+
 std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
                                                      std::span<const BoundValue> values) {
     Lease main = TakeBound(sql, values);
@@ -376,6 +646,9 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
     }
     if (sqlite3_stmt_readonly(main.get()) == 0) {
+        if (sqlite3_get_autocommit(db_.get()) != 0) {
+            LetGoOfReadSnapshots();
+        }
         auto buffered = std::make_unique<BufferedResult>();
         while (Step(main.get())) {
             const int n = sqlite3_column_count(main.get());
@@ -398,32 +671,17 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         }
         return buffered;
     }
-    // Stepping to the first row opens the read snapshot; the count below runs on the same
-    // connection while the statement is active, so it sees exactly the rows this walk will see.
+    // Stepping to the first row opens the read snapshot that the rest of the walk, and a count,
+    // read from.
     const bool first = Step(main.get());
-    std::int64_t count = 0;
-    if (first) {
-        const std::string selectOne = SelectOneForm(sql.Render(Placeholder));
-        if (!selectOne.empty()) {
-            Lease counter = Take("SELECT COUNT(*) FROM (" + selectOne + ")");
-            Bind(counter.get(), values);
-            if (Step(counter.get())) {
-                count = sqlite3_column_int64(counter.get(), 0);
-            }
-        } else {
-            Lease counter = TakeBound(sql, values);
-            while (Step(counter.get())) {
-                ++count;
-            }
-        }
-    }
-    auto result = std::make_unique<StreamedResult>(*this, std::move(main), count);
-    result->SetEof(!first);
-    return result;
+    return std::make_unique<StreamedResult>(*this, std::move(main), sql, values, first);
 }
 
 std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {
     Lease lease = TakeBound(sql, values);
+    if (sqlite3_stmt_readonly(lease.get()) == 0 && sqlite3_get_autocommit(db_.get()) != 0) {
+        LetGoOfReadSnapshots();  // a write of its own, as BeginTransaction's
+    }
     const sqlite3_int64 before = sqlite3_total_changes64(db_.get());
     while (Step(lease.get())) {
     }
@@ -437,8 +695,8 @@ std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const Bou
 
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& path) {
-    return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode) {
+    return std::make_unique<SqliteConnection>(path, mode);
 }
 
 }  // namespace ado::sqlite

@@ -1,9 +1,22 @@
 // The SQLite driver: the embedded default engine, one database file per connection.
 //
-// The file is opened (created when missing) in WAL mode with a busy timeout, so that a second
-// process can read and write the same file; a file that is no database is refused at open.
-// Prepared statements are kept per statement text and reused. Raises EDatabaseError with SQLite's
-// message. One thread at a time per connection.
+// The file is opened as TADOConnection's mode says (a file created here is put in WAL mode, so that
+// a second process can read and write it; an existing file keeps its journal mode), with a busy
+// timeout; a file that is no database is refused at open. Values follow the columns' declared
+// types: a date-time bound to a column declared TIMESTAMP, DATETIME or DATE (assigned, inserted or
+// compared with) is written as ISO text, "2024-05-17 13:45:10[.250]", as other programs write
+// them, and such columns read back ISO text and day counts alike; text of a column declared
+// CHAR(n) reads back without its padding. Prepared statements are kept per statement text and
+// reused. Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
+// locked. One thread at a time per connection.
+//
+// Two writers queue: a statement that meets another connection's lock tries again every millisecond
+// or two (often enough to find the lock free between the other's transactions) for up to
+// kBusyTimeoutMs. A result walked only part way holds a read snapshot, and SQLite cannot write from
+// a snapshot that another connection has moved past; so when its connection begins a write
+// transaction, such a result lets go of it, and if it is read further its statement runs again to
+// the row it was on (the rows from there on are then as of that moment; RecordCount stays as it was
+// counted).
 #pragma once
 
 #include <memory>
@@ -14,8 +27,8 @@
 namespace ado::sqlite {
 
 // How long a statement waits for another connection's lock before it fails as busy.
-inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kBusyTimeoutMs = 30000;
 
-[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& path);
+[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode);
 
 }  // namespace ado::sqlite
