@@ -2,6 +2,7 @@
 # Installs, from Debian's packages, what building and testing Vuzazuz needs; skips what is there.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
+          nlohmann-json3-dev
           libpq-dev postgresql qt6-base-dev libcli11-dev clang libclang-rt-14-dev
           help2man man-db dpkg-dev file)
 missing=()

@@ -57,23 +57,34 @@ class ListingView {
         }
     }
 
-    [[nodiscard]] std::string Json() const {
-        JsonObject root;
-        root.AddRaw("items", ItemsJson(host::Listing::kRoot));
-        root.AddRaw("folders", ChildrenJson(host::Listing::kRoot));
-        std::string unfiled = "[";
+    // The tree as the text shows it: the root's items and folders, the branches the root does not
+    // reach, the recycle bin, and the items whose folder is missing.
+    [[nodiscard]] Json ToJson() const {
+        Json root;
+        root["items"] = ItemsJson(host::Listing::kRoot);
+        root["folders"] = ChildrenJson(host::Listing::kRoot);
+        Json detached = Json::array();
+        for (const std::int32_t id : detached_) {
+            detached.push_back(FolderJson(id));
+        }
+        root["unreachableFolders"] = std::move(detached);
+        Json bin = Json::array();
+        Json missing = Json::array();
         for (const std::int32_t id : listing_.UnfiledFolderIds()) {
-            for (const host::ListedItem* item : listing_.ItemsIn(id)) {
-                unfiled += (unfiled.size() > 1 ? "," : "") + ItemJson(*item);
+            if (id < 0) {
+                for (Json& item : ItemsJson(id)) {
+                    bin.push_back(std::move(item));
+                }
+            } else {
+                Json folder;
+                folder["id"] = id;
+                folder["items"] = ItemsJson(id);
+                missing.push_back(std::move(folder));
             }
         }
-        root.AddRaw("unfiled", unfiled + "]");
-        std::string detached = "[";
-        for (const std::int32_t id : detached_) {
-            detached += (detached.size() > 1 ? "," : "") + FolderJson(id);
-        }
-        root.AddRaw("unreachableFolders", detached + "]");
-        return root.Str();
+        root["recycleBin"] = {{"items", std::move(bin)}};
+        root["missingFolders"] = std::move(missing);
+        return root;
     }
 
   private:
@@ -105,43 +116,49 @@ class ListingView {
         }
     }
 
-    static std::string ItemJson(const host::ListedItem& item) {
-        JsonObject o;
-        o.Add("id", item.id).Add("folderId", item.folder).Add("name", item.name).Add("size", item.size);
-        o.Add("type", item.type);
+    static Json ItemJson(const host::ListedItem& item) {
+        Json o;
+        o["id"] = item.id;
+        o["folderId"] = item.folder;
+        o["name"] = JsonText(item.name);
+        o["size"] = item.size;
+        o["type"] = item.type;
         if (item.modified.IsNull() || item.modified.IsEmpty()) {
-            o.AddRaw("modified", "null");
+            o["modified"] = nullptr;
+            o["modifiedIso"] = nullptr;
         } else {
-            o.Add("modified", item.modified.AsDouble())
-                .Add("modifiedIso", rtl::DateTimeToISO(item.modified.AsDouble()));
+            o["modified"] = item.modified.AsDouble();
+            o["modifiedIso"] = rtl::DateTimeToISO(item.modified.AsDouble());
         }
-        o.Add("template", host::TemplateFormName(item.form));
-        return o.Str();
+        o["template"] = host::TemplateFormName(item.form);
+        return o;
     }
 
-    [[nodiscard]] std::string ItemsJson(std::int32_t folderId) const {
-        std::string out = "[";
+    [[nodiscard]] Json ItemsJson(std::int32_t folderId) const {
+        Json out = Json::array();
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out += (out.size() > 1 ? "," : "") + ItemJson(*item);
+            out.push_back(ItemJson(*item));
         }
-        return out + "]";
+        return out;
     }
 
-    [[nodiscard]] std::string FolderJson(std::int32_t id) const {
+    [[nodiscard]] Json FolderJson(std::int32_t id) const {
         const host::ListedFolder& folder = *listing_.Folder(id);
-        JsonObject o;
-        o.Add("id", folder.id).Add("name", folder.name).Add("parentId", folder.parent);
-        o.AddRaw("items", ItemsJson(folder.id));
-        o.AddRaw("folders", ChildrenJson(folder.id));
-        return o.Str();
+        Json o;
+        o["id"] = folder.id;
+        o["name"] = JsonText(folder.name);
+        o["parentId"] = folder.parent;
+        o["items"] = ItemsJson(folder.id);
+        o["folders"] = ChildrenJson(folder.id);
+        return o;
     }
 
-    [[nodiscard]] std::string ChildrenJson(std::int32_t parent) const {
-        std::string out = "[";
+    [[nodiscard]] Json ChildrenJson(std::int32_t parent) const {
+        Json out = Json::array();
         for (const std::int32_t id : Children(parent)) {
-            out += (out.size() > 1 ? "," : "") + FolderJson(id);
+            out.push_back(FolderJson(id));
         }
-        return out + "]";
+        return out;
     }
 
     const host::Listing& listing_;
@@ -152,9 +169,9 @@ class ListingView {
 void RunInit(const InitOptions& o) {
     ado::TADOConnection connection(o.db.Resolve());
     const int created = rb::CreateExplorerTables(connection);
-    std::cout << (created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed\n"
-                  : created == 2 ? "created RBFOLDER and RBITEM\n"
-                                 : "created the missing one of RBFOLDER and RBITEM\n");
+    Note(created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed"
+         : created == 2 ? "created RBFOLDER and RBITEM"
+                        : "created the missing one of RBFOLDER and RBITEM");
 }
 
 void RunList(const ListOptions& o) {
@@ -163,7 +180,7 @@ void RunList(const ListOptions& o) {
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
-        std::cout << view.Json() << '\n';
+        std::cout << JsonLine(view.ToJson());
     } else {
         view.PrintText(std::cout);
     }
@@ -178,6 +195,8 @@ void AddDatabaseCommands(CLI::App& app) {
                                             "Create the explorer tables RBFOLDER and RBITEM with the default "
                                             "column names, unless they exist");
         o->db.AddTo(*init);
+        AddQuietFlag(*init, "no line saying what was created");
+        init->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz init --db reports.db"));
         init->callback([o] { RunInit(*o); });
     }
     {
@@ -186,9 +205,11 @@ void AddDatabaseCommands(CLI::App& app) {
             "ls",
             "Print the folder tree with each folder's items: id, name, size, type, modified, template form");
         o->db.AddTo(*ls);
-        ls->add_option("--field", o->settings.fieldNames,
-                       "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName");
-        ls->add_flag("--json", o->json, "One JSON object: items at the root, the folder tree, unfiled items");
+        o->settings.AddFieldOption(*ls);
+        ls->add_flag("--json", o->json,
+                     "Print one JSON object instead: the root's items and folders (each with its items and "
+                     "folders), unreachableFolders, recycleBin and missingFolders");
+        ls->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz ls --db reports.db --json"));
         ls->callback([o] { RunList(*o); });
     }
 }

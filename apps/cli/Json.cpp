@@ -1,102 +1,35 @@
 #include "apps/cli/Json.h"
 
-#include <cmath>
-#include <cstdio>
-
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::cli {
 
-namespace {
-
-void AppendEscaped(std::string& out, unsigned char c) {
-    switch (c) {
-        case '"':
-            out += "\\\"";
-            return;
-        case '\\':
-            out += "\\\\";
-            return;
-        case '\n':
-            out += "\\n";
-            return;
-        case '\r':
-            out += "\\r";
-            return;
-        case '\t':
-            out += "\\t";
-            return;
-        default:
-            break;
+Json JsonText(std::string_view bytes) {
+    if (rtl::IsValidUtf8(bytes)) {
+        return std::string(bytes);
     }
-    if (c < 0x20) {
-        char buf[8];
-        std::snprintf(buf, sizeof buf, "\\u%04x", c);
-        out += buf;
-    } else {
-        out += static_cast<char>(c);
-    }
-}
-
-}  // namespace
-
-std::string JsonString(std::string_view bytes) {
-    const bool utf8 = rtl::IsValidUtf8(bytes);
-    std::string out = "\"";
-    out.reserve(bytes.size() + 2);
+    std::string text;
+    text.reserve(bytes.size() * 2);
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80 && !utf8) {
+        if (c >= 0x80) {
             // Latin-1: the byte is the code point.
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
         } else {
-            AppendEscaped(out, c);
+            text += ch;
         }
     }
-    out += '"';
-    return out;
+    return text;
 }
 
-std::string JsonNumber(double value) {
-    if (!std::isfinite(value)) {
-        return "null";
-    }
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g", value);
-    return buf;
+Json JsonIsoDate(double days) {
+    return days == 0 ? Json(nullptr) : Json(rtl::DateTimeToISO(days));
 }
 
-void JsonObject::Key(std::string_view key) {
-    if (body_.size() > 1) {
-        body_ += ',';
-    }
-    body_ += JsonString(key);
-    body_ += ':';
-}
-
-JsonObject& JsonObject::Add(std::string_view key, std::string_view text) {
-    Key(key);
-    body_ += JsonString(text);
-    return *this;
-}
-
-JsonObject& JsonObject::Add(std::string_view key, std::int64_t number) {
-    Key(key);
-    body_ += std::to_string(number);
-    return *this;
-}
-
-JsonObject& JsonObject::Add(std::string_view key, double number) {
-    Key(key);
-    body_ += JsonNumber(number);
-    return *this;
-}
-
-JsonObject& JsonObject::AddRaw(std::string_view key, std::string_view json) {
-    Key(key);
-    body_ += json;
-    return *this;
+std::string JsonLine(const Json& document) {
+    return document.dump() + '\n';
 }
 
 }  // namespace vuzazuz::cli
