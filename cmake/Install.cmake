@@ -112,8 +112,13 @@ install(FILES data/vuzazuz.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/
 if(TARGET vuzazuz-explorer)
   install(TARGETS vuzazuz-explorer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
   install(FILES data/vuzazuz-explorer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop)
-  install(FILES data/vuzazuz-explorer.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+  # The desktop's menu entry and the program's icon at every size drawn.
+  install(FILES apps/explorer/vuzazuz-explorer.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
     COMPONENT desktop)
-  install(FILES data/vuzazuz-explorer.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  foreach(size 16 24 32 48 64 128 256)
+    install(FILES package/icons/vuzazuz-${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME vuzazuz.png COMPONENT desktop)
+  endforeach()
+  install(FILES package/icons/vuzazuz.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
     COMPONENT desktop)
 endif()

@@ -4,6 +4,8 @@
 #include "component/RuzoruzIvovizev.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
+#include "package/MainIcon.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
 
@@ -28,6 +30,13 @@ void CloseAndRelease(vcl::TForm* form) noexcept {
     form->Release();
 }
 
+// The windows' icon is there as soon as the library is loaded, as a linked-in resource is: every
+// host of the component's windows links this unit.
+const bool kMainIconRegistered = [] {
+    RegisterMainIcon();
+    return true;
+}();
+
 }  // namespace
 
 TVuzazuz::TVuzazuz(vcl::TComponent* owner) : vcl::TComponent(owner) {
@@ -42,6 +51,8 @@ TVuzazuz::TVuzazuz(vcl::TComponent* owner) : vcl::TComponent(owner) {
 
     ppReportExplorer = nullptr;
     AdoQ = nullptr;
+    FolderTable = "RBFOLDER";
+    ItemTable = "RBITEM";
 
     PasswordPatern = std::string(kDefaultKey);
     FolderDelimiter = "#";
@@ -104,6 +115,8 @@ ado::TADOQuery& TVuzazuz::Query() const {
 
 void TVuzazuz::Initialize() {
     const rb::TppReportExplorer& explorer = Explorer();
+    FolderTable = explorer.FolderTableName;
+    ItemTable = explorer.ItemTableName;
     FolderIdColumn = explorer.FolderFieldNames.FolderId;
     FolderNameColumn = explorer.FolderFieldNames.Name;
     FolderParentIdColumn = explorer.FolderFieldNames.ParentId;
@@ -118,6 +131,30 @@ void TVuzazuz::Initialize() {
     // The lengths are cached in 8 bits, as the settings always kept them.
     RecycleBinDelimiterLength = static_cast<std::uint8_t>(RecycleBinDelimiter.size());
     FolderDelimiterLength = static_cast<std::uint8_t>(FolderDelimiter.size());
+    // Every statement of an operation runs after this refresh: a name that could change what a
+    // statement does stops the operation before its first one.
+    CheckNameSettings();
+}
+
+void TVuzazuz::CheckNameSettings() const {
+    const std::pair<const char*, const std::string*> settings[] = {
+        {"FolderTable", &FolderTable},
+        {"ItemTable", &ItemTable},
+        {"FolderIdColumn", &FolderIdColumn},
+        {"FolderNameColumn", &FolderNameColumn},
+        {"FolderParentIdColumn", &FolderParentIdColumn},
+        {"ItemDeletedColumn", &ItemDeletedColumn},
+        {"ItemFolderIdColumn", &ItemFolderIdColumn},
+        {"ItemIdColumn", &ItemIdColumn},
+        {"ItemTypeColumn", &ItemTypeColumn},
+        {"ItemModifiedColumn", &ItemModifiedColumn},
+        {"ItemNameColumn", &ItemNameColumn},
+        {"ItemSizeColumn", &ItemSizeColumn},
+        {"ItemTemplateColumn", &ItemTemplateColumn},
+    };
+    for (const auto& [setting, value] : settings) {
+        (void)ado::SqlIdentifier(setting, *value);
+    }
 }
 
 std::int32_t TVuzazuz::VarToInt(const rtl::Variant& value) const {

@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Export.h"
@@ -69,6 +70,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void SetReportExplorer(rb::TppReportExplorer* explorer) { ppReportExplorer = explorer; }
     [[nodiscard]] ado::TADOQuery* GetAdoQuery() const { return AdoQ; }
     void SetAdoQuery(ado::TADOQuery* query) { AdoQ = query; }
+    // Copies the explorer's table and field names into the settings below, then checks them:
+    // rtl::EArgumentError for a name that is neither a plain nor a double-quoted identifier, naming
+    // the setting, before any statement is built from it.
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
@@ -151,20 +155,27 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] std::unique_ptr<rtl::TMemoryStream> TextStreamToBinaryStream(rtl::TMemoryStream& Stream);
 
     // ---- exchange file naming ----
+    // The names of the folders from the outermost one down to FolderId's own, as the file name
+    // carries them: the climb stops at an id of 0 or less or at an id without exactly one row.
+    // Raises EInvalidOperation when the folder table's parent links form a loop.
+    [[nodiscard]] std::vector<std::string> FolderPath(std::int32_t FolderId);
     // The base name of a report's exchange file: its folder path and name, or the recycle-bin form.
     // Raises EInvalidOperation when the folder table's parent links form a loop.
     [[nodiscard]] bool EncodeName(std::int32_t FolderId, std::string_view ItemName, std::string& Name);
     // Resolves the folder path of a base name (creating missing folders), sets TargetFolderId and
     // reduces Name to the report name.
     [[nodiscard]] bool DecodeName(std::string& Name);
-    // Reduces a path to the file's own name without the exchange extension.
+    // Reduces a path to the file's own name (after the last "/") without the exchange extension.
     void NormalizeFileName(std::string& Name) const;
     [[nodiscard]] bool SelectReportFile(const std::string& StartDirectory, std::string& FileName);
     [[nodiscard]] bool SelectReportFolder(std::string& Directory);
 
     // ---- export ----
     // The worker: writes one report into its exchange file; never raises. On false,
-    // LastExportError says why (empty when the answer is false without an error, e.g. no template).
+    // LastExportError says why, in words for the user. With AutoNames on it refuses a report whose
+    // file name an import would not read back to the same folder path and name (and with it off, a
+    // name that import would not read back whole). Every public export operation clears
+    // LastExportError first, so it always belongs to the last operation.
     [[nodiscard]] bool ExportReport(std::int32_t ItemId, std::int32_t FolderId, const std::string& ItemName);
     [[nodiscard]] bool ExportReport(std::int32_t ItemId);
     [[nodiscard]] bool ExportFolder(std::int32_t FolderId);
@@ -203,6 +214,10 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName);
 
     // ---- fields, in declaration order ----
+    // The tables every folder and item statement names; RBFOLDER and RBITEM until Initialize
+    // copies the explorer's.
+    std::string FolderTable;
+    std::string ItemTable;
     std::string FolderIdColumn;
     std::string FolderNameColumn;
     std::string FolderParentIdColumn;
@@ -240,7 +255,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     std::string DecodedFolderName;
     std::int32_t ProgressPosition = 0;
     std::int32_t ProgressTotal = 0;
-    // Why the last export answered false, when an error was the reason (the worker catches them all).
+    // Why the last export operation answered false (the worker catches every error); cleared at the
+    // start of every public export operation.
     std::string LastExportError;
 
   protected:
@@ -253,6 +269,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool ProgressRunOpen() const { return progressRun_ != TProgressRun::None; }
     // The window that the open run shows, or none (no run open, or a run without the window).
     [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
+    // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
+    void CheckNameSettings() const;
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };

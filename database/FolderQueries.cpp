@@ -1,4 +1,4 @@
-// The statements on RBFOLDER.
+// The statements on the folder table (RBFOLDER unless the explorer names another).
 #include "component/Vuzazuz.h"
 #include "database/QueryDiscipline.h"
 #include "platform/ado/ADOQuery.h"
@@ -17,7 +17,7 @@ constexpr std::int32_t kNoFolder = -1;
 bool TVuzazuz::RunSQLSelectFolder(std::int32_t FolderId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderIdColumn + "=:FOLDERID ");
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     return q.RecordCount() == 1;
@@ -26,7 +26,7 @@ bool TVuzazuz::RunSQLSelectFolder(std::int32_t FolderId) {
 bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderNameColumn + "=:ITEMNAME AND " +
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderNameColumn + "=:ITEMNAME AND " +
                    FolderParentIdColumn + "=:PARENTID ");
     SetString(q, "ITEMNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
@@ -38,8 +38,8 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
     std::int32_t result = kNoFolder;
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(
-        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " +
+                   FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
     if (q.RecordCount() >= 1) {
@@ -52,8 +52,8 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
 bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(
-        q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID ORDER BY " +
+                   FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
     return q.RecordCount() > 0;
@@ -63,7 +63,7 @@ std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
     std::int32_t result = kNotFound;
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderIdColumn + "=:FOLDERID ");
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderIdColumn + "=:FOLDERID ");
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (q.RecordCount() == 1) {
@@ -80,8 +80,8 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
         return result;
     }
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBFOLDER WHERE " + FolderParentIdColumn + "=:PARENTID AND " + FolderIdColumn +
-                   ">:FOLDERID " + "ORDER BY " + FolderIdColumn);
+    Replace(q, " SELECT * FROM " + FolderTable + " WHERE " + FolderParentIdColumn + "=:PARENTID AND " +
+                   FolderIdColumn + ">:FOLDERID " + "ORDER BY " + FolderIdColumn);
     SetInteger(q, "PARENTID", parentId);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
@@ -94,8 +94,8 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
 bool TVuzazuz::RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " INSERT INTO RBFOLDER (" + FolderNameColumn + " ,  " + FolderParentIdColumn + " ) " +
-                   " VALUES               (:FOLDERNAME , :PARENTID ) ");
+    Replace(q, " INSERT INTO " + FolderTable + " (" + FolderNameColumn + " ,  " + FolderParentIdColumn +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) ");
     SetString(q, "FOLDERNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
     return q.ExecSQL() == 1;
@@ -104,7 +104,7 @@ bool TVuzazuz::RunSQLInsertFolder(std::string_view FolderName, std::int32_t Pare
 bool TVuzazuz::RunSQLDeleteAllFolders() {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " DELETE * FROM RBFOLDER ");
+    Replace(q, " DELETE * FROM " + FolderTable + " ");
     return q.ExecSQL() >= 0;
 }
 

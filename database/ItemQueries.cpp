@@ -1,4 +1,5 @@
-// The statements on RBITEM and the template and blob loads.
+// The statements on the item table (RBITEM unless the explorer names another) and the template and
+// blob loads.
 #include <string>
 
 #include "component/Vuzazuz.h"
@@ -68,7 +69,7 @@ bool IsTemplateColumn(std::string_view column) {
 bool TVuzazuz::RunSQLSelectReport(std::int32_t ItemId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemIdColumn + "=:ITEMID");
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemIdColumn + "=:ITEMID");
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
     return q.RecordCount() == 1;
@@ -77,8 +78,8 @@ bool TVuzazuz::RunSQLSelectReport(std::int32_t ItemId) {
 bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " + ItemNameColumn +
-                   "=:ITEMNAME ");
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+                   ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     q.Open();
@@ -88,8 +89,8 @@ bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemNa
 std::int32_t TVuzazuz::RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " + ItemNameColumn +
-                   "=:ITEMNAME ");
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+                   ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     q.Open();
@@ -102,7 +103,8 @@ std::int32_t TVuzazuz::RunSQLGetReportId(std::int32_t FolderId, std::string_view
 bool TVuzazuz::RunSQLSelectReports(std::int32_t FolderId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID ORDER BY " + ItemIdColumn);
+    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID ORDER BY " +
+                   ItemIdColumn);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     return q.RecordCount() > 0;
@@ -119,8 +121,9 @@ bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
     }
     ado::TADOQuery& q = Query();
     statement::Replace(
-        q, " INSERT INTO RBITEM (" + ItemFolderIdColumn + "," + ItemNameColumn + "," + ItemSizeColumn + "," +
-               ItemTypeColumn + "," + ItemModifiedColumn + "," + ItemDeletedColumn + ") " +
+        q, " INSERT INTO " + ItemTable + " (" + ItemFolderIdColumn + "," + ItemNameColumn + "," +
+               ItemSizeColumn + "," + ItemTypeColumn + "," + ItemModifiedColumn + "," + ItemDeletedColumn +
+               ") " +
                " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
                ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
     SetInteger(q, "FOLDERID", ItemInfo.FolderId);
@@ -143,8 +146,9 @@ bool TVuzazuz::RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemNa
         return false;
     }
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " INSERT INTO RBITEM (" + ItemFolderIdColumn + " , " + ItemNameColumn + " , " +
-                              ItemSizeColumn + " , " + ItemTypeColumn + " , " + ItemTemplateColumn + ") " +
+    statement::Replace(q, " INSERT INTO " + ItemTable + " (" + ItemFolderIdColumn + " , " + ItemNameColumn +
+                              " , " + ItemSizeColumn + " , " + ItemTypeColumn + " , " + ItemTemplateColumn +
+                              ") " +
                               " VALUES             (:FOLDERID, :ITEMNAME, :ITEMSIZE, 1        , :TEMPLATE) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", FirstCharacters(ItemName, kMaxItemName));
@@ -154,9 +158,11 @@ bool TVuzazuz::RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemNa
 }
 
 bool TVuzazuz::RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template) {
-    // No refresh: every caller has run a refreshing operation before.
+    // No refresh: every caller has run a refreshing operation before. The names may have been set
+    // since, so they are checked all the same.
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " UPDATE RBITEM SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn + "=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+                              SqlName("ItemIdColumn", ItemIdColumn) + "=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
@@ -165,8 +171,9 @@ bool TVuzazuz::RunSQLUpdateReport(std::int32_t ItemId, std::string_view Template
 bool TVuzazuz::RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemName,
                                   std::string_view Template) {
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " UPDATE RBITEM SET TEMPLATE=:TEMPLATE  WHERE (" + ItemFolderIdColumn +
-                              "=:FOLDERID AND " + ItemNameColumn + "=:ITEMNAME) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+                              SqlName("ItemFolderIdColumn", ItemFolderIdColumn) + "=:FOLDERID AND " +
+                              SqlName("ItemNameColumn", ItemNameColumn) + "=:ITEMNAME) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
@@ -175,15 +182,12 @@ bool TVuzazuz::RunSQLUpdateReport(std::int32_t FolderId, std::string_view ItemNa
 
 bool TVuzazuz::RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName, std::string_view Value,
                                 ado::TFieldType FieldType) {
-    // The column name is the one piece of this statement that cannot be bound: only a plain
-    // identifier may go into the text.
-    if (!ado::IsPlainIdentifier(ColumnName)) {
-        throw rtl::EArgumentError("Invalid blob column name '" + std::string(ColumnName) +
-                                  "': only letters, digits and underscores are allowed");
-    }
+    // The column name is the one piece of this statement that cannot be bound: only an identifier
+    // may go into the text.
+    const std::string column(ColumnName);
     ado::TADOQuery& q = Query();
-    statement::Replace(
-        q, " UPDATE RBITEM SET " + std::string(ColumnName) + "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + SqlName("ItemTable", ItemTable) + " SET " +
+                              SqlName("blob column name", column) + "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "BLOB", FieldType, Value);
     return q.ExecSQL() == 1;
@@ -192,7 +196,7 @@ bool TVuzazuz::RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName
 bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " DELETE * FROM RBITEM WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
+    statement::Replace(q, " DELETE * FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "=:FOLDERID AND " +
                               ItemNameColumn + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
@@ -202,15 +206,15 @@ bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemNa
 bool TVuzazuz::RunSQLDeleteAllReports() {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q, " DELETE * FROM RBITEM ");
+    statement::Replace(q, " DELETE * FROM " + ItemTable + " ");
     return q.ExecSQL() >= 0;
 }
 
 std::int32_t TVuzazuz::RunSQLSelectRecycleBinId() {
     Initialize();
     ado::TADOQuery& q = Query();
-    statement::Replace(q,
-                       " SELECT " + ItemFolderIdColumn + " FROM RBITEM WHERE " + ItemFolderIdColumn + "<0 ");
+    statement::Replace(
+        q, " SELECT " + ItemFolderIdColumn + " FROM " + ItemTable + " WHERE " + ItemFolderIdColumn + "<0 ");
     q.Open();
     if (q.RecordCount() != 1) {
         return kNotFound;

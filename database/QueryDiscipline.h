@@ -2,8 +2,10 @@
 //
 // Close the query (ending what the previous statement left open), make the statement its only
 // line, then set the named parameters: integers as 32-bit variants, strings unchanged, date-times
-// as doubles, blobs with their field type first. Raises ado::EDatabaseError for a parameter the
-// statement does not have. Used by the item and folder statements only; user-interface thread.
+// as doubles, blobs with their field type first. Names put into the text by a statement that does
+// not refresh them go through SqlName. Raises ado::EDatabaseError for a parameter the statement does
+// not have, rtl::EArgumentError for a name that is no identifier. Used by the item and folder
+// statements only; user-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,14 @@
 #include <string_view>
 
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/SqlText.h"
 
 namespace vuzazuz::statement {
+
+// A table or column setting as the text takes it (see ado::SqlIdentifier).
+inline const std::string& SqlName(const char* setting, const std::string& value) {
+    return ado::SqlIdentifier(setting, value);
+}
 
 inline void Replace(ado::TADOQuery& query, std::string sql) {
     query.Close();

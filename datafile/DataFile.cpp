@@ -252,6 +252,17 @@ void TDataFile::GetValueNames(std::string_view section, rtl::TStrings& strings) 
     }
 }
 
+std::vector<IDataHeader> TDataFile::GetHeaders() {
+    std::vector<IDataHeader> headers;
+    Walk walk = StartWalk();
+    IDataHeader h;
+    while (NextRecord(walk, h)) {
+        headers.push_back(h);
+        walk.at += h.DataSize;
+    }
+    return headers;
+}
+
 // ---- reading ----
 
 bool TDataFile::ReadPayload(std::string_view section, std::string_view ident, std::string& payload) {

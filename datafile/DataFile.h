@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "datafile/DataFormat.h"
 #include "platform/rtl/Classes.h"
@@ -58,6 +59,9 @@ class VUZAZUZ_API TDataFile {
     [[nodiscard]] int GetSectionCount();
     void GetSectionNames(rtl::TStrings& Strings);
     void GetValueNames(std::string_view Section, rtl::TStrings& Strings);
+    // Every record's header in the order of the file, a name written twice (by another program)
+    // as often as it is there.
+    [[nodiscard]] std::vector<IDataHeader> GetHeaders();
 
     // ---- reading ----
     // Reads at most bufferSize payload bytes into buffer; answers how many, or -1 when there is no

@@ -5,6 +5,7 @@
 #include "component/Vuzazuz.h"
 #include "platform/ado/DataSet.h"
 #include "platform/rtl/Errors.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz::host {
 
@@ -27,23 +28,20 @@ TemplateForm FormOf(const ado::TField& field) {
     return TemplateForm::Unknown;
 }
 
-// Reads one row's values; a value that is no number names the table's row and the column.
+// Reads one row's values; a value that is no number names the table's row as well as the column.
 class RowReader {
   public:
-    RowReader(const TVuzazuz& component, ado::TDataSet& rows, const char* what, int row)
-        : component_(component), rows_(rows), what_(what), row_(row) {}
+    RowReader(const TVuzazuz& component, ado::TDataSet& rows, const char* what, int row,
+              const std::string& name)
+        : component_(component), rows_(rows), what_(what), row_(row), name_(name) {}
 
     [[nodiscard]] std::int32_t Integer(const std::string& column) const {
-        const rtl::Variant value = rows_.FieldByName(column).Value();
         try {
-            return component_.VarToInt(value);
-        } catch (const rtl::Exception& error) {
-            throw rtl::EConvertError(std::string(what_) + " row " + std::to_string(row_) + ", column " +
-                                     column + ": '" + value.AsString() + "' is not a whole number");
+            return IntegerColumn(component_, rows_, column);
+        } catch (const rtl::EConvertError& error) {
+            throw rtl::EConvertError(std::string(what_) + " row " + std::to_string(row_) + " (\"" + name_ +
+                                     "\"): " + error.Message());
         }
-    }
-    [[nodiscard]] std::string Text(const std::string& column) const {
-        return rows_.FieldByName(column).AsString();
     }
     [[nodiscard]] const ado::TField& Field(const std::string& column) const {
         return rows_.FieldByName(column);
@@ -54,6 +52,7 @@ class RowReader {
     ado::TDataSet& rows_;
     const char* what_;
     int row_;
+    const std::string& name_;
 };
 
 }  // namespace
@@ -75,16 +74,16 @@ const char* TemplateFormName(TemplateForm form) {
 Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& items) {
     Listing listing;
     for (int row = 1; !folders.Eof(); folders.Next(), ++row) {
-        const RowReader r(c, folders, "folder", row);
-        listing.folders_.push_back(
-            {r.Integer(c.FolderIdColumn), r.Text(c.FolderNameColumn), r.Integer(c.FolderParentIdColumn)});
+        const std::string name = folders.FieldByName(c.FolderNameColumn).AsString();
+        const RowReader r(c, folders, "folder", row, name);
+        listing.folders_.push_back({r.Integer(c.FolderIdColumn), name, r.Integer(c.FolderParentIdColumn)});
     }
     for (int row = 1; !items.Eof(); items.Next(), ++row) {
-        const RowReader r(c, items, "item", row);
         ListedItem item;
+        item.name = items.FieldByName(c.ItemNameColumn).AsString();
+        const RowReader r(c, items, "item", row, item.name);
         item.id = r.Integer(c.ItemIdColumn);
         item.folder = r.Integer(c.ItemFolderIdColumn);
-        item.name = r.Text(c.ItemNameColumn);
         item.size = r.Integer(c.ItemSizeColumn);
         item.type = r.Integer(c.ItemTypeColumn);
         const ado::TField& modified = r.Field(c.ItemModifiedColumn);

@@ -460,6 +460,9 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
         watch, [total] { return total; },
         [&] {
             for (std::int32_t i = 0; i < total; ++i) {
+                if (observer.stopRequested && observer.stopRequested()) {
+                    break;  // the file in progress was the last
+                }
                 if (observer.progress) {
                     observer.progress(watch.Done(), total);
                 }

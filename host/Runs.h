@@ -75,6 +75,9 @@ struct RunObserver {
     std::function<void(const std::string& line)> report;
     // Each report as it is handled, failed ones included.
     std::function<void(const RunItem& item)> item;
+    // For runs of the host's own making (a list of files): asked before each report whether the
+    // user has asked to stop. Folder runs take Stop from the progress window.
+    std::function<bool()> stopRequested;
 };
 
 enum class OnFailure { Stop, KeepGoing };

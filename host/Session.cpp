@@ -5,6 +5,7 @@
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -79,10 +80,13 @@ void Session::Apply(const Settings& s) {
             }
             throw rtl::EInvalidOperation("unknown column setting \"" + name + "\" (known: " + known + ")");
         }
-        if (column.empty()) {
-            throw rtl::EInvalidOperation("the column setting " + name + " needs a column name");
-        }
-        *field = column;
+        *field = ado::SqlIdentifier("column name for " + name, column);
+    }
+    if (s.folderTable) {
+        explorer_->FolderTableName = ado::SqlIdentifier("folder table name", *s.folderTable);
+    }
+    if (s.itemTable) {
+        explorer_->ItemTableName = ado::SqlIdentifier("item table name", *s.itemTable);
     }
     TVuzazuz& c = *component_;
     if (s.key) {
@@ -118,20 +122,10 @@ void Session::Apply(const Settings& s) {
     }
 }
 
-void Session::Open(const std::string& url) {
-    // Opening must not make a database: a file that is not there is an error, not a new file.
-    const ado::TConnectionTarget target = ado::ParseConnectionString(url);
-    if (target.Engine == ado::TDatabaseEngine::SQLite && !rtl::FileExists(target.Target)) {
-        throw rtl::EInvalidOperation("no such database file: " + target.Target);
-    }
-    auto connection = std::make_unique<ado::TADOConnection>(url);
+void Session::Open(const std::string& url, ado::TOpenMode mode) {
+    auto connection = std::make_unique<ado::TADOConnection>(url, mode);
     connection->Open();
-    for (const char* table : {"RBFOLDER", "RBITEM"}) {
-        if (!rb::TableExists(*connection, table)) {
-            throw rtl::EInvalidOperation(std::string("not an explorer database: it has no table ") + table +
-                                         " (vuzazuz init creates the tables)");
-        }
-    }
+    rb::RequireExplorerTables(*connection, *explorer_);
     auto query = std::make_unique<ado::TADOQuery>(connection.get());
     // The data sets point the explorer's pipelines at this database only once their queries ran.
     auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
@@ -145,6 +139,13 @@ void Session::Open(const std::string& url) {
     listsFresh_ = true;
     component_->SetAdoQuery(query_.get());
     displayName_ = ado::DescribeConnection(url);
+}
+
+void Session::UseLayout() {
+    ado::TADOConnection& connection = Connection();
+    rb::RequireExplorerTables(connection, *explorer_);
+    dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, connection);
+    listsFresh_ = true;
 }
 
 void Session::Close() {

@@ -7,7 +7,8 @@
 // (opening never makes a database) and a database without the explorer's tables, and replaces
 // the open one only when it succeeded. Settings (key, names, delimiters, template form, column
 // names) apply to the component and the explorer at once; a setting that is wrong raises
-// rtl::EInvalidOperation naming it. Errors of the database come through as ado::EDatabaseError,
+// rtl::EInvalidOperation naming it (rtl::EArgumentError for a table or column name that is no
+// identifier). Errors of the database come through as ado::EDatabaseError,
 // their text without the password. Main thread only.
 #pragma once
 
@@ -19,8 +20,9 @@
 
 #include "host/Listing.h"
 
+#include "platform/ado/ADOConnection.h"
+
 namespace ado {
-class TADOConnection;
 class TADOQuery;
 }  // namespace ado
 namespace rb {
@@ -44,7 +46,11 @@ struct Settings {
     std::optional<bool> textTemplates;  // how imports store templates
     std::optional<std::string> exportDirectory;
     std::optional<std::string> importDirectory;
+    // The explorer's table names (default RBFOLDER and RBITEM).
+    std::optional<std::string> folderTable;
+    std::optional<std::string> itemTable;
     // Column name overrides as NAME, COLUMN: folder.FolderId, item.Name, ... (FieldNameSettings).
+    // Table and column names are plain SQL identifiers or names in double quotes.
     std::vector<std::pair<std::string, std::string>> fieldNames;
 };
 
@@ -62,10 +68,15 @@ class Session {
     // Applies what settings set; column names reach the explorer's lists at the next Open.
     void Apply(const Settings& settings);
 
-    // Opens the database at url and assigns its query to the component; the database open before
-    // stays open when this one cannot be opened.
-    void Open(const std::string& url);
+    // Opens the existing database at url as mode says (never creating one: "no such database file:
+    // PATH"), checks that it has the explorer's tables (naming those it lacks) and assigns its
+    // query to the component; the database open before stays open when this one cannot be opened.
+    void Open(const std::string& url, ado::TOpenMode mode = ado::TOpenMode::omReadWrite);
     void Close();
+    // Points the explorer's lists at the tables and columns now set, on the open database (after
+    // Apply changed them); raises as Open does when the database lacks them, and keeps the lists
+    // that were there then.
+    void UseLayout();
     [[nodiscard]] bool IsOpen() const { return connection_ != nullptr; }
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }
@@ -75,6 +86,7 @@ class Session {
 
     [[nodiscard]] TVuzazuz& Component() { return *component_; }
     [[nodiscard]] rb::TppReportExplorer& Explorer() { return *explorer_; }
+    [[nodiscard]] const rb::TppReportExplorer& Explorer() const { return *explorer_; }
     // Open only.
     [[nodiscard]] ado::TADOConnection& Connection();
     [[nodiscard]] ado::TADOQuery& Query();

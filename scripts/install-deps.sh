@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, what building and testing Vuzazuz needs; skips what is there.
+# xvfb, openbox and x11-utils give the window tests a real X display with a window manager;
+# desktop-file-utils checks the explorer's desktop file.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
-          nlohmann-json3-dev
-          libpq-dev postgresql qt6-base-dev libcli11-dev clang libclang-rt-14-dev
-          help2man man-db dpkg-dev file)
+          libpq-dev postgresql qt6-base-dev libcli11-dev nlohmann-json3-dev
+          help2man man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils
+          # the fuzz build: clang, and its runtime, which holds libFuzzer (scripts/run-fuzz.sh)
+          clang libclang-rt-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

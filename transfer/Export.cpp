@@ -1,6 +1,8 @@
 // Report and folder export: report items of the database into exchange files.
 #include <cerrno>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
@@ -13,14 +15,17 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "transfer/FileNames.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz {
 
 namespace {
 
-// A date column's value; a column left empty (Null) reads as no date.
-double DateValue(const rtl::Variant& value) {
-    return value.IsNull() ? 0.0 : value.AsDateTime();
+// The column that the template load by item id reads.
+constexpr std::string_view kTemplateColumn = "TEMPLATE";
+
+std::string ReportText(std::int32_t itemId, std::string_view itemName) {
+    return "report " + std::to_string(itemId) + " \"" + std::string(itemName) + "\"";
 }
 
 }  // namespace
@@ -28,14 +33,28 @@ double DateValue(const rtl::Variant& value) {
 bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const std::string& itemName) {
     bool result = false;
     LastExportError.clear();
+    const std::string report = ReportText(itemId, itemName);
     try {
+        const TNameDelimiters delimiters{FolderDelimiter, RecycleBinDelimiter};
+        const bool recycleBin = folderId < 0;
         std::string baseName = itemName;
-        if (AutoNames && !EncodeName(folderId, itemName, baseName)) {
-            return false;
+        std::vector<std::string> folders;
+        if (AutoNames) {
+            Initialize();
+            folders = FolderPath(folderId);
+            baseName = EncodeBaseName(folders, itemName, recycleBin, delimiters);
+            if (baseName.empty()) {
+                LastExportError = report + " has no name to give its file";
+                return false;
+            }
         }
-        // Whatever the database holds, the file stays inside the export directory.
-        if (!IsPlainBaseName(baseName)) {
-            LastExportError = "\"" + baseName + "\" is not a valid file name";
+        // What goes out must come back in as the same report in the same folder; and whatever the
+        // database holds, the file stays inside the export directory.
+        if (const std::string problem =
+                BaseNameProblem(baseName, folders, itemName, recycleBin, AutoNames, delimiters);
+            !problem.empty()) {
+            LastExportError =
+                report + " cannot be exported under a name that reads back the same: " + problem;
             return false;
         }
         const std::string target =
@@ -45,19 +64,34 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             return false;
         }
         if (!RunSQLSelectReport(itemId)) {
+            LastExportError = "there is no report with item id " + std::to_string(itemId);
             return false;
         }
         ado::TADOQuery& q = Query();
         TZavaItemInfo info;
-        info.Deleted = DateValue(q.FieldByName(ItemDeletedColumn).Value());
-        info.FolderId = folderId;
-        info.ItemId = itemId;
-        info.Modified = DateValue(q.FieldByName(ItemModifiedColumn).Value());
-        info.ItemName = q.FieldByName(ItemNameColumn).AsString();
-        info.ItemSize = VarToInt(q.FieldByName(ItemSizeColumn).Value());
-        info.ItemType = VarToInt(q.FieldByName(ItemTypeColumn).Value());
-        info.Template = LoadReportFromDatabaseByStream(itemId);
+        try {
+            info.Deleted = DateColumn(q, ItemDeletedColumn);
+            info.FolderId = folderId;
+            info.ItemId = itemId;
+            info.Modified = DateColumn(q, ItemModifiedColumn);
+            info.ItemName = q.FieldByName(ItemNameColumn).AsString();
+            info.ItemSize = IntegerColumn(*this, q, ItemSizeColumn);
+            info.ItemType = IntegerColumn(*this, q, ItemTypeColumn);
+        } catch (const rtl::EConvertError& e) {
+            throw rtl::EConvertError(report + ": " + e.Message());
+        }
+        try {
+            info.Template = LoadReportFromDatabaseByStream(itemId);
+        } catch (const rtl::Exception& e) {
+            // An empty blob is no template form either; say which of the two it was.
+            const ado::TField* stored = Query().FindField(kTemplateColumn);
+            LastExportError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
+                                  ? report + " has no template"
+                                  : report + ": its template cannot be read: " + e.Message();
+            return false;
+        }
         if (info.Template.empty()) {
+            LastExportError = report + " has no template";
             return false;
         }
         if (OnBeforeExportReport) {
@@ -86,7 +120,9 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
 }
 
 bool TVuzazuz::ExportReport(std::int32_t itemId) {
+    LastExportError.clear();
     if (!RunSQLSelectReport(itemId)) {
+        LastExportError = "there is no report with item id " + std::to_string(itemId);
         return false;
     }
     ado::TADOQuery& q = Query();
@@ -96,6 +132,7 @@ bool TVuzazuz::ExportReport(std::int32_t itemId) {
 }
 
 bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
+    LastExportError.clear();
     if (options == TExpImpFolderOptions::tExpImpFolderOnly) {
         // The run is this call's own: the window closes on every path, and an error of closing it
         // reaches the caller unless the run already failed.
@@ -117,6 +154,7 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
 
 bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
     if (folderId >= 1 && !RunSQLSelectFolder(folderId)) {
+        LastExportError = "there is no folder with id " + std::to_string(folderId);
         return false;
     }
     bool result = true;
@@ -149,6 +187,11 @@ bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
             window->UpdateLabel();
         }
         result = ExportReport(ids[i], folderId, names[i]);
+        if (!result && LastExportError.rfind("report ", 0) != 0) {
+            // The run's error names the report it ended at, whatever the reason.
+            LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
+                              "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
+        }
         if (window != nullptr) {
             window->UpdateProgress();
         }
@@ -163,23 +206,26 @@ namespace {
 
 // A folder run reads the tree and its items as of one moment, in one transaction on the query's
 // connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement. The run itself changes nothing; it
+// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
+// transaction, see ado::TTransactionKind). The run itself changes nothing; it
 // commits at the end, also when the run failed, so that whatever a host's event handler wrote on
 // the same connection stays. A commit that fails after a successful run reaches the caller.
 template <class Run>
 bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection());
+    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
     return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 
 }  // namespace
 
 bool TVuzazuz::ExportFolder(std::int32_t folderId) {
+    LastExportError.clear();
     return InReadSnapshot(Query(),
                           [&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
 }
 
 bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
+    LastExportError.clear();
     return InReadSnapshot(Query(), [&] {
         EmptyFolderList();
         return rtl::TryFinally([&] { return ExportFolderTree(folderId); }, [this] { EmptyFolderList(); });

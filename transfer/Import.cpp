@@ -1,4 +1,6 @@
 // Report and folder import: exchange files into report items of the database.
+#include <cmath>
+#include <string_view>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
@@ -9,55 +11,83 @@
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/FileNames.h"
 
 namespace vuzazuz {
 
 namespace {
 
-constexpr std::size_t kItemNameLength = 75;
+// The section of an exchange file that holds the template.
+constexpr std::string_view kTemplateSection = "BigReportData";
+
+[[noreturn]] void Incomplete(const std::string& fileName, const std::string& why) {
+    throw rtl::EReadError("Cannot import \"" + fileName + "\": " + why);
+}
+
+void CheckDate(const std::string& fileName, const std::string& name, double value) {
+    if (!std::isfinite(value)) {
+        Incomplete(fileName, "its " + name + " date is not a number");
+    }
+}
 
 }  // namespace
 
 bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) {
-    bool result = false;
     Initialize();
     ado::TADOQuery& query = Query();
     // A missing file would be created, empty, by the container and imported as an empty report.
-    if (!rtl::FileExists(fileName)) {
-        throw rtl::EFOpenError(
-            "Cannot open file \"" + fileName + "\". " +
-            (rtl::DirectoryExists(fileName) ? "It is a directory." : "It does not exist."));
+    if (const std::string problem = rtl::FileProblem(fileName); !problem.empty()) {
+        throw rtl::EFOpenError("Cannot open file \"" + fileName + "\": " + problem);
     }
     std::string name = fileName;
     NormalizeFileName(name);
 
-    // Everything the import changes, the folders it creates included, stays only if it all succeeds.
-    ado::TOwnTransaction transaction(query.Connection());
-    bool ok = true;
-    if (AutoNames) {
-        ok = DecodeName(name);
-    } else {
-        TargetFolderId = folderId == -1 ? 0 : folderId;
-    }
-    if (!ok) {
-        return false;
-    }
-    if (OnBeforeImportReport) {
-        OnBeforeImportReport(TargetFolderId, fileName);
-    }
     std::int32_t newItemId = 0;
     {
         TDataFile container(fileName, TDataFileAccess::ReadOnly);
         container.Password = PasswordPatern;
+        // The whole record is read before anything happens: a file that is empty, cut short or of
+        // another kind must never stand in for a good report.
         TZavaItemInfo info;
-        (void)ReadSmallExchangeData(&container, &info);
+        if (!ReadSmallExchangeData(&container, &info)) {
+            Incomplete(fileName, container.GetSectionCount() == 0
+                                     ? "it holds no report record (it is empty or cut short)"
+                                     : "its report record has no item name (the section SmallReportData "
+                                       "is missing or incomplete)");
+        }
+        CheckDate(fileName, ItemModifiedColumn, info.Modified);
+        CheckDate(fileName, ItemDeletedColumn, info.Deleted);
+        if (!ReadBigExchangeData(&container, &info) ||
+            !container.ValueExists(kTemplateSection, ItemTemplateColumn)) {
+            Incomplete(fileName,
+                       "its report record has no template (the section BigReportData is missing "
+                       "or incomplete)");
+        }
+        // Export never writes an empty template; one would replace a report with nothing.
+        if (info.Template.empty()) {
+            Incomplete(fileName, "its template is empty");
+        }
+
+        // Everything the import changes, the folders it creates included, stays only if it all succeeds.
+        ado::TOwnTransaction transaction(query.Connection());
+        bool ok = true;
+        if (AutoNames) {
+            ok = DecodeName(name);
+        } else {
+            TargetFolderId = folderId == -1 ? 0 : folderId;
+        }
+        if (!ok) {
+            return false;
+        }
+        if (OnBeforeImportReport) {
+            OnBeforeImportReport(TargetFolderId, fileName);
+        }
         info.ItemName = rtl::LeftChars(name, kItemNameLength);
         info.FolderId = TargetFolderId;
         if (!RunSQLInsertReport(info, true) || !RunSQLSelectReport(info.FolderId, info.ItemName)) {
             return false;
         }
         newItemId = query.FieldByName(ItemIdColumn).Value().AsInteger();
-        (void)ReadBigExchangeData(&container, &info);
         std::string data;
         if (Explorer().TemplateFormat == rb::TppFormatType::ftASCII) {
             data = std::move(info.Template);
@@ -69,12 +99,11 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
             const std::unique_ptr<rtl::TMemoryStream> binary = TextStreamToBinaryStream(text);
             data.assign(binary->View());
         }
-        result = RunSQLUpdateReport(newItemId, data);
+        if (!RunSQLUpdateReport(newItemId, data)) {
+            return false;
+        }
+        transaction.Commit();
     }
-    if (!result) {
-        return false;
-    }
-    transaction.Commit();
     if (OnAfterImportReport) {
         OnAfterImportReport(newItemId, fileName);
     }

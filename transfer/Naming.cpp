@@ -1,17 +1,19 @@
 // Exchange file naming: the folder path of a report in its file's name, and back.
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
+#include "transfer/FileNames.h"
 
 namespace vuzazuz {
 
 namespace {
 
-constexpr std::string_view kExchangeExtension = ".vav";
 constexpr const char* kSelectFolderCaption = "Odabir direktorija...";
 
 [[noreturn]] void FolderLoop(std::int32_t folderId) {
@@ -21,13 +23,9 @@ constexpr const char* kSelectFolderCaption = "Odabir direktorija...";
 
 }  // namespace
 
-bool TVuzazuz::EncodeName(std::int32_t folderId, std::string_view itemName, std::string& name) {
-    name.clear();
+std::vector<std::string> TVuzazuz::FolderPath(std::int32_t folderId) {
     Initialize();
-    if (folderId < 0) {
-        name = RecycleBinDelimiter + rtl::Trim(itemName);
-        return !name.empty();
-    }
+    std::vector<std::string> path;
     std::set<std::int32_t> visited;
     std::int32_t id = folderId;
     while (id >= 1 && RunSQLSelectFolder(id)) {
@@ -36,40 +34,34 @@ bool TVuzazuz::EncodeName(std::int32_t folderId, std::string_view itemName, std:
         }
         ado::TADOQuery& q = Query();
         const std::int32_t parent = q.FieldByName(FolderParentIdColumn).Value().AsInteger();
-        const std::string folderName = q.FieldByName(FolderNameColumn).AsString();
-        name = folderName + FolderDelimiter + name;
+        path.push_back(q.FieldByName(FolderNameColumn).AsString());
         id = parent;
     }
-    if (name.empty()) {
-        name = FolderDelimiter + std::string(itemName);
-    } else {
-        name += itemName;
-    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+bool TVuzazuz::EncodeName(std::int32_t folderId, std::string_view itemName, std::string& name) {
+    name.clear();
+    Initialize();
+    name =
+        EncodeBaseName(FolderPath(folderId), itemName, folderId < 0, {FolderDelimiter, RecycleBinDelimiter});
     return !name.empty();
 }
 
 bool TVuzazuz::DecodeName(std::string& name) {
     Initialize();
-    if (!RecycleBinDelimiter.empty()) {
-        const std::size_t rb = name.find(RecycleBinDelimiter);
-        if (rb != std::string::npos) {
-            name.erase(0, rb + RecycleBinDelimiter.size());
-            TargetFolderId = -1;
-            return true;
-        }
-    }
-    TargetFolderId = 0;
-    if (FolderDelimiter.empty()) {
-        return true;  // an empty delimiter is never found: the whole name is the report's
-    }
-    std::size_t at = name.find(FolderDelimiter);
-    if (at == 0) {
-        name.erase(0, FolderDelimiter.size());
+    const TDecodedName decoded = DecodeBaseName(name, {FolderDelimiter, RecycleBinDelimiter});
+    if (decoded.recycleBin) {
+        name = decoded.reportName;
+        TargetFolderId = -1;
         return true;
     }
-    while (at != std::string::npos) {
-        DecodedFolderName = name.substr(0, at);
-        name.erase(0, at + FolderDelimiter.size());
+    TargetFolderId = 0;
+    for (std::size_t i = 0; i < decoded.folders.size(); ++i) {
+        // On a failure the name is left as what was not yet consumed.
+        DecodedFolderName = decoded.folders[i];
+        name = decoded.After(i, FolderDelimiter);
         if (DecodedFolderName.empty()) {
             return false;
         }
@@ -80,20 +72,13 @@ bool TVuzazuz::DecodeName(std::string& name) {
             }
         }
         TargetFolderId = VarToInt(Query().FieldByName(FolderIdColumn).Value());
-        at = name.find(FolderDelimiter);
     }
+    name = decoded.reportName;
     return true;
 }
 
 void TVuzazuz::NormalizeFileName(std::string& name) const {
-    // The file's own name: after the last backslash, slash or drive colon.
-    const std::size_t cut = name.find_last_of("/\\:");
-    if (cut != std::string::npos) {
-        name.erase(0, cut + 1);
-    }
-    if (rtl::AnsiUpperCase(name).find(rtl::AnsiUpperCase(kExchangeExtension)) != std::string::npos) {
-        name = rtl::Trim(std::string_view(name).substr(0, name.size() - kExchangeExtension.size()));
-    }
+    name = ExchangeBaseName(name);
 }
 
 bool TVuzazuz::SelectReportFile(const std::string& startDirectory, std::string& fileName) {

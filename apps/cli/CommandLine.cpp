@@ -4,6 +4,7 @@
 #include <new>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/TerminalText.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/rtl/Errors.h"
 
@@ -68,7 +69,7 @@ std::string Nearest(const CLI::App& app, const std::string& name) {
 
 // Usage error for a name that is no command, on stderr.
 int UnknownCommand(const CLI::App& app, const std::string& name) {
-    std::cerr << "vuzazuz: unknown command '" << name << "'";
+    std::cerr << "vuzazuz: unknown command '" << TerminalLine(name) << "'";
     if (const std::string meant = Nearest(app, name); !meant.empty()) {
         std::cerr << " (did you mean '" << meant << "'?)";
     }
@@ -90,13 +91,13 @@ int ExitStatus() {
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << ado::WithoutPassword(message) << '\n';
+    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
     SetExitStatus(ExitFalse);
 }
 
 void Note(const std::string& message) {
     if (!quiet) {
-        std::cerr << message << '\n';
+        std::cerr << TerminalLine(message) << '\n';
     }
 }
 
@@ -182,14 +183,14 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         const auto chosen = app.get_subcommands();
         const std::string where = chosen.empty() ? "vuzazuz" : "vuzazuz " + chosen.front()->get_name();
-        std::cerr << "vuzazuz: " << ado::WithoutPassword(e.what()) << "\nRun '" << where
+        std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(e.what())) << "\nRun '" << where
                   << " --help' for more information.\n";
         return ExitUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "vuzazuz: error: out of memory\n";
         return ExitError;
     } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << ado::WithoutPassword(e.what()) << '\n';
+        std::cerr << "vuzazuz: error: " << TerminalLine(ado::WithoutPassword(e.what())) << '\n';
         return ExitError;
     }
     return ExitStatus();

@@ -1,14 +1,19 @@
 // convert: a template file between its text form and its binary form.
+#include <cerrno>
+#include <cstdint>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/TerminalText.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ObjectStream.h"
 #include "platform/rtl/SafeFile.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::cli {
 
@@ -58,6 +63,14 @@ void Convert(const ConvertOptions& options) {
         // A template that does not parse: which file, then where in it.
         const std::string shown = options.input == kStandardStream ? "standard input" : options.input;
         throw rtl::Exception(shown + ": " + error.Message());
+    }
+    // What follows the root object (an end-of-file byte, a second end, a note) is left out, as the
+    // readers of templates leave it; the user learns that it was there. Padding of NUL bytes, which
+    // binary templates often carry, is not worth a word.
+    const std::string_view tail = input.View().substr(static_cast<std::size_t>(input.Position()));
+    if (tail.find_first_not_of('\0') != std::string_view::npos) {
+        std::cerr << "vuzazuz: warning: " << TerminalLine(options.input) << ": " << tail.size()
+                  << (tail.size() == 1 ? " byte" : " bytes") << " after the root object ignored\n";
     }
     WriteOutput(options.output, output.View());
 }

@@ -8,6 +8,7 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "datafile/DataFile.h"
 #include "host/Runs.h"
 #include "platform/rtl/DateUtils.h"
@@ -27,8 +28,8 @@ std::string Shown(const std::string& path) {
     return path == kStandardInput ? "standard input" : path;
 }
 
-// Opens an existing data file for reading only, or standard input for "-"; a missing path is
-// said, never created.
+// Opens an existing data file for reading only, or standard input for "-"; a path that is no
+// file is said, never created.
 std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
     if (path == kStandardInput) {
         auto bytes = std::make_unique<rtl::TMemoryStream>();
@@ -38,11 +39,8 @@ std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
         bytes->SetPosition(0);
         return std::make_unique<TDataFile>(Shown(path), std::move(bytes));
     }
-    if (rtl::DirectoryExists(path)) {
-        throw rtl::EFOpenError("\"" + path + "\" is a directory, not a data file");
-    }
-    if (!rtl::FileExists(path)) {
-        throw rtl::EFOpenError("\"" + path + "\" does not exist");
+    if (const std::string problem = rtl::FileProblem(path); !problem.empty()) {
+        throw rtl::EFOpenError("Cannot open \"" + path + "\": " + problem);
     }
     return std::make_unique<TDataFile>(path, TDataFileAccess::ReadOnly);
 }
@@ -63,7 +61,7 @@ std::string DateText(double value) {
     }
     std::ostringstream s;
     s.precision(17);
-    s << value << " (" << rtl::DateTimeToISO(value) << ")";
+    s << value << " (" << DateTimeText(value) << ")";
     return s.str();
 }
 
@@ -75,6 +73,9 @@ double ParseDateTime(const std::string& text) {
     const bool numeric = rtl::TryStrToFloat(text, days);
     rtl::FormatSettings.DecimalSeparator = decimal;
     if (numeric) {
+        if (!rtl::IsDateTimeInRange(days)) {
+            throw rtl::EConvertError("'" + text + "' is no date-time from the year 1 to the year 9999");
+        }
         return days;
     }
     rtl::DateTimeParts p;
@@ -145,12 +146,13 @@ void RunShow(const ShowOptions& o) {
         return;
     }
     if (o.templateOnly) {
-        std::cout << TemplateText(info.Template);
+        std::cout << TerminalLines(TemplateText(info.Template));
     } else if (o.json) {
         std::cout << JsonLine(ShowJson(o, info));
     } else {
-        std::cout << "File:     " << o.file << '\n'
-                  << "ItemName: " << info.ItemName << '\n'
+        // Names and templates come from the file: nothing in them may act on the terminal.
+        std::cout << "File:     " << TerminalLine(o.file) << '\n'
+                  << "ItemName: " << TerminalLine(info.ItemName) << '\n'
                   << "FolderId: " << info.FolderId << '\n'
                   << "ItemId:   " << info.ItemId << '\n'
                   << "ItemSize: " << info.ItemSize << '\n'
@@ -158,7 +160,7 @@ void RunShow(const ShowOptions& o) {
                   << "Modified: " << DateText(info.Modified) << '\n'
                   << "Deleted:  " << DateText(info.Deleted) << '\n'
                   << "Template: " << info.Template.size() << " bytes\n"
-                  << info.Template;
+                  << TerminalLines(info.Template);
     }
 }
 
@@ -176,9 +178,6 @@ struct PackOptions {
 };
 
 std::string ReadTemplate(const std::string& source) {
-    if (source.empty()) {
-        return {};
-    }
     if (source == "-") {
         std::ostringstream s;
         s << std::cin.rdbuf();
@@ -207,6 +206,7 @@ void RunPack(const PackOptions& o) {
     TDataFile file(o.out, std::move(memory));
     if (!session.Component().SaveExchangeData(&file, &info)) {
         Fail(o.out + ": the exchange record was not written");
+        return;
     }
     rtl::WriteFileReplacing(o.out, bytes.View());
 }
@@ -223,17 +223,10 @@ void RunRecords(const RecordsOptions& o) {
         if (const auto chosen = o.key.Resolve()) {
             file->Password = *chosen;
         }
-        rtl::TStringList sections;
-        file->GetSectionNames(sections);
-        for (const std::string& section : sections) {
-            rtl::TStringList values;
-            file->GetValueNames(section, values);
-            for (const std::string& value : values) {
-                IDataHeader h;
-                if (file->FindIdent(section, value, h)) {
-                    out << h.Section << '\t' << h.Ident << '\t' << h.DataSize << '\n';
-                }
-            }
+        // Each record as it stands in the file, with its own size: a name that another program wrote
+        // twice shows twice.
+        for (const IDataHeader& h : file->GetHeaders()) {
+            out << TerminalLine(h.Section) << '\t' << TerminalLine(h.Ident) << '\t' << h.DataSize << '\n';
         }
     });
     std::cout << out.str();
@@ -265,7 +258,14 @@ void AddDataFileCommands(CLI::App& app) {
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
         pack->add_option("OUT", o->out, "Write the exchange file OUT")->required();
-        pack->add_option("--name", o->name, "Store NAME as the report name")->required()->type_name("NAME");
+        pack->add_option("--name", o->name, "Store NAME as the report name (not empty)")
+            ->required()
+            ->check(CLI::Validator(
+                [](const std::string& name) {
+                    // A record without a name is no report to anything that reads it.
+                    return name.empty() ? std::string("the report name may not be empty") : std::string();
+                },
+                "NAME"));
         pack->add_option("--folder-id", o->folderId, "Store ID as the folder id (default 0)")
             ->type_name("ID");
         pack->add_option("--item-id", o->itemId, "Store ID as the item id (default 0)")->type_name("ID");
@@ -281,7 +281,8 @@ void AddDataFileCommands(CLI::App& app) {
                          "Store DATE as the deleted date-time, as --modified (default 0)")
             ->type_name("DATE");
         pack->add_option("--template", o->templateFile,
-                         "Store the template text of FILE (- for standard input; default: none)")
+                         "Store the template text of FILE (- for standard input)")
+            ->required()
             ->type_name("FILE");
         o->key.AddTo(*pack, "Scramble OUT with KEY");
         pack->footer(HelpFooter({"VUZAZUZ_KEY"},

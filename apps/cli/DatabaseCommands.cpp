@@ -1,18 +1,22 @@
 // init and ls: create an explorer database, and list its folder tree with each folder's items.
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "host/Listing.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/ItemColumns.h"
 
 namespace vuzazuz::cli {
 
@@ -20,11 +24,12 @@ namespace {
 
 struct InitOptions {
     DatabaseOption db;
+    LayoutOptions layout;
 };
 
 struct ListOptions {
     DatabaseOption db;
-    SettingsOptions settings;
+    LayoutOptions layout;
     bool json = false;
 };
 
@@ -47,7 +52,8 @@ class ListingView {
         PrintChildren(out, host::Listing::kRoot, 1);
         for (const std::int32_t id : detached_) {
             const host::ListedFolder& folder = *listing_.Folder(id);
-            out << folder.name << " [" << id << "] (parent " << folder.parent << " is not in the tree)\n";
+            out << TerminalLine(folder.name) << " [" << id << "] (parent " << folder.parent
+                << " is not in the tree)\n";
             PrintItems(out, id, 1);
             PrintChildren(out, id, 1);
         }
@@ -88,8 +94,27 @@ class ListingView {
     }
 
   private:
+    // Which row a value that does not convert came from, for the message.
+    static std::string RowText(const char* kind, int row, const std::string& name) {
+        return std::string(kind) + " row " + std::to_string(row) + " (\"" + name + "\"): ";
+    }
+
+    // The modified date as a user reads it; a value that is no date says so instead of failing.
+    static std::optional<double> ModifiedDays(const rtl::Variant& v) {
+        double days = 0;
+        if (v.IsNull() || v.IsEmpty()) {
+            return std::nullopt;
+        }
+        try {
+            days = v.AsDouble();
+        } catch (const rtl::Exception&) {
+            days = std::numeric_limits<double>::quiet_NaN();
+        }
+        return days;
+    }
     static std::string ModifiedText(const rtl::Variant& v) {
-        return v.IsNull() || v.IsEmpty() ? "-" : rtl::DateTimeToISO(v.AsDouble());
+        const auto days = ModifiedDays(v);
+        return days ? DateTimeText(*days) : "-";
     }
 
     [[nodiscard]] const std::vector<std::int32_t>& Children(std::int32_t folder) const {
@@ -100,8 +125,8 @@ class ListingView {
 
     void PrintItems(std::ostream& out, std::int32_t folderId, int depth) const {
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << item->name << " #"
-                << item->id << "  size " << item->size << "  type " << item->type << "  modified "
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << TerminalLine(item->name)
+                << " #" << item->id << "  size " << item->size << "  type " << item->type << "  modified "
                 << ModifiedText(item->modified) << "  template " << host::TemplateFormName(item->form)
                 << '\n';
         }
@@ -109,8 +134,8 @@ class ListingView {
 
     void PrintChildren(std::ostream& out, std::int32_t parent, int depth) const {
         for (const std::int32_t id : Children(parent)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << listing_.Folder(id)->name << " ["
-                << id << "]\n";
+            out << std::string(static_cast<std::size_t>(depth) * 2, ' ')
+                << TerminalLine(listing_.Folder(id)->name) << " [" << id << "]\n";
             PrintItems(out, id, depth + 1);
             PrintChildren(out, id, depth + 1);
         }
@@ -123,13 +148,10 @@ class ListingView {
         o["name"] = JsonText(item.name);
         o["size"] = item.size;
         o["type"] = item.type;
-        if (item.modified.IsNull() || item.modified.IsEmpty()) {
-            o["modified"] = nullptr;
-            o["modifiedIso"] = nullptr;
-        } else {
-            o["modified"] = item.modified.AsDouble();
-            o["modifiedIso"] = rtl::DateTimeToISO(item.modified.AsDouble());
-        }
+        const auto days = ModifiedDays(item.modified);
+        o["modified"] = days ? Json(*days) : Json(nullptr);
+        o["modifiedIso"] =
+            days && rtl::IsDateTimeInRange(*days) ? Json(rtl::DateTimeToISO(*days)) : Json(nullptr);
         o["template"] = host::TemplateFormName(item.form);
         return o;
     }
@@ -167,16 +189,20 @@ class ListingView {
 };
 
 void RunInit(const InitOptions& o) {
-    ado::TADOConnection connection(o.db.Resolve());
-    const int created = rb::CreateExplorerTables(connection);
-    Note(created == 0   ? "RBFOLDER and RBITEM exist already; nothing changed"
-         : created == 2 ? "created RBFOLDER and RBITEM"
-                        : "created the missing one of RBFOLDER and RBITEM");
+    // The one command that may create a database file.
+    const Session names(o.layout);  // the layout's names, checked
+    const rb::TppReportExplorer& explorer = names.Explorer();
+    ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWriteCreate);
+    const int created = rb::CreateExplorerTables(connection, explorer);
+    const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
+    Note(created == 0   ? both + " exist already; nothing changed"
+         : created == 2 ? "created " + both
+                        : "created the missing one of " + both);
 }
 
 void RunList(const ListOptions& o) {
-    Session session(o.settings);
-    session.Connect(o.db.Resolve());
+    Session session(o.layout);
+    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
@@ -192,9 +218,13 @@ void AddDatabaseCommands(CLI::App& app) {
     {
         auto o = std::make_shared<InitOptions>();
         CLI::App* init = app.add_subcommand("init",
-                                            "Create the explorer tables RBFOLDER and RBITEM with the default "
-                                            "column names, unless they exist");
+                                            "Create the explorer database and its tables (RBFOLDER and "
+                                            "RBITEM, with the default column names, "
+                                            "unless --folder-table, --item-table or --field name them "
+                                            "otherwise), unless they exist. The only "
+                                            "command that creates a database file");
         o->db.AddTo(*init);
+        o->layout.AddTo(*init);
         AddQuietFlag(*init, "no line saying what was created");
         init->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz init --db reports.db"));
         init->callback([o] { RunInit(*o); });
@@ -205,7 +235,7 @@ void AddDatabaseCommands(CLI::App& app) {
             "ls",
             "Print the folder tree with each folder's items: id, name, size, type, modified, template form");
         o->db.AddTo(*ls);
-        o->settings.AddFieldOption(*ls);
+        o->layout.AddTo(*ls);
         ls->add_flag("--json", o->json,
                      "Print one JSON object instead: the root's items and folders (each with its items and "
                      "folders), unreachableFolders, recycleBin and missingFolders");

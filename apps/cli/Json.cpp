@@ -1,5 +1,8 @@
 #include "apps/cli/Json.h"
 
+#include <cstdio>
+
+#include "apps/cli/TerminalText.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -25,11 +28,33 @@ Json JsonText(std::string_view bytes) {
 }
 
 Json JsonIsoDate(double days) {
-    return days == 0 ? Json(nullptr) : Json(rtl::DateTimeToISO(days));
+    return days == 0 || !rtl::IsDateTimeInRange(days) ? Json(nullptr) : Json(rtl::DateTimeToISO(days));
 }
 
 std::string JsonLine(const Json& document) {
-    return document.dump() + '\n';
+    // The writer escapes the C0 controls itself; DEL and the C1 controls (U+0080 to U+009F, bytes
+    // C2 80 to C2 9F in its UTF-8) it leaves as they are. Outside strings JSON has no such bytes.
+    const std::string dumped = document.dump();
+    std::string out;
+    out.reserve(dumped.size() + 1);
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const auto c = static_cast<unsigned char>(dumped[i]);
+        unsigned control = 0;
+        if (c == 0x7F) {
+            control = c;
+        } else if (c == 0xC2 && i + 1 < dumped.size() &&
+                   IsControlCharacter(static_cast<unsigned char>(dumped[i + 1]))) {
+            control = static_cast<unsigned char>(dumped[++i]);
+        }
+        if (control != 0) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", control);
+            out += escape;
+        } else {
+            out += dumped[i];
+        }
+    }
+    return out + '\n';
 }
 
 }  // namespace vuzazuz::cli

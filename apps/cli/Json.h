@@ -1,7 +1,9 @@
 // JSON output of the commands (--json), through nlohmann::json with the keys in the order given.
 //
 // Text that is valid UTF-8 goes out as it is; text that is not is read as Latin-1, one character per
-// byte, so every byte string has one faithful JSON form. Keys are camelCase: id, folderId, name, ...
+// byte, so every byte string has one faithful JSON form. Control characters (C0, DEL and C1) go out
+// as \u escapes, so that no byte of the output acts on a terminal; numbers that are not finite go
+// out as null. Keys are camelCase: id, folderId, name, ...
 #pragma once
 
 #include <string>

@@ -86,11 +86,15 @@ InterruptAsStop::InterruptAsStop(TVuzazuz& component)
     action.sa_handler = OnInterrupt;
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], &action, &previousActions_[i]);
+    }
 }
 
 InterruptAsStop::~InterruptAsStop() {
-    signal(SIGINT, SIG_DFL);
+    for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        sigaction(kStopSignals[i], &previousActions_[i], nullptr);
+    }
     vcl::SetWidgetset(std::move(previous_));
 }
 

@@ -1,13 +1,16 @@
-// The terminal side of a folder run: a progress bar on stderr driven by OnProgress, and Ctrl-C as
-// the Stop button.
+// The terminal side of a folder run: a progress bar on stderr driven by OnProgress, and Ctrl-C (or
+// a request to end: SIGTERM, SIGHUP) as the Stop button.
 //
 // ProgressBar draws "done/total, rate, time left" on one line of stderr while stderr is a terminal
-// and the command is not quiet. InterruptAsStop installs, for its lifetime, a SIGINT handler and a
-// widgetset that turns a Ctrl-C into a click on the progress window's Stop button at the next
-// message dispatch: the report in progress completes and no further one starts. Main thread only.
+// and the command is not quiet. InterruptAsStop installs, for its lifetime, handlers of SIGINT,
+// SIGTERM and SIGHUP and a widgetset that turns such a signal into a click on the progress window's
+// Stop button at the next message dispatch: the report in progress completes and no further one
+// starts. The handlers that were there before come back when it ends. Main thread only.
 #pragma once
 
+#include <array>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 
@@ -36,6 +39,9 @@ class ProgressBar {
     std::chrono::steady_clock::time_point start_;
 };
 
+// The signals that stop a run as the Stop button does.
+inline constexpr std::array<int, 3> kStopSignals{SIGINT, SIGTERM, SIGHUP};
+
 class InterruptAsStop {
   public:
     explicit InterruptAsStop(TVuzazuz& component);
@@ -46,6 +52,7 @@ class InterruptAsStop {
 
   private:
     std::unique_ptr<vcl::Widgetset> previous_;
+    std::array<struct sigaction, kStopSignals.size()> previousActions_{};
 };
 
 }  // namespace vuzazuz::cli

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "apps/cli/Commands.h"
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -62,17 +64,9 @@ std::string DatabaseOption::Resolve() const {
     throw CLI::RequiredError("--db URL (or the environment variable VUZAZUZ_DB)");
 }
 
-void SettingsOptions::AddFieldOption(CLI::App& command) {
-    command
-        .add_option("--field", fieldNames,
-                    "Read the explorer's column NAME from COLUMN, e.g. item.Name=ReportName (NAME: " +
-                        Known() + "); repeat for more")
-        ->type_name("NAME=COLUMN");
-}
-
 void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
     if (what == SettingsFor::EditTemplate) {
-        AddFieldOption(command);
+        layout.AddTo(command);
         return;
     }
     const bool exporting = what == SettingsFor::Export;
@@ -100,8 +94,67 @@ void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
             ->check(CLI::IsMember({"text", "binary"}))
             ->type_name("FORM");
     }
-    AddFieldOption(command);
+    layout.AddTo(command);
 }
+
+void LayoutOptions::AddTo(CLI::App& command) {
+    command
+        .add_option("--folder-table", folderTable, "Read the folders from the table NAME (default RBFOLDER)")
+        ->type_name("NAME");
+    command.add_option("--item-table", itemTable, "Read the items from the table NAME (default RBITEM)")
+        ->type_name("NAME");
+    // One value per --field, so that a FILE after it stays a FILE.
+    command
+        .add_option("--field", fieldNames,
+                    "Read the explorer's column NAME from COLUMN, e.g. item.Name=ReportName; once per column "
+                    "(NAME: " +
+                        Known() +
+                        "). Table and column names are plain SQL identifiers or names in double quotes "
+                        "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+        ->type_name("NAME=COLUMN")
+        ->expected(1)
+        ->allow_extra_args(false)
+        ->take_all();
+}
+
+void LayoutOptions::AddTo(host::Settings& settings) const {
+    // The session checks every name too; checked here, the error names the option that gave it.
+    const auto checked = [](const std::string& option, const std::string& setting, const std::string& value) {
+        try {
+            return ado::SqlIdentifier(setting, value);
+        } catch (const rtl::EArgumentError& e) {
+            throw CLI::ValidationError(option, e.Message());
+        }
+    };
+    if (folderTable) {
+        settings.folderTable = checked("--folder-table", "folder table name", *folderTable);
+    }
+    if (itemTable) {
+        settings.itemTable = checked("--item-table", "item table name", *itemTable);
+    }
+    for (const std::string& override : fieldNames) {
+        const std::size_t eq = override.find('=');
+        if (eq == std::string::npos) {
+            throw CLI::ValidationError("--field", "expected NAME=COLUMN, got \"" + override + "\"");
+        }
+        const std::string name = override.substr(0, eq);
+        settings.fieldNames.emplace_back(
+            name, checked("--field", "column name for " + name, override.substr(eq + 1)));
+    }
+}
+
+namespace {
+
+// A setting that the session refuses is a usage error of the option that gave it.
+void ApplyOptions(host::Session& session, const host::Settings& settings) {
+    try {
+        session.Apply(settings);
+    } catch (const rtl::Exception& e) {
+        throw CLI::ValidationError(e.Message());
+    }
+}
+
+}  // namespace
 
 Session::Session(const KeyOption& key) {
     host::Settings settings;
@@ -118,18 +171,14 @@ Session::Session(const SettingsOptions& s) {
     if (s.templateFormat) {
         settings.textTemplates = *s.templateFormat == "text";
     }
-    for (const std::string& override : s.fieldNames) {
-        const std::size_t eq = override.find('=');
-        if (eq == std::string::npos) {
-            throw CLI::ValidationError("--field", "expected NAME=COLUMN, got \"" + override + "\"");
-        }
-        settings.fieldNames.emplace_back(override.substr(0, eq), override.substr(eq + 1));
-    }
-    try {
-        Apply(settings);
-    } catch (const rtl::EInvalidOperation& e) {
-        throw CLI::ValidationError(e.Message());
-    }
+    s.layout.AddTo(settings);
+    ApplyOptions(*this, settings);
+}
+
+Session::Session(const LayoutOptions& layout) {
+    host::Settings settings;
+    layout.AddTo(settings);
+    ApplyOptions(*this, settings);
 }
 
 }  // namespace vuzazuz::cli

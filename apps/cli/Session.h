@@ -34,21 +34,31 @@ struct DatabaseOption {
     [[nodiscard]] std::string Resolve() const;
 };
 
+// The explorer database's layout: its table names and column-name overrides.
+struct LayoutOptions {
+    std::optional<std::string> folderTable;
+    std::optional<std::string> itemTable;
+    std::vector<std::string> fieldNames;  // NAME=COLUMN overrides, one per --field
+    // Adds --folder-table, --item-table and --field to the command.
+    void AddTo(CLI::App& command);
+    // Adds the names to the settings; raises CLI::ValidationError for a --field without "=". The
+    // session checks the names when it applies them.
+    void AddTo(host::Settings& settings) const;
+};
+
 // The commands whose options SettingsOptions describes.
 enum class SettingsFor { Export, Import, EditTemplate };
 
-// The component's settings that commands may change, with the explorer's field names.
+// The component's settings that commands may change, with the explorer's layout.
 struct SettingsOptions {
     KeyOption key;
     bool noAutoNames = false;
     std::optional<std::string> folderDelimiter;
     std::optional<std::string> recycleBinDelimiter;
     std::optional<std::string> templateFormat;  // "text" or "binary"
-    std::vector<std::string> fieldNames;        // NAME=COLUMN overrides
+    LayoutOptions layout;
     // Adds the options that the command uses, each said as it works there.
     void AddTo(CLI::App& command, SettingsFor what);
-    // Adds --field alone.
-    void AddFieldOption(CLI::App& command);
 };
 
 // The host's session, set up from a command's options.
@@ -57,9 +67,10 @@ class Session : public host::Session {
     Session() = default;
     explicit Session(const KeyOption& key);
     explicit Session(const SettingsOptions& settings);
+    explicit Session(const LayoutOptions& layout);
 
-    // Opens the database at url (see host::Session::Open).
-    void Connect(const std::string& url) { Open(url); }
+    // Opens the existing database at url as mode says (see host::Session::Open).
+    void Connect(const std::string& url, ado::TOpenMode mode) { Open(url, mode); }
 };
 
 }  // namespace vuzazuz::cli

@@ -7,6 +7,7 @@
 #include "apps/cli/Json.h"
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/TerminalText.h"
 #include "component/Vuzazuz.h"
 #include "host/Runs.h"
 #include "platform/rtl/Errors.h"
@@ -53,7 +54,8 @@ struct RunReport {
         if (verbose) {
             observer.report = [this](const std::string& line) {
                 bar.Finish();
-                std::cout << line << std::endl;  // flushed: a watcher sees each file as it is done
+                std::cout << TerminalLine(line)
+                          << std::endl;  // flushed: a watcher sees each file as it is done
             };
         }
         observer.item = [this](const host::RunItem& item) {
@@ -62,7 +64,7 @@ struct RunReport {
                 const std::string what = !item.path.empty()
                                              ? item.path
                                              : "report " + std::to_string(item.id) + " '" + item.name + "'";
-                std::cerr << "vuzazuz: " << what << ": " << item.reason << std::endl;
+                std::cerr << "vuzazuz: " << TerminalLine(what + ": " + item.reason) << std::endl;
             }
         };
         return observer;
@@ -101,7 +103,7 @@ void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* ver
     switch (outcome.state) {
         case host::RunOutcome::State::Stopped:
             // Said also with -q: it is why the status is not 0.
-            std::cerr << "vuzazuz: " << outcome.Summary(verb) << where << '\n';
+            std::cerr << "vuzazuz: " << TerminalLine(outcome.Summary(verb) + where) << '\n';
             SetExitStatus(ExitStopped);
             return;
         case host::RunOutcome::State::Failed:
@@ -134,7 +136,8 @@ struct ExportOptions {
 
 void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
-    session.Connect(o.run.db.Resolve());
+    // Export only reads: the database is opened so, and no handler of ours writes on it.
+    session.Connect(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
     TVuzazuz& c = session.Component();
     std::filesystem::create_directories(o.out);
     c.ExportDirectory = o.out;
@@ -163,7 +166,7 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
     }
     Session session(o.run.settings);
-    session.Connect(o.run.db.Resolve());
+    session.Connect(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;
@@ -171,7 +174,10 @@ void RunImport(const ImportOptions& o) {
         const InterruptAsStop stop(c);
         outcome = host::ImportDirectory(c, o.dir, report.Observer(), FailureMode(o.run));
     } else {
-        outcome = host::ImportFiles(c, o.files, o.into, report.Observer());
+        const InterruptAsStop stop(c);
+        host::RunObserver observer = report.Observer();
+        observer.stopRequested = [&stop] { return stop.Interrupted(); };
+        outcome = host::ImportFiles(c, o.files, o.into, observer);
     }
     report.bar.Finish();
     Close(outcome, o.run, "imported", o.dir.empty() ? "" : " from " + o.dir);

@@ -23,7 +23,8 @@
 #include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
-#include "platform/ado/ConnectionString.h"
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -68,6 +69,13 @@ class SettingsDialog : public QDialog {
         format_ = new QComboBox(this);
         format_->addItems({"binary", "text"});
         format_->setCurrentIndex(s.textTemplates ? 1 : 0);
+        folderTable_ = new QLineEdit(s.folderTable, this);
+        folderTable_->setObjectName("folderTable");
+        itemTable_ = new QLineEdit(s.itemTable, this);
+        itemTable_->setObjectName("itemTable");
+        for (QLineEdit* table : {folderTable_, itemTable_}) {
+            table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
+        }
         form->addRow("Export directory", exportDir_);
         form->addRow("Import directory", importDir_);
         form->addRow("", autoNames_);
@@ -77,6 +85,8 @@ class SettingsDialog : public QDialog {
         form->addRow("Folder delimiter", folderDelimiter_);
         form->addRow("Recycle bin delimiter", recycleBinDelimiter_);
         form->addRow("Imported templates", format_);
+        form->addRow("Folder table", folderTable_);
+        form->addRow("Item table", itemTable_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -95,6 +105,8 @@ class SettingsDialog : public QDialog {
         s.folderDelimiter = folderDelimiter_->text();
         s.recycleBinDelimiter = recycleBinDelimiter_->text();
         s.textTemplates = format_->currentIndex() == 1;
+        s.folderTable = folderTable_->text().trimmed();
+        s.itemTable = itemTable_->text().trimmed();
         return s;
     }
 
@@ -108,6 +120,8 @@ class SettingsDialog : public QDialog {
     QLineEdit* folderDelimiter_;
     QLineEdit* recycleBinDelimiter_;
     QComboBox* format_;
+    QLineEdit* folderTable_;
+    QLineEdit* itemTable_;
 };
 
 }  // namespace
@@ -123,6 +137,8 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.folderDelimiter = store.value("folderDelimiter", s.folderDelimiter).toString();
     s.recycleBinDelimiter = store.value("recycleBinDelimiter", s.recycleBinDelimiter).toString();
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
+    s.folderTable = store.value("folderTable", s.folderTable).toString();
+    s.itemTable = store.value("itemTable", s.itemTable).toString();
     return s;
 }
 
@@ -135,6 +151,8 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("folderDelimiter", folderDelimiter);
     store.setValue("recycleBinDelimiter", recycleBinDelimiter);
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
+    store.setValue("folderTable", folderTable);
+    store.setValue("itemTable", itemTable);
     store.sync();
 }
 
@@ -350,6 +368,8 @@ void ExplorerWindow::ApplySettings() {
     s.folderDelimiter = S(settings_.folderDelimiter);
     s.recycleBinDelimiter = S(settings_.recycleBinDelimiter);
     s.textTemplates = settings_.textTemplates;
+    s.folderTable = S(settings_.folderTable);
+    s.itemTable = S(settings_.itemTable);
     session_.Apply(s);
 }
 
@@ -369,8 +389,27 @@ void ExplorerWindow::ShowSettings() {
         ShowError("Settings not changed: the delimiters must not be empty");
         return;
     }
+    try {
+        (void)ado::SqlIdentifier("folder table name", S(chosen.folderTable));
+        (void)ado::SqlIdentifier("item table name", S(chosen.itemTable));
+    } catch (const rtl::EArgumentError& e) {
+        ShowError("Settings not changed: " + Q(e.Message()));
+        return;
+    }
+    const bool otherTables =
+        chosen.folderTable != settings_.folderTable || chosen.itemTable != settings_.itemTable;
     SetSettings(chosen);
     ShowStatus("Settings saved");
+    if (otherTables && HasDatabase()) {
+        // The lists come from the tables now named, on the same connection.
+        Run("Reading the lists", [this] {
+            session_.UseLayout();
+            ReadLists();
+            return QString("Settings saved: %1 folders, %2 reports")
+                .arg(listing_.Folders().size())
+                .arg(listing_.Items().size());
+        });
+    }
 }
 
 void ExplorerWindow::ChooseDatabaseFile() {

@@ -44,6 +44,9 @@ struct ExplorerSettings {
     QString folderDelimiter = "#";
     QString recycleBinDelimiter = "@";
     bool textTemplates = false;  // how imports store templates
+    // The explorer database's tables: plain SQL identifiers or names in double quotes.
+    QString folderTable = "RBFOLDER";
+    QString itemTable = "RBITEM";
 
     [[nodiscard]] static ExplorerSettings Load(QSettings& store);
     void Save(QSettings& store) const;
@@ -59,8 +62,9 @@ class ExplorerWindow : public QMainWindow {
     explicit ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent = nullptr);
     ~ExplorerWindow() override;
 
-    // Opens a database URL in any form the command line takes, holding the explorer's tables;
-    // true when open. On failure the error is shown and nothing changes.
+    // Opens a database URL in any form the command line takes (an existing file only: it is neither
+    // created nor has its journal mode changed) holding the explorer's tables (those the settings
+    // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
     [[nodiscard]] const ExplorerSettings& Settings() const { return settings_; }
     void SetSettings(const ExplorerSettings& settings);

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
         const std::unique_ptr<vcl::qt::QtSession> session = vcl::qt::InstallQtWidgetset(argc, argv);
         QApplication::setOrganizationName("Vuzazuz");
         QApplication::setApplicationName("vuzazuz-explorer");
+        QApplication::setDesktopFileName("vuzazuz-explorer");
         vuzazuz::explorer::ExplorerWindow window(std::make_unique<QSettings>());
         window.show();
         const QStringList args = QApplication::arguments();

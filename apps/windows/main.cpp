@@ -53,7 +53,7 @@ void RunEdit(const EditOptions& o) {
 void RunEditTemplate(const EditTemplateOptions& o) {
     const WindowSession windows("vuzazuz edit-template");
     Session session(o.settings);
-    session.Connect(o.db.Resolve());
+    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     std::string name = o.name;
     if (!c.RunSQLSelectReport(o.item)) {

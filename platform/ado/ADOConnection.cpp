@@ -10,13 +10,13 @@
 
 namespace ado {
 
-std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString) {
+std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
     const TConnectionTarget target = ParseConnectionString(connectionString);
     try {
         if (target.Engine == TDatabaseEngine::PostgreSQL) {
-            return postgres::Connect(target.Target);
+            return postgres::Connect(target.Target, mode);
         }
-        return sqlite::Connect(target.Target);
+        return sqlite::Connect(target.Target, mode);
     } catch (const EDatabaseError& error) {
         // The engines name what they were given, password and all.
         throw EDatabaseError(WithoutPassword(error.Message(), connectionString));
@@ -25,8 +25,8 @@ std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionStrin
 
 TADOConnection::TADOConnection() = default;
 
-TADOConnection::TADOConnection(std::string connectionString)
-    : ConnectionString(std::move(connectionString)) {}
+TADOConnection::TADOConnection(std::string connectionString, TOpenMode mode)
+    : ConnectionString(std::move(connectionString)), Mode(mode) {}
 
 TADOConnection::~TADOConnection() {
     for (TADOQuery* query : queries_) {
@@ -45,7 +45,7 @@ TADOConnection::~TADOConnection() {
 
 void TADOConnection::Open() {
     if (driver_ == nullptr) {
-        driver_ = ConnectDriver(ConnectionString);
+        driver_ = ConnectDriver(ConnectionString, Mode);
     }
 }
 
@@ -69,11 +69,11 @@ DriverConnection& TADOConnection::Driver() {
     return *driver_;
 }
 
-void TADOConnection::BeginTrans() {
+void TADOConnection::BeginTrans(TTransactionKind kind) {
     if (inTransaction_) {
         throw EDatabaseError("A transaction is already in progress on this connection");
     }
-    Driver().BeginTransaction();
+    Driver().BeginTransaction(kind);
     inTransaction_ = true;
 }
 
@@ -110,8 +110,9 @@ void TADOConnection::Detach(TADOQuery* query) {
     std::erase(queries_, query);
 }
 
-TTransactionGuard::TTransactionGuard(TADOConnection& connection) : connection_(connection) {
-    connection_.BeginTrans();
+TTransactionGuard::TTransactionGuard(TADOConnection& connection, TTransactionKind kind)
+    : connection_(connection) {
+    connection_.BeginTrans(kind);
 }
 
 TTransactionGuard::~TTransactionGuard() {

@@ -3,6 +3,15 @@
 // Connection strings: "sqlite:PATH" or a bare file path (SQLite, the embedded default), and
 // "postgresql://..." / "postgres://..." (a libpq URI), "postgres:KEY=VALUE ..." or a bare
 // "host=... dbname=..." (libpq keyword pairs); ConnectionString.h has the rules.
+// Mode (set before Open) says what the session may do to the database:
+// - omReadWriteCreate (the default): a missing SQLite file is created, and a file created so is put
+//   in WAL mode; an existing file keeps its journal mode.
+// - omReadWrite: a missing SQLite file is the error "no such database file: PATH"; nothing is
+//   created, no journal mode changed.
+// - omReadOnly: as omReadWrite, and the session changes nothing: SQLite refuses every write and
+//   leaves no -wal/-shm file behind it (a file the user may not write is opened read-only; a WAL
+//   file that nobody has open, in a directory where no index can be made, is read as it stands);
+//   PostgreSQL runs every transaction READ ONLY.
 // The connection owns its engine session; queries refer to it and are closed when it closes or goes
 // away. Open and every statement raise EDatabaseError with the engine's message (a file that is not
 // a database, an unreachable server, a wrong password); no message holds the password. One thread at a time.
@@ -23,15 +32,26 @@ namespace ado {
 class DriverConnection;
 class TADOQuery;
 
+enum class TOpenMode { omReadWriteCreate, omReadWrite, omReadOnly };
+
+// What a transaction is for. tkWrite: work that changes the database (SQLite takes the write lock
+// at its start, so that two writers queue instead of one failing half way). tkSnapshot: a run of
+// reads that must all see the database as of one moment and hold up no writer (SQLite: a deferred
+// BEGIN, whose read snapshot starts at its first statement; PostgreSQL: REPEATABLE READ, and READ
+// ONLY on a connection opened omReadOnly). Writes inside a snapshot are allowed where the engine
+// and the mode allow them.
+enum class TTransactionKind { tkWrite, tkSnapshot };
+
 class VUZAZUZ_API TADOConnection {
   public:
     TADOConnection();
-    explicit TADOConnection(std::string connectionString);
+    explicit TADOConnection(std::string connectionString, TOpenMode mode = TOpenMode::omReadWriteCreate);
     TADOConnection(const TADOConnection&) = delete;
     TADOConnection& operator=(const TADOConnection&) = delete;
     ~TADOConnection();
 
     std::string ConnectionString;
+    TOpenMode Mode = TOpenMode::omReadWriteCreate;
 
     void Open();
     // Closes every query on the connection, then the session; an open transaction is rolled back.
@@ -40,7 +60,7 @@ class VUZAZUZ_API TADOConnection {
     // The engine behind the connection, for the few statements (schema) that differ between them.
     [[nodiscard]] TDatabaseEngine Engine();
 
-    void BeginTrans();
+    void BeginTrans(TTransactionKind kind = TTransactionKind::tkWrite);
     void CommitTrans();
     void RollbackTrans();
     [[nodiscard]] bool InTransaction() const { return inTransaction_; }
@@ -64,7 +84,7 @@ class VUZAZUZ_API TADOConnection {
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
 class VUZAZUZ_API TTransactionGuard {
   public:
-    explicit TTransactionGuard(TADOConnection& connection);
+    explicit TTransactionGuard(TADOConnection& connection, TTransactionKind kind = TTransactionKind::tkWrite);
     TTransactionGuard(const TTransactionGuard&) = delete;
     TTransactionGuard& operator=(const TTransactionGuard&) = delete;
     ~TTransactionGuard();
@@ -80,9 +100,9 @@ class VUZAZUZ_API TTransactionGuard {
 // rolled back unless Commit was called.
 class VUZAZUZ_API TOwnTransaction {
   public:
-    explicit TOwnTransaction(TADOConnection* connection) {
+    explicit TOwnTransaction(TADOConnection* connection, TTransactionKind kind = TTransactionKind::tkWrite) {
         if (connection != nullptr && !connection->InTransaction()) {
-            guard_.emplace(*connection);
+            guard_.emplace(*connection, kind);
         }
     }
     void Commit() {

@@ -1,5 +1,6 @@
 #include "platform/ado/DataSet.h"
 
+#include "platform/ado/SqlText.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado {
@@ -45,18 +46,26 @@ bool TField::IsNull() const {
 
 void TField::SaveToStream(rtl::TStream& stream) const {
     // Text columns hold templates as well where a table declares them so; they stream like memos.
-    if (!IsBlobType(type_) && type_ != TFieldType::ftString && type_ != TFieldType::ftUnknown) {
+    if (!IsBlobType(type_) && type_ != TFieldType::ftString && type_ != TFieldType::ftFixedChar &&
+        type_ != TFieldType::ftUnknown) {
         throw EDatabaseError("Field '" + name_ + "' is not a blob field (" + FieldTypeName(type_) + ")");
     }
     dataSet_->SaveFieldToStream(index_, stream);
 }
 
 TField* TDataSet::FindField(std::string_view name) {
+    // A quoted setting ("ITEM_ID") names the column the engine reports without the quotes.
+    // Where the quotes keep apart columns that differ in case only, the exact one wins.
+    name = UnquotedIdentifier(name);
+    for (int i = 0; i < FieldCount(); ++i) {
+        if (Fields(i).FieldName() == name) {
+            return &Fields(i);
+        }
+    }
     const std::string wanted = rtl::UpperCase(name);
     for (int i = 0; i < FieldCount(); ++i) {
-        TField& field = Fields(i);
-        if (field.FieldName() == name || rtl::UpperCase(field.FieldName()) == wanted) {
-            return &field;
+        if (rtl::UpperCase(Fields(i).FieldName()) == wanted) {
+            return &Fields(i);
         }
     }
     return nullptr;

@@ -74,7 +74,8 @@ class VUZAZUZ_API TField {
     [[nodiscard]] TFieldType DataType() const { return type_; }
     [[nodiscard]] int Index() const { return index_; }
 
-    // Null when the column holds SQL NULL; blobs come as byte variants, date-times as date variants.
+    // Null when the column holds SQL NULL; blobs come as byte variants, date-times as date variants;
+    // text of a fixed-width column (ftFixedChar: CHAR(n)) comes without the blanks that pad it.
     [[nodiscard]] rtl::Variant Value() const;
     [[nodiscard]] bool IsNull() const;
     [[nodiscard]] std::string AsString() const { return Value().AsString(); }
@@ -107,7 +108,8 @@ class VUZAZUZ_API TDataSet {
     [[nodiscard]] virtual int RecordCount() = 0;
     [[nodiscard]] virtual int FieldCount() const = 0;
     [[nodiscard]] virtual TField& Fields(int index) = 0;
-    // Column names compare without regard to (ASCII) letter case, as SQL identifiers do. Raises
+    // Column names compare without regard to (ASCII) letter case, as SQL identifiers do; a name in
+    // double quotes finds the column of the name between them (exactly, else regardless of case). Raises
     // EDatabaseError "Field 'NAME' not found" when the row has no such column.
     [[nodiscard]] TField& FieldByName(std::string_view name);
     [[nodiscard]] TField* FindField(std::string_view name);

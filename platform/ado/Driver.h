@@ -50,13 +50,14 @@ class DriverConnection {
                                                              std::span<const BoundValue> values) = 0;
     // Runs a statement; answers the number of rows it changed (-1 for one that returned rows).
     virtual std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) = 0;
-    virtual void BeginTransaction() = 0;
+    virtual void BeginTransaction(TTransactionKind kind) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
 };
 
 // Chooses the driver by the connection string (ParseConnectionString); an engine's failure to
-// open comes without the password.
-[[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString);
+// open comes without the password. The mode is TADOConnection's (see there).
+[[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString,
+                                                              TOpenMode mode);
 
 }  // namespace ado

@@ -1,5 +1,6 @@
 #include "platform/ado/SqlText.h"
 
+#include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado {
@@ -209,6 +210,194 @@ std::string SelectOneForm(std::string_view sql) {
     out += '1';
     out.append(sql.substr(tokens[star].end));
     return out;
+}
+
+bool IsQuotedIdentifier(std::string_view name) {
+    if (name.size() < 3 || name.front() != '"' || name.back() != '"') {
+        return false;
+    }
+    for (const char c : name.substr(1, name.size() - 2)) {
+        if (c == '"' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::string& SqlIdentifier(std::string_view setting, const std::string& name) {
+    if (IsPlainIdentifier(name) || IsQuotedIdentifier(name)) {
+        return name;
+    }
+    throw rtl::EArgumentError("Invalid " + std::string(setting) + " \"" + name +
+                              "\": a table or column name is a plain identifier (letters, digits and "
+                              "underscores, not starting with a digit) or a name in double quotes");
+}
+
+std::string_view UnquotedIdentifier(std::string_view name) {
+    return IsQuotedIdentifier(name) ? name.substr(1, name.size() - 2) : name;
+}
+
+namespace {
+
+// The statement's tokens that carry meaning: no blanks, no comments.
+struct Solid {
+    enum Kind { Name, Marker, Punct, Other } kind;
+    std::string text;  // a name unquoted; a marker's parameter index; a punctuation character
+};
+
+std::vector<Solid> SolidTokens(std::string_view sql) {
+    std::vector<Solid> out;
+    for (const Token& t : Tokenize(sql)) {
+        const std::string_view text = TokenText(sql, t);
+        switch (t.kind) {
+            case TokenKind::Space:
+                break;
+            case TokenKind::Word:
+                out.push_back({Solid::Name, std::string(text)});
+                break;
+            case TokenKind::Marker:
+                out.push_back({Solid::Marker, std::string(text.substr(1))});
+                break;
+            case TokenKind::Punct:
+                out.push_back({Solid::Punct, std::string(text)});
+                break;
+            case TokenKind::Quoted:
+                if (text.front() == '"') {
+                    out.push_back({Solid::Name, std::string(UnquotedIdentifier(text))});
+                } else if (text.front() == '\'') {
+                    out.push_back({Solid::Other, std::string(text)});
+                }
+                break;  // comments carry nothing
+        }
+    }
+    return out;
+}
+
+bool IsP(const std::vector<Solid>& t, std::size_t i, const char* c) {
+    return i < t.size() && t[i].kind == Solid::Punct && t[i].text == c;
+}
+
+bool IsKeyword(const std::vector<Solid>& t, std::size_t i, std::string_view word) {
+    return i < t.size() && t[i].kind == Solid::Name && rtl::UpperCase(t[i].text) == word;
+}
+
+// The tokens of a comparison operator that ends just before `end` (exclusive), or 0.
+std::size_t OperatorBefore(const std::vector<Solid>& t, std::size_t end) {
+    if (end == 0) {
+        return 0;
+    }
+    const std::size_t last = end - 1;
+    if (IsP(t, last, "=")) {
+        return last > 0 && (IsP(t, last - 1, "<") || IsP(t, last - 1, ">") || IsP(t, last - 1, "!")) ? 2 : 1;
+    }
+    if (IsP(t, last, ">")) {
+        return last > 0 && IsP(t, last - 1, "<") ? 2 : 1;
+    }
+    return IsP(t, last, "<") ? 1 : 0;
+}
+
+// The length of a comparison operator that starts at `begin`, or 0.
+std::size_t OperatorAt(const std::vector<Solid>& t, std::size_t begin) {
+    if (IsP(t, begin, "=")) {
+        return 1;
+    }
+    if (IsP(t, begin, "!")) {
+        return IsP(t, begin + 1, "=") ? 2 : 0;
+    }
+    if (IsP(t, begin, "<") || IsP(t, begin, ">")) {
+        return IsP(t, begin + 1, "=") || (IsP(t, begin, "<") && IsP(t, begin + 1, ">")) ? 2 : 1;
+    }
+    return 0;
+}
+
+void Assign(ParameterTargets& targets, const std::string& marker, const std::string& column) {
+    const auto index = static_cast<std::size_t>(std::stoul(marker));
+    if (index < targets.Columns.size() && targets.Columns[index].empty()) {
+        targets.Columns[index] = column;
+    }
+}
+
+// INSERT INTO t (a, b) VALUES (:X, :Y): the values in the order of the columns.
+void InsertTargets(const std::vector<Solid>& t, std::size_t table, ParameterTargets& targets) {
+    std::size_t i = table + 1;
+    if (IsP(t, i, ".")) {
+        i += 2;
+    }
+    if (!IsP(t, i, "(")) {
+        return;
+    }
+    std::vector<std::string> columns;
+    for (++i; i < t.size() && t[i].kind == Solid::Name; i += 2) {
+        columns.push_back(t[i].text);
+        if (!IsP(t, i + 1, ",")) {
+            ++i;
+            break;
+        }
+    }
+    if (!IsP(t, i, ")") || !IsKeyword(t, i + 1, "VALUES") || !IsP(t, i + 2, "(")) {
+        return;
+    }
+    std::size_t position = 0;
+    std::size_t start = i + 3;
+    int depth = 0;
+    for (std::size_t k = start; k < t.size(); ++k) {
+        if (IsP(t, k, "(")) {
+            ++depth;
+            continue;
+        }
+        const bool close = IsP(t, k, ")");
+        if (close && depth > 0) {
+            --depth;
+            continue;
+        }
+        if (depth == 0 && (close || IsP(t, k, ","))) {
+            if (k == start + 1 && t[start].kind == Solid::Marker && position < columns.size()) {
+                Assign(targets, t[start].text, columns[position]);
+            }
+            ++position;
+            start = k + 1;
+            if (close) {
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+ParameterTargets FindParameterTargets(const ParsedSql& sql) {
+    ParameterTargets targets;
+    targets.Columns.resize(sql.Names.size());
+    const std::vector<Solid> t = SolidTokens(sql.Render([](int i) { return ":" + std::to_string(i); }));
+    std::size_t table = t.size();
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if ((IsKeyword(t, i, "FROM") || IsKeyword(t, i, "INTO") || IsKeyword(t, i, "UPDATE")) &&
+            t[i + 1].kind == Solid::Name) {
+            table = IsP(t, i + 2, ".") && i + 3 < t.size() ? i + 3 : i + 1;
+            targets.Table = t[table].text;
+            break;
+        }
+    }
+    if (IsKeyword(t, 0, "INSERT") && table < t.size()) {
+        InsertTargets(t, table, targets);
+    }
+    for (std::size_t k = 0; k < t.size(); ++k) {
+        if (t[k].kind != Solid::Marker) {
+            continue;
+        }
+        if (const std::size_t op = OperatorBefore(t, k);
+            op > 0 && k > op && t[k - op - 1].kind == Solid::Name) {
+            Assign(targets, t[k].text, t[k - op - 1].text);
+        } else if (const std::size_t after = OperatorAt(t, k + 1);
+                   after > 0 && k + 1 + after < t.size() && t[k + 1 + after].kind == Solid::Name) {
+            std::size_t column = k + 1 + after;
+            if (IsP(t, column + 1, ".") && column + 2 < t.size() && t[column + 2].kind == Solid::Name) {
+                column += 2;
+            }
+            Assign(targets, t[k].text, t[column].text);
+        }
+    }
+    return targets;
 }
 
 bool IsPlainIdentifier(std::string_view name) {

@@ -105,4 +105,9 @@ std::optional<double> ParseDouble(std::string_view text) {
     return value;
 }
 
+std::string_view TrimPadding(std::string_view text) {
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
 }  // namespace ado

@@ -1,4 +1,5 @@
-// Text forms of values that drivers exchange with engines: timestamps and floating-point numbers.
+// Text forms of values that drivers exchange with engines: timestamps, floating-point numbers and
+// fixed-width text.
 //
 // Independent of the process locale and of FormatSettings, since engines read and write the SQL
 // forms (point as decimal separator, ISO dates). Pure functions; raise nothing; any thread.
@@ -18,5 +19,7 @@ namespace ado {
 // The shortest text that reads back as the same double.
 [[nodiscard]] std::string FormatDouble(double value);
 [[nodiscard]] std::optional<double> ParseDouble(std::string_view text);
+// The text without the blanks that pad a fixed-width (CHAR(n)) value on the right.
+[[nodiscard]] std::string_view TrimPadding(std::string_view text);
 
 }  // namespace ado

@@ -1,6 +1,9 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 
+#include <vector>
+
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 
 namespace rb {
@@ -20,47 +23,117 @@ Dialect DialectOf(ado::TDatabaseEngine engine) {
     return {"INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB"};
 }
 
+// An index named after its table, quoted as the table is.
+std::string IndexName(const std::string& table, const char* suffix) {
+    if (ado::IsQuotedIdentifier(table)) {
+        return "\"" + std::string(ado::UnquotedIdentifier(table)) + suffix + "\"";
+    }
+    return table + suffix;
+}
+
+// A table of that name but in other letters' case, which a quoted name would reach (PostgreSQL);
+// empty when there is none.
+std::string OtherCase(ado::TADOConnection& connection, const std::string& table) {
+    if (connection.Engine() != ado::TDatabaseEngine::PostgreSQL) {
+        return {};
+    }
+    ado::TADOQuery query(&connection);
+    query.SQL().Add(
+        "SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON n.oid = "
+        "c.relnamespace WHERE lower(c.relname) = lower(:NAME) AND n.nspname = ANY (current_schemas(false)) "
+        "AND c.relkind IN ('r', 'p', 'v', 'f', 'm') ORDER BY c.relname");
+    query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
+    query.Open();
+    return query.Eof() ? std::string() : query.Fields(0).AsString();
+}
+
 }  // namespace
 
 bool TableExists(ado::TADOConnection& connection, const std::string& table) {
+    (void)ado::SqlIdentifier("table name", table);
     ado::TADOQuery query(&connection);
     if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+        // The server resolves the name exactly as it will in the statements.
         query.SQL().Add(
-            "SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
-            "AND lower(table_name) = lower(:NAME)");
+            "SELECT 1 FROM pg_catalog.pg_class WHERE oid = to_regclass(:NAME) "
+            "AND relkind IN ('r', 'p', 'v', 'f', 'm')");
+        query.ParamByName("NAME").Value = table;
     } else {
-        query.SQL().Add("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = lower(:NAME)");
+        query.SQL().Add(
+            "SELECT 1 FROM sqlite_master WHERE type IN ('table', 'view') AND lower(name) = lower(:NAME)");
+        query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
     }
-    query.ParamByName("NAME").Value = table;
     query.Open();
     return query.RecordCount() > 0;
 }
 
 int CreateExplorerTables(ado::TADOConnection& connection) {
-    const TppFolderFieldNames folder;
-    const TppItemFieldNames item;
+    return CreateExplorerTables(connection, TppReportExplorer(nullptr));
+}
+
+int CreateExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    const auto name = [](const char* setting, const std::string& value) {
+        return ado::SqlIdentifier(setting, value);
+    };
+    const std::string folderTable = name("folder table name", explorer.FolderTableName);
+    const std::string itemTable = name("item table name", explorer.ItemTableName);
+    const TppFolderFieldNames& f = explorer.FolderFieldNames;
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    const std::string folderId = name("folder field FolderId", f.FolderId);
+    const std::string folderName = name("folder field Name", f.Name);
+    const std::string parentId = name("folder field ParentId", f.ParentId);
+    const std::string itemId = name("item field ItemId", i.ItemId);
+    const std::string itemFolderId = name("item field FolderId", i.FolderId);
+    const std::string itemName = name("item field Name", i.Name);
+    const std::string size = name("item field Size", i.Size);
+    const std::string itemType = name("item field ItemType", i.ItemType);
+    const std::string modified = name("item field Modified", i.Modified);
+    const std::string deleted = name("item field Deleted", i.Deleted);
+    const std::string templ = name("item field Template", i.Template);
+
     const Dialect d = DialectOf(connection.Engine());
     ado::TTransactionGuard transaction(connection);
     int created = 0;
-    if (!TableExists(connection, "RBFOLDER")) {
-        connection.Execute("CREATE TABLE RBFOLDER (" + folder.FolderId + " " + d.key + ", " + folder.Name +
-                           " VARCHAR(255), " + folder.ParentId + " INTEGER)");
-        connection.Execute("CREATE INDEX RBFOLDER_PARENT ON RBFOLDER (" + folder.ParentId + ", " +
-                           folder.FolderId + ")");
+    if (!TableExists(connection, folderTable)) {
+        connection.Execute("CREATE TABLE " + folderTable + " (" + folderId + " " + d.key + ", " + folderName +
+                           " VARCHAR(255), " + parentId + " INTEGER)");
+        connection.Execute("CREATE INDEX " + IndexName(folderTable, "_PARENT") + " ON " + folderTable + " (" +
+                           parentId + ", " + folderId + ")");
         ++created;
     }
-    if (!TableExists(connection, "RBITEM")) {
+    if (!TableExists(connection, itemTable)) {
         // The folder index keeps a folder's items in id order: listing them needs no sort.
-        connection.Execute("CREATE TABLE RBITEM (" + item.ItemId + " " + d.key + ", " + item.FolderId +
-                           " INTEGER, " + item.Name + " VARCHAR(255), " + item.Size + " INTEGER, " +
-                           item.ItemType + " INTEGER, " + item.Modified + " DOUBLE PRECISION, " +
-                           item.Deleted + " DOUBLE PRECISION, " + item.Template + " " + d.blob + ")");
-        connection.Execute("CREATE INDEX RBITEM_FOLDER ON RBITEM (" + item.FolderId + ", " + item.ItemId +
-                           ")");
+        connection.Execute("CREATE TABLE " + itemTable + " (" + itemId + " " + d.key + ", " + itemFolderId +
+                           " INTEGER, " + itemName + " VARCHAR(255), " + size + " INTEGER, " + itemType +
+                           " INTEGER, " + modified + " DOUBLE PRECISION, " + deleted + " DOUBLE PRECISION, " +
+                           templ + " " + d.blob + ")");
+        connection.Execute("CREATE INDEX " + IndexName(itemTable, "_FOLDER") + " ON " + itemTable + " (" +
+                           itemFolderId + ", " + itemId + ")");
         ++created;
     }
     transaction.Commit();
     return created;
+}
+
+void RequireExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    std::vector<std::string> missing;
+    std::string hints;
+    for (const std::string* table : {&explorer.FolderTableName, &explorer.ItemTableName}) {
+        if (TableExists(connection, *table)) {
+            continue;
+        }
+        missing.push_back(*table);
+        if (const std::string other = OtherCase(connection, *table); !other.empty()) {
+            hints += " (there is a table \"" + other + "\": to use it, give its name in double quotes)";
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    const bool both = missing.size() == 2;
+    throw ado::EDatabaseError("not an explorer database: it has no table " + missing[0] +
+                              (both ? " and no table " + missing[1] : std::string()) + hints +
+                              "; `vuzazuz init` creates " + (both ? "them" : "it"));
 }
 
 }  // namespace rb

@@ -1,21 +1,34 @@
-// The explorer database's two tables, RBFOLDER and RBITEM, created where they do not exist yet.
+// The explorer database's two tables: made where they do not exist yet, and looked for.
 //
-// Columns carry the explorer's default field names (folder: FolderId, Name, ParentId; item:
-// ItemId, FolderId, Name, Size, ItemType, Modified, Deleted, Template). Ids are assigned by the
-// database; Modified and Deleted are double precision days since 30 December 1899; Template is a
-// blob (bytea on PostgreSQL). Existing tables are left as they are, whatever their columns.
-// Runs in one transaction on the caller's connection; raises ado::EDatabaseError. One thread.
+// The tables and their columns carry the explorer's names (by default RBFOLDER: FolderId, Name,
+// ParentId; RBITEM: ItemId, FolderId, Name, Size, ItemType, Modified, Deleted, Template). Ids are
+// assigned by the database; Modified and Deleted are double precision days since 30 December 1899;
+// Template is a blob (bytea on PostgreSQL). Existing tables are left as they are, whatever their
+// columns. A table is looked for as the statements will name it: on PostgreSQL a plain name folds
+// to lower case and a quoted one is exact, along the search path; SQLite ignores letter case.
+// Raises ado::EDatabaseError, and rtl::EArgumentError for a table or column name that is no
+// identifier (see ado::SqlIdentifier). One thread.
 #pragma once
+
+#include <string>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/rtl/Export.h"
 
 namespace rb {
 
-// Answers how many of the two tables it created (0 when both were there).
-VUZAZUZ_API int CreateExplorerTables(ado::TADOConnection& connection);
+class TppReportExplorer;
 
-// True when the connection's database has a table of that name (letter case aside).
+// Creates the explorer's tables that are missing, in one transaction on the caller's connection;
+// answers how many it created (0 when both were there). Without an explorer: the default names.
+VUZAZUZ_API int CreateExplorerTables(ado::TADOConnection& connection);
+VUZAZUZ_API int CreateExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer);
+
+// True when the connection's database has a table (or view) that the name denotes.
 [[nodiscard]] VUZAZUZ_API bool TableExists(ado::TADOConnection& connection, const std::string& table);
+
+// Raises ado::EDatabaseError naming the explorer's tables that the database lacks, with the way to
+// make them ("`vuzazuz init` creates them").
+VUZAZUZ_API void RequireExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer);
 
 }  // namespace rb

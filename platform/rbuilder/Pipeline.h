@@ -3,8 +3,10 @@
 // A pipeline refers to its data source, and the source to its data set; neither owns. The explorer
 // has one pipeline for its folders and one for its items, and refreshes its lists by closing and
 // reopening their data sets. TppExplorerDataSets is the usual way to give them data sets: it owns
-// one query on RBFOLDER and one on RBITEM of a connection, ordered by id, and points the explorer's
-// pipelines at them until it goes away. Raises what the queries raise (ado::EDatabaseError).
+// one query on the explorer's folder table and one on its item table (RBFOLDER and RBITEM by
+// default), ordered by id, and points the explorer's pipelines at them until it goes away. Raises
+// what the queries raise (ado::EDatabaseError), and rtl::EArgumentError for a table or column name
+// that is no identifier.
 // User-interface thread only.
 #pragma once
 

@@ -1,7 +1,10 @@
 // TppReportExplorer: what the component needs of the report explorer.
 //
-// Holds the explorer's folder and item field-name settings (the column names of RBFOLDER and
-// RBITEM), the template format of the report its designer works on, and `FreeItems`. The host owns
+// Holds the explorer's folder and item table names (RBFOLDER and RBITEM unless the database's layout
+// names them otherwise, e.g. rb_folder and rb_item) and field-name settings (their column names),
+// the template format of the report its designer works on, and `FreeItems`. A name is a plain SQL
+// identifier or one in double quotes (kept as the engine then keeps it, case and all); the
+// statements refuse anything else. The host owns
 // the explorer; the component only refers to it. Raises nothing. User-interface thread only.
 #pragma once
 
@@ -38,6 +41,8 @@ class VUZAZUZ_API TppReportExplorer : public vcl::TComponent {
   public:
     explicit TppReportExplorer(vcl::TComponent* owner) : vcl::TComponent(owner) {}
 
+    std::string FolderTableName = "RBFOLDER";
+    std::string ItemTableName = "RBITEM";
     TppFolderFieldNames FolderFieldNames;
     TppItemFieldNames ItemFieldNames;
     TppFormatType TemplateFormat = TppFormatType::ftBinary;

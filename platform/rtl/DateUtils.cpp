@@ -163,7 +163,20 @@ TDateTime StrToDateTime(std::string_view text) {
     return v;
 }
 
+bool IsDateTimeInRange(TDateTime value) {
+    // Far outside the calendar's years the day count would not even fit the decoding's integers.
+    constexpr double kFarOut = 4e6;
+    if (!std::isfinite(value) || std::fabs(value) > kFarOut) {
+        return false;
+    }
+    const int year = DecodeDateTime(value).year;
+    return year >= 1 && year <= 9999;
+}
+
 std::string DateTimeToISO(TDateTime value) {
+    if (!IsDateTimeInRange(value)) {
+        throw EConvertError("'" + FloatToStr(value) + "' is no date-time from the year 1 to the year 9999");
+    }
     const DateTimeParts p = DecodeDateTime(value);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,

@@ -37,7 +37,11 @@ struct DateTimeParts {
 // "'TEXT' is not a valid date and time".
 [[nodiscard]] TDateTime StrToDateTime(std::string_view text);
 [[nodiscard]] bool TryStrToDateTime(std::string_view text, TDateTime& value);
-// ISO 8601 form "YYYY-MM-DDTHH:MM:SS.mmm", for machine-readable output.
+// True when the value is a date-time of the years 1 to 9999 (the calendar forms have four digits
+// for the year); false for NaN, infinities and day counts beyond.
+[[nodiscard]] bool IsDateTimeInRange(TDateTime value);
+// ISO 8601 form "YYYY-MM-DDTHH:MM:SS.mmm", for machine-readable output; raises EConvertError for a
+// value out of that range.
 [[nodiscard]] std::string DateTimeToISO(TDateTime value);
 
 }  // namespace rtl

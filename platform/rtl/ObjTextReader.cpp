@@ -100,9 +100,9 @@ class TextReader {
         }
         Next();
         ParseObject(0);
-        if (tok_ != Tok::Eof) {
-            Fail("end of input after the root object");
-        }
+        // Whatever follows the root object's end (an end-of-file byte, a second end, a note) is not
+        // read, not even as a token: stored templates carry such tails and convert all the same.
+        SkipBlanks();
         return static_cast<std::size_t>(p_ - begin_);
     }
 
@@ -460,7 +460,9 @@ class TextReader {
         }
         Expect(IsKeyword("end"), hasChildren ? "object or end" : "property name, object or end");
         events_.EndObject();
-        Next();
+        if (depth > 0) {
+            Next();
+        }
     }
 
     void ParseProperty(int depth) {

@@ -3,8 +3,10 @@
 // ObjectTextToBinary reads the text form ("object Name: TClass ... end") from the input's position
 // and appends the binary form ("TPF0" ...) at the output's position; ObjectBinaryToText goes the
 // other way and writes the text in the original platform's layout (two-space indentation, CR LF).
-// The input is left positioned after what was read: the end of the text (or its NUL byte), or the
-// end of the root object of a binary form, whose trailing bytes are ignored.
+// The input is left positioned after what was read: the root object's closing `end` and the blanks
+// after it (at most up to a NUL byte, which ends text input), or the end of the root object of a
+// binary form. In both forms whatever follows the root object is ignored, not read; the caller can
+// tell that something did from the position.
 //
 // Errors: malformed text raises EParserError naming what was expected and the line and column;
 // malformed or truncated binary raises EReadError naming the stream offset; a binary float that no

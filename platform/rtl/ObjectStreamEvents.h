@@ -101,8 +101,9 @@ class TObjectEvents {
     virtual void EndCollection() = 0;
 };
 
-// Reads the text form and answers how many bytes it consumed (everything up to the end or to a NUL
-// byte, which ends text input). Messages name the line and column.
+// Reads the text form and answers how many bytes it consumed: the root object up to its closing
+// `end` and the blanks after it. What follows is not looked at, not even up to a NUL byte (which
+// ends text input anyway). Messages name the line and column.
 std::size_t ReadObjectText(std::string_view text, TObjectEvents& events);
 
 // Reads the binary form (signature included) and answers how many bytes the root object took;

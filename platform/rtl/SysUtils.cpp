@@ -462,6 +462,43 @@ bool DirectoryExists(std::string_view path) {
     return r.ok && S_ISDIR(r.st.st_mode);
 }
 
+std::string FileProblem(std::string_view path) {
+    const std::string p(path);
+    struct stat st {};
+    if (::stat(p.c_str(), &st) != 0) {
+        const int error = errno;
+        struct stat link {};
+        if (error == ENOENT && ::lstat(p.c_str(), &link) == 0) {
+            return "it is a symbolic link to something that does not exist";
+        }
+        switch (error) {
+            case ENOENT:
+                return "it does not exist";
+            case ENOTDIR:
+                return "it does not exist (a part of its path is not a directory)";
+            case ELOOP:
+                return "its symbolic links form a loop";
+            case EACCES:
+                return "it cannot be reached (permission denied on a directory of its path)";
+            default:
+                return SysErrorMessage(error);
+        }
+    }
+    if (S_ISREG(st.st_mode)) {
+        return {};
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "it is a directory";
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return "it is a named pipe (FIFO), not a file";
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        return "it is a socket, not a file";
+    }
+    return "it is a device, not a file";
+}
+
 bool DeleteFile(std::string_view path) {
     return ::unlink(std::string(path).c_str()) == 0 || errno == ENOENT;
 }

@@ -84,6 +84,10 @@ inline constexpr char PathDelim = '/';
 
 [[nodiscard]] bool FileExists(std::string_view path);  // a regular file (or a link to one)
 [[nodiscard]] bool DirectoryExists(std::string_view path);
+// Why path is no regular file to open, in words for a message ("it does not exist", "it is a
+// directory", "it is a named pipe (FIFO), not a file", "its symbolic links form a loop" ...);
+// empty when it is one.
+[[nodiscard]] std::string FileProblem(std::string_view path);
 bool DeleteFile(std::string_view path);                       // true when the file is gone now
 bool RenameFile(std::string_view from, std::string_view to);  // replaces an existing `to`
 [[nodiscard]] bool IsFileReadOnly(std::string_view path);

@@ -198,7 +198,7 @@ TEST_P(ItemQueriesTest, UpdateBlobWritesAnyBlobColumnByTheLiteralKey) {
 TEST_P(ItemQueriesTest, UpdateBlobTakesOnlyAPlainColumnName) {
     const std::int32_t id = AddItem(4, "R", kText);
     for (const char* column :
-         {"Template=NULL, Name", "Template; DROP TABLE RBITEM", "\"Template\"", "", "1x"}) {
+         {"Template=NULL, Name", "Template; DROP TABLE RBITEM", "\"Template", "\"Tem\"plate\"", "", "1x"}) {
         EXPECT_THROW((void)component_->RunSQLUpdateBlob(id, column, "x", ado::TFieldType::ftBlob),
                      rtl::EArgumentError)
             << column;

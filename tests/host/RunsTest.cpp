@@ -8,8 +8,8 @@ namespace {
 
 TEST(RunOutcome, SummaryForEveryEnding) {
     using S = RunOutcome::State;
-    const auto outcome = [](S state, std::int32_t done, std::int32_t total, std::string at, std::string reason,
-                            std::int32_t failures = 0) {
+    const auto outcome = [](S state, std::int32_t done, std::int32_t total, std::string at,
+                            std::string reason, std::int32_t failures = 0) {
         RunOutcome o;
         o.state = state;
         o.done = done;
@@ -29,11 +29,9 @@ TEST(RunOutcome, SummaryForEveryEnding) {
         {outcome(S::Done, 0, 0, "", ""), "imported", "imported 0 reports"},
         {outcome(S::Done, 12345, 12345, "", ""), "imported", "imported 12,345 reports"},
         {outcome(S::Stopped, 432, 3000, "", ""), "exported", "stopped after 432 of 3,000 reports"},
-        {outcome(S::Failed, 2, 5, "d/a#b.vav", "Invalid file format."),
-         "imported",
+        {outcome(S::Failed, 2, 5, "d/a#b.vav", "Invalid file format."), "imported",
          "import failed at d/a#b.vav (2 of 5 reports done): Invalid file format."},
-        {outcome(S::Failed, 0, 0, "folder 7", "no such folder"),
-         "exported",
+        {outcome(S::Failed, 0, 0, "folder 7", "no such folder"), "exported",
          "export failed at folder 7: no such folder"},
         {outcome(S::Done, 5, 7, "", "", 2), "exported", "exported 5 of 7 reports, 2 failed"},
         {outcome(S::Stopped, 4, 3000, "", "", 1), "imported", "stopped after 4 of 3,000 reports, 1 failed"},

@@ -205,7 +205,8 @@ TEST_P(HostTest, RunsKeepGoingPastFailures) {
     EXPECT_TRUE(stopsAtIt.Failed()) << stopsAtIt.Summary("exported");
     EXPECT_EQ(stopsAtIt.done, 1);
 
-    std::ofstream(out.File("Broken.vav")) << "PK\x03\x04 a zip archive, not an exchange file" << std::string(100, 'z');
+    std::ofstream(out.File("Broken.vav"))
+        << "PK\x03\x04 a zip archive, not an exchange file" << std::string(100, 'z');
     told.clear();
     const RunOutcome imported = ImportDirectory(c, out.Path(), observer, OnFailure::KeepGoing);
     EXPECT_EQ(imported.Summary("imported"), "imported 2 of 3 reports, 1 failed");
@@ -293,7 +294,9 @@ TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
         (void)session.ReadListing();
         FAIL() << "a text size was read as a number";
     } catch (const rtl::EConvertError& e) {
-        EXPECT_STREQ(e.what(), "item row 2, column Size: 'big' is not a whole number");
+        EXPECT_STREQ(e.what(),
+                     "item row 2 (\"B\"): the Size column holds 'big', which is not a whole number from "
+                     "-2147483648 to 2147483647");
     }
 }
 

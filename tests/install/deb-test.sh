@@ -68,7 +68,7 @@ else
 fi
 if [ "$with_qt" = 1 ]; then
     contains "$desktop" bin/vuzazuz-explorer share/man/man1/vuzazuz-explorer.1 \
-        share/applications/vuzazuz-explorer.desktop share/icons/hicolor/scalable/apps/vuzazuz-explorer.svg
+        share/applications/vuzazuz-explorer.desktop share/icons/hicolor/scalable/apps/vuzazuz.svg
     depends "$desktop" libqt6widgets6
     if [ "$shared" = 1 ]; then
         contains "$lib" lib/libvuzazuz-qt.so.0.1.0

@@ -26,12 +26,12 @@ for f in bin/vuzazuz share/man/man1/vuzazuz.1 share/bash-completion/completions/
 done
 if [ "$with_qt" = 1 ]; then
     for f in bin/vuzazuz-explorer share/man/man1/vuzazuz-explorer.1 share/applications/vuzazuz-explorer.desktop \
-        share/icons/hicolor/scalable/apps/vuzazuz-explorer.svg include/vuzazuz/platform/vcl/qt/QtWidgetset.h; do
+        share/icons/hicolor/scalable/apps/vuzazuz.svg include/vuzazuz/platform/vcl/qt/QtWidgetset.h; do
         expect_file "$f"
     done
     grep -qx 'Exec=vuzazuz-explorer %f' "$prefix/share/applications/vuzazuz-explorer.desktop" \
         || fail "the desktop entry does not start vuzazuz-explorer"
-    grep -qx 'Icon=vuzazuz-explorer' "$prefix/share/applications/vuzazuz-explorer.desktop" \
+    grep -qx 'Icon=vuzazuz' "$prefix/share/applications/vuzazuz-explorer.desktop" \
         || fail "the desktop entry does not name the installed icon"
     "$prefix/bin/vuzazuz-explorer" --help | grep -q '^Usage: vuzazuz-explorer' || fail "vuzazuz-explorer --help"
 fi

@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -35,104 +37,12 @@
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/qt/QtWidgetset.h"
+#include "qt/QtTestSupport.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 namespace vuzazuz::testing {
 namespace {
-
-constexpr const char* kTemplate = "object ppReport1: TppReport\r\n  Caption = 'Sales'\r\nend\r\n";
-
-QString Artifact(const QString& name) {
-    const QString dir = QStringLiteral(VUZAZUZ_BINARY_DIR "/artifacts");
-    EXPECT_TRUE(QDir().mkpath(dir));
-    return dir + "/" + name;
-}
-
-// Runs the steps one after another from the event loop that the modal window (or a box) runs.
-// A step answering false is tried again a little later (it waits for something to appear).
-class Script {
-  public:
-    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
-        timer_.setInterval(20);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (next_ < steps_.size() && steps_[next_]()) {
-                ++next_;
-            }
-            if (next_ == steps_.size()) {
-                timer_.stop();
-            }
-        });
-        timer_.start();
-    }
-    [[nodiscard]] bool Done() const { return next_ == steps_.size(); }
-
-  private:
-    std::vector<std::function<bool()>> steps_;
-    std::size_t next_ = 0;
-    QTimer timer_;
-};
-
-// Presses a button of the message box that is up, once there is one; false while there is none.
-bool AnswerBox(QMessageBox::StandardButton button, QString* text = nullptr) {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (box == nullptr || box->button(button) == nullptr) {
-        return false;
-    }
-    if (text != nullptr) {
-        *text = box->text();
-    }
-    QTest::mouseClick(box->button(button), Qt::LeftButton);
-    return true;
-}
-
-// The explorer's tables with two folders, Reports and Monthly in it, and four reports, one of them
-// in the recycle bin.
-void FillExplorerTables(ado::TADOConnection& connection) {
-    (void)rb::CreateExplorerTables(connection);
-    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (1, 'Reports', 0)");
-    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Monthly', 1)");
-    ado::TADOQuery q(&connection);
-    q.SQL().Add(
-        "INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Modified, Template) VALUES "
-        "(:I, :F, :N, 0, 1, 45000.5, :T)");
-    const struct {
-        int id;
-        int folder;
-        const char* name;
-    } rows[] = {{1, 1, "Sales"}, {2, 1, "Costs"}, {3, 2, "Summary"}, {4, -1, "Old"}};
-    for (const auto& row : rows) {
-        q.Close();
-        q.Parameters()[0].Value = row.id;
-        q.Parameters()[1].Value = row.folder;
-        q.Parameters()[2].Value = std::string(row.name);
-        q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
-        (void)q.ExecSQL();
-    }
-}
-
-class ExplorerDatabase {
-  public:
-    ExplorerDatabase() : path_(dir_.File("explorer.db")), connection_("sqlite:" + path_) {
-        connection_.Open();
-        FillExplorerTables(connection_);
-    }
-    [[nodiscard]] const std::string& Path() const { return path_; }
-    [[nodiscard]] const TempDir& Dir() const { return dir_; }
-    ado::TADOConnection& Connection() { return connection_; }
-    std::string Template(int item) {
-        ado::TADOQuery q(&connection_);
-        q.SQL().Add("SELECT Template FROM RBITEM WHERE ItemId = :I");
-        q.Parameters()[0].Value = item;
-        q.Open();
-        return q.FieldByName("Template").AsString();
-    }
-
-  private:
-    TempDir dir_;
-    std::string path_;
-    ado::TADOConnection connection_;
-};
 
 TEST(EditorWindowsQt, TemplateEditorTypedChangeIsWrittenOnEscapeAndYes) {
     ExplorerDatabase db;
@@ -475,6 +385,73 @@ TEST(ExplorerWindowQt, ImportsAFileIntoTheSelectedFolderThroughTheFileDialog) {
         found = found || items.item(row, 0)->text() == "Reports#Sales";
     }
     EXPECT_TRUE(found) << window.StatusText().toStdString();
+}
+
+}  // namespace
+}  // namespace vuzazuz::testing
+
+namespace vuzazuz::testing {
+namespace {
+
+// Answers the settings dialog as the user would: the two table names typed into their fields, OK.
+void ChooseTables(explorer::ExplorerWindow& window, const QString& folderTable, const QString& itemTable) {
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(top);
+            if (dialog == nullptr || !dialog->isVisible() || dialog->windowTitle() != "Settings") {
+                continue;
+            }
+            auto* folder = dialog->findChild<QLineEdit*>("folderTable");
+            auto* item = dialog->findChild<QLineEdit*>("itemTable");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (folder == nullptr || item == nullptr || buttons == nullptr) {
+                dialog->reject();
+                return;
+            }
+            folder->clear();
+            QTest::keyClicks(folder, folderTable);
+            item->clear();
+            QTest::keyClicks(item, itemTable);
+            answered = true;
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        }
+    });
+    poll.start(50);
+    window.settingsAction->trigger();
+    poll.stop();
+    EXPECT_TRUE(answered);
+}
+
+// An explorer whose tables have other names: opening says which tables are missing and how to make
+// them; with the names set in the settings, the window shows them.
+TEST(ExplorerWindowQt, TableNamesComeFromTheSettings) {
+    ExplorerDatabase db;
+    db.Connection().Execute("ALTER TABLE RBFOLDER RENAME TO rb_folder");
+    db.Connection().Execute("ALTER TABLE RBITEM RENAME TO rb_item");
+    explorer::ExplorerWindow window(std::make_unique<QSettings>(
+        QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    EXPECT_TRUE(
+        window.StatusText().contains("no table RBFOLDER and no table RBITEM; `vuzazuz init` creates them"))
+        << window.StatusText().toStdString();
+
+    ChooseTables(window, "rb_folder; DROP TABLE rb_item", "rb_item");
+    EXPECT_TRUE(window.StatusText().startsWith("Settings not changed")) << window.StatusText().toStdString();
+    EXPECT_EQ(window.Settings().folderTable, "RBFOLDER");
+
+    ChooseTables(window, "rb_folder", "rb_item");
+    EXPECT_EQ(window.Settings().folderTable, "rb_folder");
+    ASSERT_TRUE(window.OpenDatabase(QString::fromStdString(db.Path())));
+    EXPECT_TRUE(window.StatusText().contains("2 folders, 4 reports")) << window.StatusText().toStdString();
+    QSettings again(QString::fromStdString(db.Dir().File("settings.ini")), QSettings::IniFormat);
+    EXPECT_EQ(explorer::ExplorerSettings::Load(again).itemTable, "rb_item");
+    for (auto* shown : window.findChildren<QMessageBox*>()) {
+        shown->close();
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
 #include "platform/vcl/qt/QtWidgetset.h"
+#include "qt/QtTestSupport.h"
 
 namespace vuzazuz {
 namespace {
@@ -48,9 +49,7 @@ TEST(ProgressWindowQt, ShowsAndStopsOnARealClick) {
     EXPECT_EQ(LabelText(*form.lblTotal), "10");
     EXPECT_TRUE(vcl::qt::WidgetOf(*form.lblTotal)->isVisible());
 
-    const QString dir = QStringLiteral(VUZAZUZ_BINARY_DIR "/artifacts");
-    ASSERT_TRUE(QDir().mkpath(dir));
-    const QString png = dir + "/progress-window.png";
+    const QString png = testing::Artifact("progress-window.png");
     ASSERT_TRUE(vcl::qt::SaveImage(form, png.toStdString()));
     EXPECT_EQ(QImage(png).size(), QSize(305, 118));
 

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
@@ -83,8 +84,8 @@ TEST_P(ExportTest, NamesFollowTheSettings) {
     ASSERT_TRUE(component_->ExportReport(bin));
     ASSERT_TRUE(component_->ExportReport(root));
     component_->AutoNames = false;
-    ASSERT_TRUE(component_->ExportReport(root, 0, "Plain#Name "));
-    EXPECT_EQ(Files(), (std::vector<std::string>{"#Cover.vav", "@Old list.vav", "Plain#Name .vav"}));
+    ASSERT_TRUE(component_->ExportReport(root, 0, "Plain#Name"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"#Cover.vav", "@Old list.vav", "Plain#Name.vav"}));
 }
 
 TEST_P(ExportTest, FalseWithoutSideEffects) {
@@ -99,10 +100,21 @@ TEST_P(ExportTest, FalseWithoutSideEffects) {
         old.WriteString("S", "v", "old");
     }
     const auto before = fs::file_size(out.File("#Empty.vav"));
-    EXPECT_FALSE(component_->ExportReport(987654));
-    EXPECT_FALSE(component_->ExportReport(empty));
-    EXPECT_FALSE(component_->ExportReport(nullTemplate));
-    EXPECT_FALSE(component_->ExportReport(0, 0, "Bad[1]"));
+    // Each refusal says which report and why, in words a user knows.
+    const std::pair<std::function<bool()>, std::string> cases[] = {
+        {[&] { return component_->ExportReport(987654); }, "there is no report with item id 987654"},
+        {[&] { return component_->ExportReport(empty); },
+         "report " + std::to_string(empty) + " \"Empty\" has no template"},
+        {[&] { return component_->ExportReport(nullTemplate); },
+         "report " + std::to_string(nullTemplate) + " \"NoTemplate\" has no template"},
+        {[&] { return component_->ExportReport(0, 0, "Bad[1]"); }, "may not hold (< > \" [ ] |)"},
+        {[&] { return component_->ExportFolder(4242); }, "there is no folder with id 4242"},
+    };
+    for (const auto& [call, message] : cases) {
+        EXPECT_FALSE(call());
+        EXPECT_NE(component_->LastExportError.find(message), std::string::npos)
+            << component_->LastExportError << "\n  expected: " << message;
+    }
     EXPECT_EQ(events, 0);
     EXPECT_EQ(fs::file_size(out.File("#Empty.vav")), before);
     EXPECT_EQ(Files(), (std::vector<std::string>{"#Empty.vav", "keep"}));
@@ -114,9 +126,11 @@ TEST_P(ExportTest, DatabaseContentCannotWriteOutsideTheDirectory) {
     const auto direct = AddItem(0, "x/../../y", kTemplate);
     component_->AutoNames = false;
     EXPECT_FALSE(component_->ExportReport(direct, 0, "x/../../y"));
-    EXPECT_NE(component_->LastExportError.find("not a valid file name"), std::string::npos);
+    EXPECT_NE(component_->LastExportError.find("holds a \"/\""), std::string::npos);
     component_->AutoNames = true;
     EXPECT_FALSE(component_->ExportFolder(sneaky));
+    EXPECT_NE(component_->LastExportError.find("the folder name \"../../escape\""), std::string::npos)
+        << component_->LastExportError;
     EXPECT_TRUE(Files().empty());
     EXPECT_FALSE(fs::exists(fs::path(out.Path()).parent_path() / "escape#R.vav"));
 }
@@ -156,6 +170,27 @@ TEST_P(ExportTest, AnErrorInAHandlerIsFalseAndKeptForTheHost) {
     EXPECT_TRUE(Files().empty());
 }
 
+// The error of an export belongs to that export: every public operation starts with none, so a
+// success after a failure leaves none behind.
+TEST_P(ExportTest, EveryExportOperationClearsTheLastError) {
+    const auto folder = AddFolder("F", 0);
+    const auto id = AddItem(folder, "R", kTemplate);
+    const std::pair<const char*, std::function<bool()>> operations[] = {
+        {"ExportReport(id)", [&] { return component_->ExportReport(id); }},
+        {"ExportReport(id, folder, name)", [&] { return component_->ExportReport(id, folder, "R"); }},
+        {"ExportFolder", [&] { return component_->ExportFolder(folder); }},
+        {"ExportFolderWithSubFolders", [&] { return component_->ExportFolderWithSubFolders(0); }},
+        {"DoExportFolder",
+         [&] { return component_->DoExportFolder(folder, TExpImpFolderOptions::tExpImpFolderOnly); }},
+        {"ExportFolder (empty folder)", [&] { return component_->ExportFolder(AddFolder("E", 0)); }},
+    };
+    for (const auto& [what, operation] : operations) {
+        component_->LastExportError = "an error of an earlier export";
+        EXPECT_TRUE(operation()) << what << ": " << component_->LastExportError;
+        EXPECT_EQ(component_->LastExportError, "") << what;
+    }
+}
+
 // A write that fails half way (the file-size limit cuts it): the old file survives whole and no
 // temporary file is left. Run in a child so that the limit stays there.
 TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
@@ -193,13 +228,21 @@ TEST_P(ExportTest, LongNamesLeftoversAndErrorsNameTheExchangeFile) {
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string leftover = ".vzz-" + std::to_string(gone) + "-Ab12Cd.tmp";
     testing::WriteBytes(out.File(leftover), "half of an earlier file");
+    // Three folders of 60 characters and a report name short enough to read back whole.
+    const auto a = AddFolder(std::string(60, 'a'), 0);
+    const auto b = AddFolder(std::string(60, 'b'), a);
+    const auto c = AddFolder(std::string(60, 'c'), b);
+    const std::string path =
+        std::string(60, 'a') + "#" + std::string(60, 'b') + "#" + std::string(60, 'c') + "#";
+    for (const std::size_t length : {std::size_t{248}, std::size_t{255}}) {
+        const std::string name(length - 4 - path.size(), 'n');
+        const auto id = AddItem(c, name, kTemplate);
+        EXPECT_TRUE(component_->ExportReport(id, c, name)) << component_->LastExportError;
+        ASSERT_EQ((path + name + ".vav").size(), length);
+        EXPECT_EQ(Read(path + name + ".vav").ItemName, name);
+    }
     const auto id = AddItem(0, "R", kTemplate);
     component_->AutoNames = false;
-    for (const std::size_t length : {std::size_t{248}, std::size_t{255}}) {
-        const std::string name(length - 4, 'n');
-        EXPECT_TRUE(component_->ExportReport(id, 0, name)) << component_->LastExportError;
-        EXPECT_EQ(Read(name + ".vav").ItemName, "R");
-    }
     EXPECT_FALSE(fs::exists(out.File(leftover)));
     EXPECT_EQ(Files().size(), 2u);
     component_->ExportDirectory = out.File("missing");
@@ -298,6 +341,47 @@ TEST_P(ExportTest, HostWritesDuringAFolderRunAreKept) {
     EXPECT_FALSE(connection_->InTransaction());
     EXPECT_EQ(
         Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name LIKE 'log %'").FieldByName("C").AsInteger(), 2);
+}
+
+// Another program changes the folder while a run is under way: the run writes the folder as it was
+// when it began, and the other program's writes go through at once.
+TEST_P(ExportTest, AFolderRunIsOneSnapshotAndHoldsUpNoWriter) {
+    const auto folder = AddFolder("F", 0);
+    for (const char* n : {"r1", "r2", "r3"}) {
+        AddItem(folder, n, kTemplate);
+    }
+    ado::TADOConnection other(db_->Url());
+    bool changed = false;
+    component_->OnBeforeExportReport = [&](std::int32_t, std::int32_t, const std::string&) {
+        if (!changed) {
+            changed = true;
+            other.Execute("DELETE FROM RBITEM WHERE Name = 'r3'");
+            ado::TADOQuery insert(&other);
+            insert.SQL().Add("INSERT INTO RBITEM (FolderId, Name, Size, ItemType) VALUES (:F, 'r4', 0, 1)");
+            insert.ParamByName("F").Value = folder;
+            ASSERT_EQ(insert.ExecSQL(), 1);
+        }
+    };
+    ASSERT_TRUE(component_->ExportFolder(folder)) << component_->LastExportError;
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"F#r1.vav", "F#r2.vav", "F#r3.vav"}));
+    ado::TADOQuery count(&other);
+    count.SQL().Add("SELECT COUNT(*) AS C FROM RBITEM WHERE Name IN ('r3', 'r4')");
+    count.Open();
+    EXPECT_EQ(count.FieldByName("C").AsInteger(), 1) << "the other program's writes went through";
+}
+
+TEST_P(ExportTest, ARunThatFailsNamesTheReportAndTheReason) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "good", kTemplate);
+    const auto kept = AddItem(folder, "kept", kTemplate);
+    AddItem(folder, "after", kTemplate);
+    testing::WriteBytes(out.File("F#kept.vav"), "old");
+    ASSERT_EQ(::chmod(out.File("F#kept.vav").c_str(), 0444), 0);
+    EXPECT_FALSE(component_->ExportFolder(folder));
+    EXPECT_EQ(component_->LastExportError, "report " + std::to_string(kept) + " \"kept\": \"" +
+                                               out.File("F#kept.vav") + "\" is read-only");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"F#good.vav", "F#kept.vav"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

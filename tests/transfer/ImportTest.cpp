@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "support/Files.h"
 
 namespace vuzazuz {
 namespace {
@@ -121,15 +124,68 @@ TEST_P(ImportTest, BinaryFormWhenTheExplorerAsksForIt) {
     EXPECT_EQ(component_->LoadReportFromDatabaseByStream(0, "Bin"), kTemplate);
 }
 
-TEST_P(ImportTest, AMissingFileIsAnErrorAndNoFileIsMade) {
-    try {
-        (void)component_->ImportReport(in.File("missing.vav"), -1);
-        FAIL();
-    } catch (const rtl::EFOpenError& e) {
-        EXPECT_NE(std::string(e.what()).find(in.File("missing.vav")), std::string::npos);
+// A file that holds no whole report is refused as a missing one is: the error names the file, and
+// the report it would replace, the folders and the file stay as they were.
+TEST_P(ImportTest, AFileWithoutAWholeReportIsRefusedAndChangesNothing) {
+    ASSERT_TRUE(component_->ImportReport(Write("New#R"), -1));
+    const std::string good = testing::ReadBytes(in.File("New#R.vav"));
+    const auto folders = Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger();
+    // A data file with the report's name or its template left out, or with the values given.
+    const auto records = [&](const std::string& path, bool name, bool templ, const std::string& text,
+                             double modified) {
+        TDataFile f(path);
+        f.Password = component_->PasswordPatern;
+        f.WriteDateTime("SmallReportData", "Modified", modified);
+        if (name) {
+            f.WriteString("SmallReportData", "Name", "R");
+        }
+        f.WriteInteger("SmallReportData", "Size", 5);
+        if (templ) {
+            f.WriteString("BigReportData", "Template", text);
+        } else {
+            f.WriteString("BigReportData", "Other", text);
+        }
+    };
+    struct Case {
+        const char* label;
+        std::function<void(const std::string&)> make;  // nothing made: the file is missing
+        const char* why;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<Case> cases = {
+        {"missing", [](const std::string&) {}, "it does not exist"},
+        {"directory", [](const std::string& p) { fs::create_directories(p); }, "it is a directory"},
+        {"fifo", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "named pipe (FIFO)"},
+        {"link loop", [](const std::string& p) { fs::create_symlink(p, p); }, "symbolic links form a loop"},
+        {"empty", [](const std::string& p) { testing::WriteBytes(p, ""); }, "holds no report record"},
+        {"cut short", [&](const std::string& p) { testing::WriteBytes(p, good.substr(0, 40)); },
+         "holds no report record"},
+        {"no name", [&](const std::string& p) { records(p, false, true, kTemplate, 46000); },
+         "has no item name"},
+        {"no template", [&](const std::string& p) { records(p, true, false, kTemplate, 46000); },
+         "has no template"},
+        {"empty template", [&](const std::string& p) { records(p, true, true, "", 46000); },
+         "its template is empty"},
+        {"NaN date", [&](const std::string& p) { records(p, true, true, kTemplate, nan); },
+         "its Modified date is not a number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::create_directories(in.File(c.label));
+        const std::string path = in.File(std::string(c.label) + "/New#R.vav");
+        c.make(path);
+        try {
+            (void)component_->ImportReport(path, -1);
+            ADD_FAILURE() << "imported";
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(e.Message().find("\"" + path + "\""), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(CountItems(), 1);
+        EXPECT_EQ(TemplateOf(FolderId("New", 0), "R"), kTemplate);
+        EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), folders);
     }
-    EXPECT_FALSE(fs::exists(in.File("missing.vav")));
-    EXPECT_EQ(CountItems(), 0);
+    EXPECT_FALSE(fs::exists(in.File("missing/New#R.vav")));
 }
 
 // Anything that fails inside one import undoes all of it: the old item and the folders stay as they were.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "database/ExplorerFixture.h"
+#include "platform/rbuilder/ReportExplorer.h"
+#include "support/TempDir.h"
 #include "transfer/FileNames.h"
 
 namespace vuzazuz {
@@ -26,7 +31,9 @@ TEST(FileNames, ValidNamesAndForbiddenCharacters) {
 TEST(FileNames, NormalizeFileName) {
     TVuzazuz c(nullptr);
     const std::pair<const char*, const char*> cases[] = {
-        {"C:\\Exchange\\Sales#Summary.VAV", "Sales#Summary"},
+        // Only "/" separates directories: a "\\" or ":" belongs to the file's name.
+        {"C:\\Exchange\\Sales#Summary.VAV", "C:\\Exchange\\Sales#Summary"},
+        {"/in/C:drive#Sales: Q1.vav", "C:drive#Sales: Q1"},
         {"/in/dir/Sales#Summary.vav", "Sales#Summary"},
         {"a.vav.old", "a.vav"},
         {"Summary", "Summary"},
@@ -134,6 +141,109 @@ TEST_P(NamingTest, ParentLinksThatLoopAreAnErrorNotAHang) {
     EXPECT_THROW((void)component_->EncodeName(1, "R", name), rtl::EInvalidOperation);
     component_->FolderList->Add("1");
     EXPECT_THROW(component_->GetChildFolders(1), rtl::EInvalidOperation);
+}
+
+// Each awkward name either comes back from its file to the same folder path and name, or export
+// refuses it and says why; nothing is ever filed elsewhere.
+TEST_P(NamingTest, AwkwardNamesRoundTripOrAreRefusedAtExport) {
+    using Path = std::vector<std::string>;
+    struct Case {
+        Path folders;  // from the root down; kBin: the recycle bin
+        std::string report;
+        const char* refusal;  // nullptr: it must round-trip
+        bool autoNames = true;
+    };
+    const Path kBin{"(recycle bin)"};
+    const std::string long75(75, 'x');
+    const std::string utf75 = [] {
+        std::string s;
+        for (int i = 0; i < 75; ++i) {
+            s += "\xC4\x8D";  // č
+        }
+        return s;
+    }();
+    const std::vector<Case> cases = {
+        {{"Sales", "Monthly"}, "Sales: Q1", nullptr},
+        {{"C:drive"}, "R", nullptr},
+        {{}, "A\\B", nullptr},
+        {{"Back\\slash"}, "x\\y:z", nullptr},
+        {{}, "A#B", nullptr},  // in the root only the leading delimiter is taken off
+        {{"Sales"}, "A#B", "holds the folder delimiter \"#\""},
+        {{"Sales#2024"}, "R", "the folder name \"Sales#2024\" holds the folder delimiter"},
+        {{"Sales"}, "mail@home", "holds the recycle-bin delimiter \"@\""},
+        {{}, "mail@home", "holds the recycle-bin delimiter"},
+        {{"a@b"}, "R", "the folder name \"a@b\" holds the recycle-bin delimiter"},
+        {kBin, "Old list", nullptr},
+        {kBin, "a#b", nullptr},
+        {{}, " leading blank", nullptr},
+        {{"Sales"}, "trailing blank ", "begins or ends with a blank"},
+        {{" Sales"}, "R", "begins or ends with a blank"},
+        {{"two  spaces"}, "in  side", nullptr},
+        {{"v1.2", ".."}, "report.vav", nullptr},
+        {{}, ".", nullptr},
+        {{"Prodaja", "Mjese\xC4\x8Dno"},
+         "\xC4\x8C"
+         "a\xC5\xA1"
+         "a \xE2\x98\x95",
+         nullptr},
+        {{std::string(90, 'f')}, long75, nullptr},
+        {{}, utf75, nullptr},
+        {{"Sales"}, long75 + "y", "longer than 75 characters"},
+        {{"Sales"}, "a/b", "holds a \"/\""},
+        {{"Sales", ""}, "R", "a folder on its path has an empty name"},
+        {{}, "Plain#Name", nullptr, false},
+        {{}, "Plain#Name ", "begins or ends with a blank", false},
+        {{}, "x/../../y", "holds a \"/\"", false},
+    };
+    testing::TempDir out;
+    component_->ExportDirectory = out.Path();
+    component_->ShowProgress = false;
+    explorer_->TemplateFormat = rb::TppFormatType::ftASCII;
+    const std::string templ = "object R: TppReport\r\nend\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("report \"" + c.report + "\"" + (c.autoNames ? "" : " (names off)"));
+        Exec("DELETE FROM RBITEM");
+        Exec("DELETE FROM RBFOLDER");
+        const bool bin = c.folders == kBin;
+        std::int32_t folder = bin ? -1 : 0;
+        for (std::size_t i = 0; !bin && i < c.folders.size(); ++i) {
+            folder = AddFolder(c.folders[i], folder);
+        }
+        const auto id = AddItem(folder, c.report, templ);
+        component_->AutoNames = c.autoNames;
+        const bool exported =
+            c.autoNames ? component_->ExportReport(id) : component_->ExportReport(id, folder, c.report);
+        std::vector<std::string> files;
+        for (const auto& e : std::filesystem::directory_iterator(out.Path())) {
+            files.push_back(e.path().string());
+        }
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(exported);
+            EXPECT_NE(component_->LastExportError.find(c.refusal), std::string::npos)
+                << component_->LastExportError;
+            EXPECT_NE(component_->LastExportError.find("report " + std::to_string(id)), std::string::npos)
+                << component_->LastExportError;
+            EXPECT_TRUE(files.empty());
+            continue;
+        }
+        ASSERT_TRUE(exported) << component_->LastExportError;
+        ASSERT_EQ(files.size(), 1u);
+        Exec("DELETE FROM RBITEM");
+        Exec("DELETE FROM RBFOLDER");
+        ASSERT_TRUE(component_->ImportReport(files[0], c.autoNames ? -1 : 0));
+        auto& row = Select("SELECT FolderId, Name FROM RBITEM");
+        ASSERT_FALSE(row.Eof());
+        const std::string name = row.FieldByName("Name").AsString();
+        const std::int32_t target = row.FieldByName("FolderId").AsInteger();
+        EXPECT_EQ(CountItems(), 1);
+        EXPECT_EQ(name, c.report);
+        if (bin) {
+            EXPECT_EQ(target, -1);
+        } else {
+            EXPECT_EQ(component_->FolderPath(target), c.folders);
+        }
+        std::filesystem::remove(files[0]);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, NamingTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

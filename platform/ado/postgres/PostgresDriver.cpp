@@ -69,6 +69,8 @@ std::string OneLine(const char* message) {
 
 TFieldType FieldType(Oid type) {
     switch (type) {
+        case kBpchar:
+            return TFieldType::ftFixedChar;
         case kBool:
             return TFieldType::ftBoolean;
         case kBytea:
@@ -153,6 +155,9 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
             }
             return rtl::Variant::FromBytes(std::string(reinterpret_cast<const char*>(bytes.get()), size));
         }
+        case kBpchar:
+            // character(n) pads to its width; the padding is no part of the name it holds.
+            return rtl::Variant(std::string(TrimPadding(value)));
         default:
             break;
     }
@@ -232,7 +237,12 @@ class PgResult final : public DriverResult {
         if (IsNull(column)) {
             return;
         }
-        if (oids_.at(static_cast<std::size_t>(column)) != kBytea) {
+        const Oid type = oids_.at(static_cast<std::size_t>(column));
+        if (type == kBpchar) {
+            stream.WriteString(Value(column).AsString());
+            return;
+        }
+        if (type != kBytea) {
             stream.WriteBuffer(PQgetvalue(res_.get(), row_, column), PQgetlength(res_.get(), row_, column));
             return;
         }
@@ -249,7 +259,8 @@ class PgResult final : public DriverResult {
 
 class PgConnection final : public DriverConnection {
   public:
-    explicit PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+    PgConnection(const std::string& conninfo, TOpenMode mode)
+        : conn_(PQconnectdb(conninfo.c_str())), readOnly_(mode == TOpenMode::omReadOnly) {
         if (conn_ == nullptr) {
             throw EDatabaseError("out of memory connecting to PostgreSQL");
         }
@@ -259,6 +270,10 @@ class PgConnection final : public DriverConnection {
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
         PQsetNoticeProcessor(
             conn_.get(), [](void*, const char*) {}, nullptr);
+        if (readOnly_) {
+            // The server, not our discipline, keeps a read-only session from writing.
+            Simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
+        }
     }
 
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::PostgreSQL; }
@@ -281,7 +296,16 @@ class PgConnection final : public DriverConnection {
         return tuples == nullptr || *tuples == '\0' ? 0 : rtl::StrToInt64(tuples);
     }
 
-    void BeginTransaction() override { Simple("BEGIN"); }
+    void BeginTransaction(TTransactionKind kind) override {
+        if (kind == TTransactionKind::tkWrite) {
+            Simple("BEGIN");
+        } else {
+            // One snapshot for the whole run: rows changed or added by others after its first
+            // statement stay out of it, and its reads never wait for a writer.
+            Simple(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
+        }
+    }
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
 
@@ -355,14 +379,15 @@ class PgConnection final : public DriverConnection {
     }
 
     ConnectionPtr conn_;
+    bool readOnly_;
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& conninfo) {
-    return std::make_unique<PgConnection>(conninfo);
+std::unique_ptr<DriverConnection> Connect(const std::string& conninfo, TOpenMode mode) {
+    return std::make_unique<PgConnection>(conninfo, mode);
 }
 
 }  // namespace ado::postgres

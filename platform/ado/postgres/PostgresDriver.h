@@ -3,8 +3,9 @@
 // Connects with a libpq URI or conninfo string. Each statement is prepared once per text and
 // described, so every value is sent in the type the server inferred for its parameter (a date-time
 // double becomes a timestamp, a string becomes bytea where the column is one). Timestamps read back
-// as date-time variants, bytea as byte variants. Raises EDatabaseError with the server's message.
-// One thread at a time per connection.
+// as date-time variants, bytea as byte variants, character(n) without its padding. A session opened
+// omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
+// EDatabaseError with the server's message. One thread at a time per connection.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,6 @@
 
 namespace ado::postgres {
 
-[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& conninfo);
+[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& conninfo, TOpenMode mode);
 
 }  // namespace ado::postgres

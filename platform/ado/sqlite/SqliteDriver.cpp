@@ -1,9 +1,13 @@
 #include "platform/ado/sqlite/SqliteDriver.h"
 
 #include <sqlite3.h>
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -55,7 +59,7 @@ TFieldType TypeFromDeclaration(std::string_view declared) {
         return TFieldType::ftMemo;
     }
     if (has("CHAR")) {
-        return TFieldType::ftString;
+        return has("VARCHAR") || has("VARYING") ? TFieldType::ftString : TFieldType::ftFixedChar;
     }
     if (has("BLOB") || has("BYTEA") || has("BINARY")) {
         return TFieldType::ftBlob;
@@ -110,6 +114,9 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
         case SQLITE_TEXT: {
             const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
             std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+            if (type == TFieldType::ftFixedChar) {
+                value.resize(TrimPadding(value).size());
+            }
             if (IsDateType(type)) {
                 if (const auto dt = ParseTimestamp(value)) {
                     return rtl::Variant::FromDateTime(*dt);
@@ -125,6 +132,90 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
                                                                          static_cast<std::size_t>(size)));
         }
     }
+}
+
+// A date-time as a column declared with a date type holds it: ISO text, the milliseconds only where
+// there are some, and a DATE column's value without a time of day where it has none.
+std::string DateText(double dateTime, TFieldType columnType) {
+    std::string text = FormatTimestamp(dateTime);
+    if (text.ends_with(".000")) {
+        text.resize(text.size() - 4);
+    }
+    if (columnType == TFieldType::ftDate && text.ends_with(" 00:00:00")) {
+        text.resize(10);
+    }
+    return text;
+}
+
+bool Writable(const std::filesystem::path& path) {
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+// True when the file's header says WAL (its read and write format versions are 2).
+bool IsWalFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+}
+
+// The file as a URI that opens it immutable: percent-encoded, since '?', '#' and '%' mean something
+// there.
+std::string ImmutableUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : std::filesystem::absolute(path).string()) {
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7F) {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 0xF];
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+// How one open goes about the file.
+struct OpenPlan {
+    std::string name;  // the path, or a URI
+    int flags = 0;
+    bool queryOnly = false;  // read-write session refusing every write
+    bool makeWal = false;    // a file created by this open
+};
+
+OpenPlan PlanOpen(const std::string& path, TOpenMode mode) {
+    if (path == ":memory:") {
+        return {path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, mode == TOpenMode::omReadOnly, false};
+    }
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    if (mode == TOpenMode::omReadWriteCreate) {
+        return {path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, false, !exists};
+    }
+    if (!exists) {
+        throw EDatabaseError("no such database file: " + path);
+    }
+    if (mode == TOpenMode::omReadWrite) {
+        return {path, SQLITE_OPEN_READWRITE, false, false};
+    }
+    // Read-only. A file with a rollback journal is read through a read-only handle: nothing is made
+    // beside it. A read-only handle on a WAL file would leave its -wal and -shm behind; where the
+    // user may write, a read-write session that refuses writes lets SQLite tidy them away at the
+    // close, as it does for any last connection.
+    if (!IsWalFile(path)) {
+        return {path, SQLITE_OPEN_READONLY, false, false};
+    }
+    const std::filesystem::path directory = std::filesystem::absolute(path).parent_path();
+    if (Writable(path) && Writable(directory)) {
+        return {path, SQLITE_OPEN_READWRITE, true, false};
+    }
+    // A WAL file without its -wal is one that nobody has open: read it as it stands, rather than
+    // leave an index file behind (which would be the user's, and keep the owner from writing) or
+    // fail for want of a place to make one.
+    if (!std::filesystem::exists(path + "-wal", ec)) {
+        return {ImmutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, false, false};
+    }
+    return {path, SQLITE_OPEN_READONLY, false, false};
 }
 
 class SqliteConnection;
@@ -147,12 +238,15 @@ class Lease {
 
 class SqliteConnection final : public DriverConnection {
   public:
-    explicit SqliteConnection(const std::string& path);
+    SqliteConnection(const std::string& path, TOpenMode mode);
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::SQLite; }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
-    void BeginTransaction() override { Run("BEGIN IMMEDIATE"); }
+    // A writer takes the write lock at once; a snapshot's reads start it and hold up no writer.
+    void BeginTransaction(TTransactionKind kind) override {
+        Run(kind == TTransactionKind::tkWrite ? "BEGIN IMMEDIATE" : "BEGIN");
+    }
     void Commit() override { Run("COMMIT"); }
     void Rollback() override { Run("ROLLBACK"); }
 
@@ -175,15 +269,17 @@ class SqliteConnection final : public DriverConnection {
     }
     [[nodiscard]] Lease Take(const std::string& sql);
     void Give(std::string sql, StatementPtr stmt) noexcept;
-    void Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const;
+    void Bind(sqlite3_stmt* stmt, const ParsedSql& sql, std::span<const BoundValue> values) const;
     [[nodiscard]] Lease TakeBound(const ParsedSql& sql, std::span<const BoundValue> values) {
         Lease lease = Take(RewriteJetDelete(sql.Render(Placeholder)));
-        Bind(lease.get(), values);
+        Bind(lease.get(), sql, values);
         return lease;
     }
 
   private:
     void Run(const char* sql) const { Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
+    // The declared type of a table's column; ftUnknown when either is not known.
+    [[nodiscard]] TFieldType DeclaredType(const std::string& table, const std::string& column) const;
 
     DatabasePtr db_;
     std::unordered_multimap<std::string, StatementPtr> idle_;
@@ -196,9 +292,10 @@ Lease::~Lease() {
     }
 }
 
-SqliteConnection::SqliteConnection(const std::string& path) {
+SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
+    const OpenPlan plan = PlanOpen(path, mode);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(plan.name.c_str(), &raw, plan.flags, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         if (raw == nullptr) {
@@ -208,8 +305,29 @@ SqliteConnection::SqliteConnection(const std::string& path) {
     }
     sqlite3_extended_result_codes(db_.get(), 1);
     Check(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs));
-    // Reading the journal mode reads the file header: a file that is no database fails here.
-    Run("PRAGMA journal_mode=WAL");
+    // Reading the schema reads the file header: a file that is no database fails here.
+    Run("SELECT count(*) FROM sqlite_master");
+    if (plan.queryOnly) {
+        Run("PRAGMA query_only = ON");
+    }
+    // Only a file this open created: the journal mode of anyone else's file is theirs (WAL is
+    // unsafe on a network share, and once set it stays with the file).
+    if (plan.makeWal) {
+        Run("PRAGMA journal_mode=WAL");
+    }
+}
+
+TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::string& column) const {
+    if (table.empty() || column.empty()) {
+        return TFieldType::ftUnknown;
+    }
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(db_.get(), nullptr, table.c_str(), column.c_str(), &declared, nullptr,
+                                      nullptr, nullptr, nullptr) != SQLITE_OK ||
+        declared == nullptr) {
+        return TFieldType::ftUnknown;
+    }
+    return TypeFromDeclaration(declared);
 }
 
 Lease SqliteConnection::Take(const std::string& sql) {
@@ -252,8 +370,12 @@ void SqliteConnection::Give(std::string sql, StatementPtr stmt) noexcept {
     }
 }
 
-void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> values) const {
+void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
+                            std::span<const BoundValue> values) const {
     const int wanted = sqlite3_bind_parameter_count(stmt);
+    // SQLite tells nobody which column a parameter goes to; the statement's text does. Read only
+    // when a date-time may need it.
+    std::optional<ParameterTargets> targets;
     for (int i = 0; i < wanted && static_cast<std::size_t>(i) < values.size(); ++i) {
         const rtl::Variant& v = *values[static_cast<std::size_t>(i)].Value;
         const TFieldType type = values[static_cast<std::size_t>(i)].DataType;
@@ -270,9 +392,23 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, std::span<const BoundValue> valu
                 rc = sqlite3_bind_int64(stmt, index, v.AsInt64());
                 break;
             case rtl::TVarType::varDouble:
-            case rtl::TVarType::varDate:
-                rc = sqlite3_bind_double(stmt, index, v.AsDouble());
+            case rtl::TVarType::varDate: {
+                if (!targets) {
+                    targets = FindParameterTargets(sql);
+                }
+                const std::size_t at = static_cast<std::size_t>(i);
+                const TFieldType column = at < targets->Columns.size()
+                                              ? DeclaredType(targets->Table, targets->Columns[at])
+                                              : TFieldType::ftUnknown;
+                if (column == TFieldType::ftDateTime || column == TFieldType::ftDate) {
+                    const std::string text = DateText(v.AsDouble(), column);
+                    rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                             SQLITE_UTF8);
+                } else {
+                    rc = sqlite3_bind_double(stmt, index, v.AsDouble());
+                }
                 break;
+            }
             case rtl::TVarType::varString:
             case rtl::TVarType::varBytes: {
                 const std::string s = v.AsString();
@@ -324,10 +460,14 @@ class StreamedResult final : public DriverResult {
     void SaveToStream(int column, rtl::TStream& stream) override {
         sqlite3_stmt* stmt = main_.get();
         // Copied straight from the engine's buffer into the stream: one copy of the blob, not two.
-        const void* data = sqlite3_column_type(stmt, column) == SQLITE_TEXT
-                               ? static_cast<const void*>(sqlite3_column_text(stmt, column))
-                               : sqlite3_column_blob(stmt, column);
-        const int size = sqlite3_column_bytes(stmt, column);
+        const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
+        const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, column))
+                                : sqlite3_column_blob(stmt, column);
+        int size = sqlite3_column_bytes(stmt, column);
+        if (text && types_.at(Index(column)) == TFieldType::ftFixedChar) {
+            size = static_cast<int>(
+                TrimPadding({static_cast<const char*>(data), static_cast<std::size_t>(size)}).size());
+        }
         if (data != nullptr && size > 0) {
             stream.WriteBuffer(data, size);
         }
@@ -406,7 +546,7 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         const std::string selectOne = SelectOneForm(sql.Render(Placeholder));
         if (!selectOne.empty()) {
             Lease counter = Take("SELECT COUNT(*) FROM (" + selectOne + ")");
-            Bind(counter.get(), values);
+            Bind(counter.get(), sql, values);
             if (Step(counter.get())) {
                 count = sqlite3_column_int64(counter.get(), 0);
             }
@@ -437,8 +577,8 @@ std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const Bou
 
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& path) {
-    return std::make_unique<SqliteConnection>(path);
+std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode) {
+    return std::make_unique<SqliteConnection>(path, mode);
 }
 
 }  // namespace ado::sqlite

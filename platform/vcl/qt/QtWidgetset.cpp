@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,13 +19,17 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
+#include <optional>
 #include <set>
 
 #include "platform/rtl/Errors.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Registry.h"
 #include "platform/vcl/StdCtrls.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/Widgetset.h"
@@ -52,26 +57,74 @@ std::string FromQText(const QString& text) {
     return FromQ(q);
 }
 
-QColor ToQColor(TColor color, const QPalette& palette) {
+// The role of the application's palette that a system colour stands for; fallback for others.
+QPalette::ColorRole RoleOf(TColor color, QPalette::ColorRole fallback) {
+    switch (color) {
+        case clBtnFace:
+            return QPalette::Window;
+        case clWindow:
+            return QPalette::Base;
+        case clWindowText:
+            return QPalette::WindowText;
+        case clInfoBk:
+            return QPalette::ToolTipBase;
+        case clInactiveCaptionText:
+            // In the classic scheme the same light grey as the button face; the theme has no role
+            // of its own for it.
+            return QPalette::Window;
+        default:
+            return fallback;
+    }
+}
+
+// The text role that a theme pairs with a background role.
+QPalette::ColorRole TextRoleOn(QPalette::ColorRole background) {
+    switch (background) {
+        case QPalette::Base:
+        case QPalette::AlternateBase:
+            return QPalette::Text;
+        case QPalette::ToolTipBase:
+            return QPalette::ToolTipText;
+        case QPalette::Button:
+            return QPalette::ButtonText;
+        default:
+            return QPalette::WindowText;
+    }
+}
+
+QColor ToQColor(TColor color, const QPalette& palette, QPalette::ColorGroup group) {
     if ((color & clSystemColor) == 0) {
         const auto rgb = static_cast<std::uint32_t>(color);
         return {static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
                 static_cast<int>((rgb >> 16) & 0xFF)};
     }
-    switch (color) {
-        case clBtnFace:
-            return palette.color(QPalette::Window);
-        case clWindow:
-            return palette.color(QPalette::Base);
-        case clWindowText:
-            return palette.color(QPalette::WindowText);
-        case clInfoBk:
-            return palette.color(QPalette::ToolTipBase);
-        case clInactiveCaptionText:
-            // The classic scheme's light grey: the theme has no role for it.
-            return {212, 208, 200};
-        default:
-            return palette.color(QPalette::Window);
+    return palette.color(group, RoleOf(color, QPalette::Window));
+}
+
+// The font in which a push button of its present size shows caption whole, with the style's margin
+// to spare: font itself, or, where the system's font is wider than the one the window was laid out
+// for, the same font condensed just enough (down to half its width at most).
+QFont FitCaption(const QPushButton& button, QFont font, const QString& caption) {
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.text = caption;
+    const QStyle& style = *button.style();
+    const int room = style.subElementRect(QStyle::SE_PushButtonContents, &option, &button).width() -
+                     style.pixelMetric(QStyle::PM_ButtonMargin, &option, &button);
+    for (int stretch = 100; stretch > 50; stretch -= 2) {
+        font.setStretch(stretch == 100 ? QFont::AnyStretch : stretch);
+        if (QFontMetrics(font).horizontalAdvance(caption) <= room) {
+            break;
+        }
+    }
+    return font;
+}
+
+// Calls the setter only when the getter does not already answer value.
+template <typename Widget, typename Getter, typename Setter, typename Value>
+void SetIfChanged(Widget& widget, Getter get, Setter set, const Value& value) {
+    if ((widget.*get)() != value) {
+        (widget.*set)(value);
     }
 }
 
@@ -140,6 +193,32 @@ QStringList ToQFilters(const std::string& filter) {
     return filters;
 }
 
+// An icon file's images (PNG ones; the others are left out) as one icon of several sizes.
+QIcon IconFromIconFile(std::string_view bytes) {
+    const auto u16 = [&](std::size_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8U;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16U; };
+    QIcon icon;
+    if (bytes.size() < 6 || u16(0) != 0 || u16(2) != 1) {
+        return icon;
+    }
+    const std::size_t count = u16(4);
+    for (std::size_t i = 0; i < count && 6 + 16 * (i + 1) <= bytes.size(); ++i) {
+        const std::size_t entry = 6 + 16 * i;
+        const std::size_t size = u32(entry + 8);
+        const std::size_t offset = u32(entry + 12);
+        QPixmap image;
+        if (offset <= bytes.size() && size <= bytes.size() - offset &&
+            image.loadFromData(reinterpret_cast<const uchar*>(bytes.data() + offset), static_cast<uint>(size),
+                               "PNG")) {
+            icon.addPixmap(image);
+        }
+    }
+    return icon;
+}
+
 class QtPeer;
 
 // The peers alive, so that a session that ends can take their widgets down first.
@@ -189,23 +268,29 @@ class FormWidget : public QWidget {
 
 class PanelWidget : public QFrame {
   public:
-    PanelWidget(TPanel& panel, QWidget* parent) : QFrame(parent), panel_(panel) {
+    explicit PanelWidget(QWidget* parent) : QFrame(parent) {
         setFrameStyle(QFrame::Panel | QFrame::Raised);
         setLineWidth(1);
+    }
+    void SetCaption(const QString& caption) {
+        if (caption != caption_) {
+            caption_ = caption;
+            update();
+        }
     }
 
   protected:
     void paintEvent(QPaintEvent* event) override {
         QFrame::paintEvent(event);
-        if (panel_.Caption.empty()) {
+        if (caption_.isEmpty()) {
             return;
         }
         QPainter painter(this);
-        painter.drawText(rect(), Qt::AlignCenter, ToQ(panel_.Caption));
+        painter.drawText(rect(), Qt::AlignCenter, caption_);
     }
 
   private:
-    TPanel& panel_;
+    QString caption_;
 };
 
 class QtPeer : public TControlPeer {
@@ -260,8 +345,8 @@ class QtPeer : public TControlPeer {
         if (auto* form = dynamic_cast<TForm*>(&control_)) {
             return new FormWidget(*form);
         }
-        if (auto* panel = dynamic_cast<TPanel*>(&control_)) {
-            return new PanelWidget(*panel, parent);
+        if (dynamic_cast<TPanel*>(&control_) != nullptr) {
+            return new PanelWidget(parent);
         }
         if (auto* button = dynamic_cast<TButton*>(&control_)) {
             auto* widget = new QPushButton(parent);
@@ -299,40 +384,43 @@ class QtPeer : public TControlPeer {
         return new QWidget(parent);
     }
 
+    // Every setter below runs only when the widget does not already hold the value: a sync runs
+    // whenever the message loop waits, and a setter that changes nothing still costs a relayout, a
+    // repaint or, for a window's flags, an unmap and map on the display, which wakes the loop again.
     void SyncSelf() {
         QWidget& w = *widget_;
         const bool form = IsForm();
         if (!form) {
-            w.setGeometry(control_.Left(), control_.Top(), control_.Width(), control_.Height());
-            w.setVisible(control_.Visible());
-        }
-        w.setEnabled(control_.Enabled);
-        if (form || !control_.ParentFont) {
-            QFont font = ToQFont(control_.Font);
-            if (w.font() != font) {
-                w.setFont(font);
+            const QRect bounds(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+            if (w.geometry() != bounds) {
+                w.setGeometry(bounds);
+            }
+            // Qt's own test: a widget never shown or hidden explicitly follows its parent.
+            if (!w.testAttribute(Qt::WA_WState_ExplicitShowHide) || w.isHidden() == control_.Visible()) {
+                w.setVisible(control_.Visible());
             }
         }
-        QPalette palette = w.palette();
-        palette.setColor(QPalette::WindowText, ToQColor(control_.Font.Color(), QApplication::palette()));
-        palette.setColor(QPalette::Text, ToQColor(control_.Font.Color(), QApplication::palette()));
-        if (form || dynamic_cast<TPanel*>(&control_) != nullptr) {
-            palette.setColor(QPalette::Window, ToQColor(control_.Color, QApplication::palette()));
-            w.setAutoFillBackground(true);
+        // Disabled by its own setting, whatever its parent's.
+        if (w.testAttribute(Qt::WA_ForceDisabled) == control_.Enabled) {
+            w.setEnabled(control_.Enabled);
         }
-        if (dynamic_cast<TCustomEdit*>(&control_) != nullptr) {
-            palette.setColor(QPalette::Base, ToQColor(control_.Color, QApplication::palette()));
+        auto* button = qobject_cast<QPushButton*>(&w);
+        if (form || !control_.ParentFont || button != nullptr) {
+            QFont font = control_.ParentFont && w.parentWidget() != nullptr ? w.parentWidget()->font()
+                                                                            : ToQFont(control_.Font);
+            if (button != nullptr) {
+                font = FitCaption(*button, font, ToQ(control_.Caption));
+            }
+            SetIfChanged(w, &QWidget::font, &QWidget::setFont, font);
         }
-        if (w.palette() != palette) {
-            w.setPalette(palette);
-        }
+        SyncColours(w, form);
 
-        if (auto* button = qobject_cast<QPushButton*>(&w)) {
-            button->setText(ToQ(control_.Caption));
+        if (button != nullptr) {
+            SetIfChanged(*button, &QPushButton::text, &QPushButton::setText, ToQ(control_.Caption));
         } else if (auto* label = qobject_cast<QLabel*>(&w)) {
             const auto& source = dynamic_cast<const TLabel&>(control_);
-            label->setText(ToQ(source.Caption));
-            label->setAlignment(ToQAlignment(source.Alignment));
+            SetIfChanged(*label, &QLabel::text, &QLabel::setText, ToQ(source.Caption));
+            SetIfChanged(*label, &QLabel::alignment, &QLabel::setAlignment, ToQAlignment(source.Alignment));
         } else if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) {
             SyncMemo(dynamic_cast<TMemo&>(control_), *memo);
         } else if (auto* line = qobject_cast<QLineEdit*>(&w)) {
@@ -340,18 +428,46 @@ class QtPeer : public TControlPeer {
         } else if (auto* bar = qobject_cast<QProgressBar*>(&w)) {
             const auto& source = dynamic_cast<const TProgressBar&>(control_);
             // An empty range would make Qt's bar a busy indicator; the control shows it empty.
-            if (source.Max > source.Min) {
-                bar->setRange(source.Min, source.Max);
-                bar->setValue(source.Position());
-            } else {
-                bar->setRange(0, 1);
-                bar->setValue(0);
+            const bool range = source.Max > source.Min;
+            const int min = range ? source.Min : 0;
+            const int max = range ? source.Max : 1;
+            if (bar->minimum() != min || bar->maximum() != max) {
+                bar->setRange(min, max);
             }
+            SetIfChanged(*bar, &QProgressBar::value, &QProgressBar::setValue, range ? source.Position() : 0);
+        } else if (auto* panel = dynamic_cast<PanelWidget*>(&w)) {
+            panel->SetCaption(ToQ(control_.Caption));
         } else if (form) {
-            w.setWindowTitle(ToQ(control_.Caption));
+            SetIfChanged(w, &QWidget::windowTitle, &QWidget::setWindowTitle, ToQ(control_.Caption));
         }
-        if (!form && w.isVisible()) {
-            w.update();
+    }
+
+    // The control's colours on the widget's palette. A system colour stands for a role of the
+    // application's palette, so the windows follow the desktop's theme, light or dark; the system
+    // text colour is the text role that belongs with the background it is drawn on.
+    void SyncColours(QWidget& w, bool form) {
+        const QPalette& theme = QApplication::palette();
+        const bool edit = dynamic_cast<TCustomEdit*>(&control_) != nullptr;
+        const bool filled = form || dynamic_cast<TPanel*>(&control_) != nullptr;
+        const QPalette::ColorRole fill = edit ? QPalette::Base : QPalette::Window;
+        const QPalette::ColorRole background = edit || filled ? RoleOf(control_.Color, fill) : fill;
+        QPalette palette = w.palette();
+        // Each colour group of its own, so that disabled text stays greyed as the theme has it.
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            if (edit || filled) {
+                palette.setColor(group, fill, ToQColor(control_.Color, theme, group));
+            }
+            const QColor text = control_.Font.Color() == clWindowText
+                                    ? theme.color(group, TextRoleOn(background))
+                                    : ToQColor(control_.Font.Color(), theme, group);
+            palette.setColor(group, QPalette::WindowText, text);
+            palette.setColor(group, QPalette::Text, text);
+        }
+        if (w.palette() != palette) {
+            w.setPalette(palette);
+        }
+        if (filled && !w.autoFillBackground()) {
+            w.setAutoFillBackground(true);
         }
     }
 
@@ -369,14 +485,19 @@ class QtPeer : public TControlPeer {
             memo.setPlainText(ToQText(text));
             pushedText_ = text;
         }
-        memo.setReadOnly(source.ReadOnly);
-        memo.setLineWrapMode(source.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        SetIfChanged(memo, &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly, source.ReadOnly);
+        SetIfChanged(memo, &QPlainTextEdit::lineWrapMode, &QPlainTextEdit::setLineWrapMode,
+                     source.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
         const bool vertical =
             source.ScrollBars == TScrollStyle::ssVertical || source.ScrollBars == TScrollStyle::ssBoth;
         const bool horizontal =
             source.ScrollBars == TScrollStyle::ssHorizontal || source.ScrollBars == TScrollStyle::ssBoth;
-        memo.setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        memo.setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        SetIfChanged(memo, &QPlainTextEdit::verticalScrollBarPolicy,
+                     &QPlainTextEdit::setVerticalScrollBarPolicy,
+                     vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        SetIfChanged(memo, &QPlainTextEdit::horizontalScrollBarPolicy,
+                     &QPlainTextEdit::setHorizontalScrollBarPolicy,
+                     horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         if (source.ScrollRequests() != scrolls_) {
             scrolls_ = source.ScrollRequests();
             QTextCursor cursor = memo.textCursor();
@@ -391,12 +512,13 @@ class QtPeer : public TControlPeer {
         const std::string text = source.Text();
         // Qt would cut a longer text to the limit; the limit holds for typing only.
         const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
-        line.setMaxLength(std::max<int>(limit, static_cast<int>(ToQ(text).size())));
+        SetIfChanged(line, &QLineEdit::maxLength, &QLineEdit::setMaxLength,
+                     std::max<int>(limit, static_cast<int>(ToQ(text).size())));
         if (pendingEdits_ == 0 && (text != pushedText_ || FromQ(line.text()) != text)) {
             line.setText(ToQ(text));
             pushedText_ = text;
         }
-        line.setReadOnly(source.ReadOnly);
+        SetIfChanged(line, &QLineEdit::isReadOnly, &QLineEdit::setReadOnly, source.ReadOnly);
     }
 
     void SyncWindowState(TForm& form) {
@@ -414,32 +536,53 @@ class QtPeer : public TControlPeer {
         if (form.FormStyle == TFormStyle::fsStayOnTop) {
             flags |= Qt::WindowStaysOnTopHint;
         }
-        if (w.windowFlags() != flags) {
-            w.setWindowFlags(flags);  // hides the window; it is shown again below
+        // Qt adds hints of its own to the flags it is given (a system menu for minimise and
+        // maximise buttons, for one), so what it reports back never equals what was asked for:
+        // the flags last set are the ones compared. Setting them hides the window; it is shown
+        // again below.
+        if (flags != windowFlags_) {
+            windowFlags_ = flags;
+            w.setWindowFlags(flags);
         }
         const int frameX = form.Width() - form.ClientWidth();
         const int frameY = form.Height() - form.ClientHeight();
-        w.setMinimumSize(std::max(form.Constraints.MinWidth - frameX, 0),
-                         std::max(form.Constraints.MinHeight - frameY, 0));
-        if (w.pos() != QPoint(form.Left(), form.Top())) {
-            w.move(form.Left(), form.Top());
+        const QSize minimum(std::max(form.Constraints.MinWidth - frameX, 0),
+                            std::max(form.Constraints.MinHeight - frameY, 0));
+        SetIfChanged(w, &QWidget::minimumSize, qOverload<const QSize&>(&QWidget::setMinimumSize), minimum);
+        // Where the form asked to be and how large, once per change of its own: the window manager
+        // may place the window elsewhere (and the user may move it), which is not to be undone.
+        const QPoint place(form.Left(), form.Top());
+        if (place != placed_) {
+            placed_ = place;
+            if (w.pos() != place) {
+                w.move(place);
+            }
         }
-        if (w.size() != QSize(form.ClientWidth(), form.ClientHeight())) {
-            w.resize(form.ClientWidth(), form.ClientHeight());
+        const QSize size(form.ClientWidth(), form.ClientHeight());
+        if (size != sized_) {
+            sized_ = size;
+            if (w.size() != size) {
+                w.resize(size);
+            }
         }
         if (form.Visible() && !w.isVisible()) {
-            w.setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
+            const Qt::WindowModality modality = form.Modal() ? Qt::ApplicationModal : Qt::NonModal;
+            SetIfChanged(w, &QWidget::windowModality, &QWidget::setWindowModality, modality);
             w.show();
             // The offscreen platform has no stacking to change and says so on every call.
             if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                 w.raise();
             }
             w.activateWindow();
+            focused_ = nullptr;
         } else if (!form.Visible() && w.isVisible()) {
             w.hide();
         }
-        if (form.Visible() && form.ActiveControl != nullptr) {
-            if (QWidget* focus = WidgetOf(*form.ActiveControl); focus != nullptr && !focus->hasFocus()) {
+        // The focus goes to the active control when the window shows and whenever the form names
+        // another one; in between it stays where the user put it.
+        if (form.Visible() && form.ActiveControl != focused_) {
+            focused_ = form.ActiveControl;
+            if (QWidget* focus = focused_ != nullptr ? WidgetOf(*focused_) : nullptr; focus != nullptr) {
                 focus->setFocus();
             }
         }
@@ -451,6 +594,10 @@ class QtPeer : public TControlPeer {
     std::string pushedText_;
     int pendingEdits_ = 0;
     unsigned scrolls_ = 0;
+    std::optional<Qt::WindowFlags> windowFlags_;
+    std::optional<QPoint> placed_;
+    std::optional<QSize> sized_;
+    const TControl* focused_ = nullptr;
 };
 
 TKey ToKey(int qtKey) {
@@ -663,6 +810,11 @@ std::unique_ptr<QtSession> InstallQtWidgetset(int& argc, char** argv) {
     if (filter.isNull()) {
         filter = new KeyFilter(app);
         app->installEventFilter(filter);
+    }
+    // The program's icon (the resource MAINICON, when there is one) for every window that has none
+    // of its own, unless the host has chosen one already.
+    if (const auto icon = FindResource("MAINICON"); icon.has_value() && QApplication::windowIcon().isNull()) {
+        QApplication::setWindowIcon(IconFromIconFile(*icon));
     }
     (void)SetWidgetset(std::make_unique<QtWidgetset>());
     return std::make_unique<QtSession>(std::move(owned), app);

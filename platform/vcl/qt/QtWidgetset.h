@@ -10,8 +10,9 @@
 // windows name ("MS Sans Serif", "Courier New") become the system's sans and monospace fonts.
 //
 // InstallQtWidgetset raises rtl::EInvalidOperation when no display is available (see
-// vcl::DisplayAvailable). This header includes no Qt header. The thread that installs it is the
-// user-interface thread.
+// vcl::DisplayAvailable). Windows without an icon of their own show the program's, the resource
+// MAINICON (an icon file of PNG images), when one is registered. This header includes no Qt
+// header. The thread that installs it is the user-interface thread.
 #pragma once
 
 #include <memory>

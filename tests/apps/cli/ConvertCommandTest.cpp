@@ -44,6 +44,25 @@ TEST_F(ConvertCommandTest, ConvertsToTheOtherFormAndBack) {
     EXPECT_TRUE(testing::ReadBytes(binary) == original.substr(0, original.size() - 1));
 }
 
+// Text after the root object converts as if it were not there, with a warning; NUL padding of a
+// binary template goes without one.
+TEST_F(ConvertCommandTest, WhatFollowsTheRootObjectIsIgnoredWithAWarning) {
+    const std::string expected = RunVuzazuz({"convert", "--to", "binary", "-", "-"}, kText).out;
+    ASSERT_EQ(expected.substr(0, 4), "TPF0");
+    for (const std::string& tail :
+         {std::string("\x1A"), std::string("end\r\n"), std::string("// note\r\n")}) {
+        const auto r = RunVuzazuz({"convert", "--to", "binary", "-", "-"}, kText + tail);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.err, "vuzazuz: warning: -: " + std::to_string(tail.size()) +
+                             (tail.size() == 1 ? " byte" : " bytes") + " after the root object ignored\n");
+    }
+    const auto r = RunVuzazuz({"convert", "--to", "text", "-", "-"}, expected + std::string(3, '\0'));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kText);
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(ConvertCommandTest, StandardInputAndOutput) {
     const auto r = RunVuzazuz({"convert", "--to", "binary", "-", "-"}, kText);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -57,12 +76,14 @@ TEST_F(ConvertCommandTest, MalformedInputFailsWithThePlaceAndLeavesOutAlone) {
     testing::WriteBytes(out, "old content");
     auto r = RunVuzazuz({"convert", "--to", "binary", "-", out}, "object A: TB\r\n  X = (1\r\n");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: standard input: ')' expected but end of input found at line 3, column 1\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: standard input: ')' expected but end of input found at line 3, column 1\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
 
     r = RunVuzazuz({"convert", "--to", "text", "-", out}, std::string("TPF0\x02TB\x01", 8));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: standard input: Stream read error: object name cut short at offset 8\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: standard input: Stream read error: object name cut short at offset 8\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

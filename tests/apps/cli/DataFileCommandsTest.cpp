@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
+#include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
+#include "platform/rbuilder/ReportExplorer.h"
 #include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
@@ -16,14 +21,19 @@ using testing::RunVuzazuz;
 
 class DataFileCommandsTest : public ::testing::Test {
   protected:
+    // Packs NAME.vav; without a --template among the extra options, the template is kTemplate.
     std::string Pack(const std::string& name, const std::vector<std::string>& extra = {}) {
         const std::string path = dir.File(name + ".vav");
         std::vector<std::string> args{"pack", path, "--name", name};
         args.insert(args.end(), extra.begin(), extra.end());
-        const auto r = RunVuzazuz(args);
+        if (std::find(extra.begin(), extra.end(), "--template") == extra.end()) {
+            args.insert(args.end(), {"--template", "-"});
+        }
+        const auto r = RunVuzazuz(args, kTemplate);
         EXPECT_EQ(r.status, 0) << r.err;
         return path;
     }
+    static constexpr const char* kTemplate = "object R: TppReport\r\nend\r\n";
     testing::TempDir dir;
 };
 
@@ -58,12 +68,25 @@ TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
     EXPECT_EQ(r.out,
               "SmallReportData\tDeleted\t8\nSmallReportData\tFolderId\t4\nSmallReportData\tItemId\t4\n"
               "SmallReportData\tModified\t8\nSmallReportData\tName\t2\nSmallReportData\tSize\t4\n"
-              "SmallReportData\tItemType\t4\nBigReportData\tTemplate\t0\n");
+              "SmallReportData\tItemType\t4\nBigReportData\tTemplate\t26\n");
     r = RunVuzazuz({"show", path, "--json"}, {}, {"VUZAZUZ_KEY=secret"});  // the key from the environment
     EXPECT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path});  // the default key does not fit
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: " + path + ": Invalid file format. (wrong key, or not an exchange file)\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: " + path + ": Invalid file format. (wrong key, or not an exchange file)\n");
+}
+
+// A name that another program wrote twice is listed twice, each time with that record's own size.
+TEST_F(DataFileCommandsTest, RecordsShowsEachRecordWithItsOwnSize) {
+    const std::string both = dir.File("both.vav");
+    testing::WriteBytes(both, testing::ReadBytes(Pack("A")) + testing::ReadBytes(Pack("Longer")));
+    const auto r = RunVuzazuz({"records", both});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 16);
+    const auto first = r.out.find("SmallReportData\tName\t2\n");
+    ASSERT_NE(first, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SmallReportData\tName\t7\n", first), std::string::npos) << r.out;
 }
 
 TEST_F(DataFileCommandsTest, PackReplacesAnExistingFile) {
@@ -113,7 +136,8 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     // A wrong key, a missing file, a directory.
     auto r = RunVuzazuz({"show", good, "--key", "wrong key"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: " + good + ": Invalid file format. (wrong key, or not an exchange file)\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: " + good + ": Invalid file format. (wrong key, or not an exchange file)\n");
     r = RunVuzazuz({"show", dir.File("missing.vav")});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos);
@@ -122,6 +146,83 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("is a directory"), std::string::npos);
     EXPECT_EQ(testing::ReadBytes(good), goodBytes);
+}
+
+// Names and templates come from files that anyone may have made: no byte of theirs acts on the
+// terminal. Text output shows control characters as \x escapes, JSON as \u escapes.
+TEST_F(DataFileCommandsTest, ControlCharactersAreShownAsEscapes) {
+    const std::string name =
+        "red\x1b[31m\x07 \xC2\x9B"
+        "2J";
+    const std::string path = dir.File("crafted.vav");
+    auto r = RunVuzazuz({"pack", path, "--name", name, "--template", "-"},
+                        "object R: TppReport\r\n  Caption = '\x1b]0;title\x07'\r\nend\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = RunVuzazuz({"show", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char raw : {'\x1b', '\x07'}) {
+        EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+    }
+    EXPECT_NE(r.out.find("ItemName: red\\x1b[31m\\x07 \\xc2\\x9b2J\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\r\n  Caption = '\\x1b]0;title\\x07'\r\nend\r\n"), std::string::npos) << r.out;
+    r = RunVuzazuz({"show", path, "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"name\":\"red\\u001b[31m\\u0007 \\u009b2J\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Caption = '\\u001b]0;title\\u0007'"), std::string::npos) << r.out;
+    // A message that repeats a crafted path escapes it too.
+    r = RunVuzazuz({"show", dir.File("no\x1b[2Jsuch.vav")});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no\\x1b[2Jsuch.vav"), std::string::npos) << r.err;
+}
+
+// What is wrong with a path or a date, said in words a user knows.
+TEST_F(DataFileCommandsTest, PathsAndDatesThatAreNoneSaySo) {
+    ASSERT_EQ(mkfifo(dir.File("pipe.vav").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir.File("loop.vav"), dir.File("loop.vav"));
+    std::filesystem::create_symlink(dir.File("gone"), dir.File("dangling.vav"));
+    const std::pair<const char*, const char*> paths[] = {
+        {"pipe.vav", "it is a named pipe (FIFO), not a file"},
+        {"loop.vav", "its symbolic links form a loop"},
+        {"dangling.vav", "it is a symbolic link to something that does not exist"},
+        {"missing/x.vav", "it does not exist"},
+    };
+    for (const auto& [file, message] : paths) {
+        for (const char* command : {"show", "records"}) {
+            const auto r = RunVuzazuz({command, dir.File(file)});
+            EXPECT_EQ(r.status, 3) << command << " " << file;
+            EXPECT_EQ(r.err, "vuzazuz: error: Cannot open \"" + dir.File(file) + "\": " + message + "\n");
+        }
+    }
+    // Dates that are no date-time of the calendar show as what they are.
+    rb::TppReportExplorer explorer(nullptr);
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    const std::pair<double, const char*> dates[] = {
+        {std::numeric_limits<double>::quiet_NaN(), "Modified: nan (not a number)\n"},
+        {1e300, "Modified: 1.0000000000000001e+300 (out of range (years 1 to 9999))\n"},
+        {46000.5, "Modified: 46000.5 (2025-12-09T12:00:00.000)\n"},
+    };
+    for (const auto& [days, shown] : dates) {
+        const std::string path = dir.File("dated.vav");
+        std::filesystem::remove(path);
+        {
+            TDataFile file(path);
+            TZavaItemInfo info;
+            info.ItemName = "R";
+            info.Modified = days;
+            info.Template = kTemplate;
+            ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+        }
+        auto r = RunVuzazuz({"show", path});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    }
+    const auto r = RunVuzazuz(
+        {"pack", dir.File("far.vav"), "--name", "R", "--modified", "1e300", "--template", "-"}, kTemplate);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, "vuzazuz: error: '1e300' is no date-time from the year 1 to the year 9999\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("far.vav")));
 }
 
 TEST_F(DataFileCommandsTest, AReadOnlyFileCanBeShown) {
@@ -134,7 +235,19 @@ TEST_F(DataFileCommandsTest, AReadOnlyFileCanBeShown) {
 TEST_F(DataFileCommandsTest, UsageErrorsAndHelp) {
     EXPECT_EQ(RunVuzazuz({}).status, 2);
     EXPECT_EQ(RunVuzazuz({"show"}).status, 2);
-    EXPECT_EQ(RunVuzazuz({"pack", dir.File("x.vav")}).status, 2);  // --name is required
+    // pack needs a name that is not empty and a template (- reads standard input); nothing is written
+    // without them.
+    const std::pair<std::vector<std::string>, const char*> packs[] = {
+        {{"pack", dir.File("x.vav"), "--template", "-"}, "--name is required"},
+        {{"pack", dir.File("x.vav"), "--name", "", "--template", "-"}, "the report name may not be empty"},
+        {{"pack", dir.File("x.vav"), "--name", "R"}, "--template is required"},
+    };
+    for (const auto& [args, message] : packs) {
+        const auto r = RunVuzazuz(args, kTemplate);
+        EXPECT_EQ(r.status, 2) << message;
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.File("x.vav"))) << message;
+    }
     EXPECT_EQ(RunVuzazuz({"nonsense"}).status, 2);
     for (const char* command : {"show", "pack", "records"}) {
         const auto r = RunVuzazuz({command, "--help"});

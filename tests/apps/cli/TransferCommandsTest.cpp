@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
+#include "platform/ado/ADOConnection.h"
+#include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -117,8 +121,8 @@ TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
     }
 }
 
-// Ctrl-C during a folder export: the report in progress completes, no further one starts, the
-// command says how many were done, and its status is 130.
+// Ctrl-C during a folder export, or a request to end (SIGTERM, SIGHUP): the report in progress
+// completes, no further one starts, the command says how many were done, and its status is 130.
 TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
     const std::string db = "sqlite:" + dir.File("x.db");
     std::vector<std::string> names;
@@ -126,47 +130,84 @@ TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
         names.push_back("#Report " + std::to_string(i));
     }
     Populate(db, names);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        dup2(out[1], 2);  // the files written, then the closing line
-        close(out[0]);
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        const std::string target = dir.File("out" + std::to_string(signalNumber));
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            dup2(out[1], 1);
+            dup2(out[1], 2);  // the files written, then the closing line
+            close(out[0]);
+            close(out[1]);
+            const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
+            execl(bin.c_str(), bin.c_str(), "export", "--db", db.c_str(), "--folder", "0", "--out",
+                  target.c_str(), "-v", "--quiet", static_cast<char*>(nullptr));
+            _exit(127);
+        }
         close(out[1]);
-        const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
-        const std::string target = dir.File("out");
-        execl(bin.c_str(), bin.c_str(), "export", "--db", db.c_str(), "--folder", "0", "--out",
-              target.c_str(), "-v", "--quiet", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buf[4096];
-    bool signalled = false;
-    for (;;) {
-        const ssize_t n = read(out[0], buf, sizeof buf);
-        if (n <= 0) {
-            break;
+        std::string text;
+        char buf[4096];
+        bool signalled = false;
+        for (;;) {
+            const ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) {
+                break;
+            }
+            text.append(buf, static_cast<std::size_t>(n));
+            if (!signalled && text.find("wrote ") != std::string::npos) {
+                kill(pid, signalNumber);
+                signalled = true;
+            }
         }
-        text.append(buf, static_cast<std::size_t>(n));
-        if (!signalled && text.find("wrote ") != std::string::npos) {
-            kill(pid, SIGINT);
-            signalled = true;
-        }
+        close(out[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
+        EXPECT_EQ(WEXITSTATUS(status), 130);
+        const auto stopped = text.find("stopped after ");
+        ASSERT_NE(stopped, std::string::npos) << text;
+        const int done = std::stoi(text.substr(stopped + 14));
+        EXPECT_NE(text.find(" of 400 reports", stopped), std::string::npos) << text;
+        EXPECT_GE(done, 1);
+        EXPECT_LT(done, 400);
+        EXPECT_EQ(static_cast<int>(Files(fs::path(target).filename().string()).size()), done);
     }
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
-    EXPECT_EQ(WEXITSTATUS(status), 130);
-    const auto stopped = text.find("stopped after ");
-    ASSERT_NE(stopped, std::string::npos) << text;
-    const int done = std::stoi(text.substr(stopped + 14));
-    EXPECT_NE(text.find(" of 400 reports", stopped), std::string::npos) << text;
-    EXPECT_GE(done, 1);
-    EXPECT_LT(done, 400);
-    EXPECT_EQ(static_cast<int>(Files("out").size()), done);
+}
+
+// Past a file-size limit each writing command fails with "File too large" about the file it was
+// writing, instead of being killed by the signal without a word; nothing half-written stays.
+TEST_F(TransferCommandsTest, AFileSizeLimitIsAClearError) {
+    const std::string big =
+        "object R: TppReport\r\n  Caption = '" + std::string(400000, 'x') + "'\r\nend\r\n";
+    testing::WriteBytes(dir.File("big.txt"), big);
+    const std::string db = "sqlite:" + dir.File("x.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    ASSERT_EQ(
+        RunVuzazuz({"pack", dir.File("#Big.vav"), "--name", "Big", "--template", dir.File("big.txt")}).status,
+        0);
+    ASSERT_EQ(RunVuzazuz({"import", "--db", db, dir.File("#Big.vav")}).status, 0);
+    fs::create_directories(dir.File("out"));
+    const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"pack", dir.File("packed.vav"), "--name", "Big", "--template", dir.File("big.txt")},
+         dir.File("packed.vav")},
+        {{"convert", "--to", "binary", dir.File("big.txt"), dir.File("big.bin")}, dir.File("big.bin")},
+        {{"export", "--db", db, "--item", "1", "--out", dir.File("out")}, dir.File("out/#Big.vav")},
+    };
+    for (const auto& [args, target] : cases) {
+        SCOPED_TRACE(args[0]);
+        // The limit (in blocks of 512 or 1024 bytes) is set by the shell for the program alone.
+        std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", bin};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto r = testing::RunProcess(argv);
+        EXPECT_EQ(r.status, args[0] == "export" ? 1 : 3) << r.err;
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(Files("out"), std::vector<std::string>{});
 }
 
 TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
@@ -189,6 +230,65 @@ TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("password"), std::string::npos) << r.err;
 }
+
+// Values that a peer or a hand-made row left in the tables: `ls` and `export` name the row or the
+// report and the column, and show a date out of the calendar's range as such.
+class StoredValuesTest : public ::testing::TestWithParam<testing::Engine> {
+  protected:
+    void SetUp() override {
+        if (testing::ServerMissing(GetParam())) {
+            GTEST_SKIP() << testing::kNoServerMessage;
+        }
+        db = std::make_unique<testing::TestDatabase>(GetParam());
+        ASSERT_EQ(RunVuzazuz({"init", "--db", db->Url()}).status, 0);
+        ASSERT_EQ(RunVuzazuz({"pack", dir.File("#R.vav"), "--name", "R", "--template", "-"},
+                             "object R: TppReport\r\nend\r\n")
+                      .status,
+                  0);
+        ASSERT_EQ(RunVuzazuz({"import", "--db", db->Url(), dir.File("#R.vav")}).status, 0);
+        connection = std::make_unique<ado::TADOConnection>(db->Url());
+    }
+    void Exec(const std::string& sql) { connection->Execute(sql); }
+    testing::TempDir dir;
+    std::unique_ptr<testing::TestDatabase> db;
+    std::unique_ptr<ado::TADOConnection> connection;
+};
+
+TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
+    if (GetParam() == testing::Engine::PostgreSQL) {
+        Exec("ALTER TABLE RBITEM ALTER COLUMN Size TYPE VARCHAR(20)");
+    }
+    Exec("UPDATE RBITEM SET Size = 'abc'");
+    const std::string wrongSize = "the Size column holds 'abc', which is not a whole number";
+    auto r = RunVuzazuz({"ls", "--db", db->Url()});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_NE(r.err.find("item row 1 (\"R\"): " + wrongSize), std::string::npos) << r.err;
+    r = RunVuzazuz({"export", "--db", db->Url(), "--item", "1", "--out", dir.File("out")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("report 1 \"R\": " + wrongSize), std::string::npos) << r.err;
+
+    Exec("UPDATE RBITEM SET Size = '5', Modified = 1e300");
+    r = RunVuzazuz({"ls", "--db", db->Url()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("modified out of range (years 1 to 9999)"), std::string::npos) << r.out;
+    r = RunVuzazuz({"ls", "--db", db->Url(), "--json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"modified\":1e+300,\"modifiedIso\":null"), std::string::npos)
+        << r.out;
+
+    for (const char* empty : {"NULL", "''"}) {
+        SCOPED_TRACE(empty);
+        Exec(std::string("UPDATE RBITEM SET Modified = 46000, Template = ") +
+             (GetParam() == testing::Engine::PostgreSQL && std::string(empty) == "''" ? "''::bytea" : empty));
+        r = RunVuzazuz({"export", "--db", db->Url(), "--item", "1", "--out", dir.File("out")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("report 1 \"R\" has no template"), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, StoredValuesTest,
+                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+                         testing::EngineName);
 
 }  // namespace
 }  // namespace vuzazuz

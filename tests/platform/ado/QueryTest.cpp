@@ -3,11 +3,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/SysUtils.h"
+#include "support/Files.h"
 #include "support/TestDatabase.h"
 
 namespace ado {
@@ -247,6 +252,89 @@ TEST_P(QueryTest, OpenRefusesAStatementWithoutRows) {
     EXPECT_FALSE(query_->Active());
 }
 
+TEST_P(QueryTest, FixedWidthTextComesBackWithoutItsPadding) {
+    connection_->Execute("CREATE TABLE P (Id integer, C char(8), V varchar(8))");
+    Exec("INSERT INTO P (Id, C, V) VALUES (1, :C, :V)", {{"C", "ab"}, {"V", "cd  "}});
+    // As another program may have stored it: the padding in the row itself.
+    Exec("INSERT INTO P (Id, C, V) VALUES (2, 'ef      ', 'gh')");
+    Open("SELECT * FROM P ORDER BY Id");
+    EXPECT_EQ(query_->FieldByName("C").AsString(), "ab");
+    EXPECT_EQ(query_->FieldByName("V").AsString(), "cd  ");
+    rtl::TMemoryStream stream;
+    query_->FieldByName("C").SaveToStream(stream);
+    EXPECT_EQ(std::string(stream.View()), "ab");
+    query_->Next();
+    EXPECT_EQ(query_->FieldByName("C").AsString(), "ef");
+}
+
+TEST_P(QueryTest, QuotedNamesReachColumnsOfEveryCase) {
+    connection_->Execute("CREATE TABLE \"RB_Q\" (\"ITEM_ID\" integer, \"Item Name\" varchar(20))");
+    Exec("INSERT INTO \"RB_Q\" (\"ITEM_ID\", \"Item Name\") VALUES (:I, :N)",
+         {{"I", std::int32_t{7}}, {"N", "x"}});
+    Open("SELECT * FROM \"RB_Q\"");
+    EXPECT_EQ(query_->FieldByName("\"ITEM_ID\"").AsInteger(), 7);
+    EXPECT_EQ(query_->FieldByName("\"Item Name\"").AsString(), "x");
+    if (GetParam() == Engine::PostgreSQL) {
+        // Two columns that differ in case only: the quoted name takes the exact one.
+        connection_->Execute("CREATE TABLE two (\"Name\" integer, name integer)");
+        Exec("INSERT INTO two VALUES (1, 2)");
+        Open("SELECT * FROM two");
+        EXPECT_EQ(query_->FieldByName("\"name\"").AsInteger(), 2);
+        EXPECT_EQ(query_->FieldByName("\"Name\"").AsInteger(), 1);
+    }
+}
+
+// A snapshot reads the database as of its first statement and lets other sessions write meanwhile.
+TEST_P(QueryTest, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
+    InsertNames({"before"});
+    connection_->BeginTrans(TTransactionKind::tkSnapshot);
+    Open("SELECT * FROM T");
+    EXPECT_EQ(query_->RecordCount(), 1);
+    TADOConnection other(db_->Url());
+    other.Execute("INSERT INTO T (Name) VALUES ('meanwhile')");
+    other.Execute("DELETE FROM T WHERE Name = 'before'");
+    Open("SELECT * FROM T");
+    ASSERT_EQ(query_->RecordCount(), 1);
+    EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
+    if (GetParam() == Engine::PostgreSQL) {
+        Open("SELECT current_setting('transaction_isolation') AS I");
+        EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
+    }
+    connection_->CommitTrans();
+    Open("SELECT * FROM T");
+    ASSERT_EQ(query_->RecordCount(), 1);
+    EXPECT_EQ(query_->FieldByName("Name").AsString(), "meanwhile");
+}
+
+TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
+    InsertNames({"a", "b"});
+    TADOConnection reader(db_->Url(), TOpenMode::omReadOnly);
+    TADOQuery q(&reader);
+    q.SQL().Add("SELECT * FROM T");
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    q.Close();
+    EXPECT_THROW(reader.Execute("INSERT INTO T (Name) VALUES ('no')"), EDatabaseError);
+    EXPECT_THROW(reader.Execute("CREATE TABLE U (x integer)"), EDatabaseError);
+    reader.BeginTrans(TTransactionKind::tkSnapshot);
+    EXPECT_THROW(reader.Execute("DELETE FROM T"), EDatabaseError);
+    reader.RollbackTrans();
+    if (GetParam() == Engine::PostgreSQL) {
+        reader.BeginTrans(TTransactionKind::tkSnapshot);
+        q.SQL().Clear();
+        q.SQL().Add(
+            "SELECT current_setting('transaction_isolation') AS I, current_setting('transaction_read_only') "
+            "AS R");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("I").AsString(), "repeatable read");
+        EXPECT_EQ(q.FieldByName("R").AsString(), "on");
+        q.Close();
+        reader.CommitTrans();
+    }
+    Open("SELECT * FROM T");
+    EXPECT_EQ(query_->RecordCount(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          vuzazuz::testing::EngineName);
 
@@ -312,6 +400,179 @@ TEST(SqliteConnectionTest, ASecondProcessWritesWhileThisOneReads) {
     reader.Close();
     reader.Open();
     EXPECT_EQ(reader.RecordCount(), 3);
+}
+
+// The file's journal mode as its header records it: "wal" or the rollback journal.
+std::string HeaderJournal(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char header[20] = {};
+    in.read(header, sizeof header);
+    return header[18] == 2 && header[19] == 2 ? "wal" : "rollback";
+}
+
+// A file with two rows in table T, in WAL mode or with a rollback journal; every connection closed.
+std::string MakeFile(const vuzazuz::testing::TempDir& dir, bool wal) {
+    const std::string path = dir.File(wal ? "wal.db" : "journal.db");
+    TADOConnection maker(path);
+    maker.Execute("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT)");
+    maker.Execute("INSERT INTO T (Name) VALUES ('a'), ('b')");
+    if (!wal) {
+        TADOQuery q(&maker);
+        q.SQL().Add("PRAGMA journal_mode=DELETE");
+        q.Open();
+    }
+    return path;
+}
+
+std::vector<std::string> DirectoryEntries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(SqliteConnectionTest, OnlyCreatingOpensAMissingFile) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = dir.File("typo.db");
+    for (const TOpenMode mode : {TOpenMode::omReadWrite, TOpenMode::omReadOnly}) {
+        TADOConnection connection("sqlite:" + path, mode);
+        try {
+            connection.Open();
+            ADD_FAILURE() << "opened a missing file";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), "no such database file: " + path);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(SqliteConnectionTest, OpeningKeepsTheJournalModeOfAnExistingFile) {
+    for (const TOpenMode mode :
+         {TOpenMode::omReadWriteCreate, TOpenMode::omReadWrite, TOpenMode::omReadOnly}) {
+        vuzazuz::testing::TempDir dir;
+        const std::string path = MakeFile(dir, false);
+        ASSERT_EQ(HeaderJournal(path), "rollback");
+        {
+            TADOConnection connection(path, mode);
+            TADOQuery q(&connection);
+            q.SQL().Add("SELECT COUNT(*) AS C FROM T");
+            q.Open();
+            EXPECT_EQ(q.FieldByName("C").AsInteger(), 2);
+        }
+        EXPECT_EQ(HeaderJournal(path), "rollback") << static_cast<int>(mode);
+        EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"journal.db"});
+    }
+}
+
+TEST(SqliteConnectionTest, ReadingOnlyLeavesTheFilesAsTheyWere) {
+    for (const bool wal : {true, false}) {
+        vuzazuz::testing::TempDir dir;
+        const std::string path = MakeFile(dir, wal);
+        const std::vector<std::string> before = DirectoryEntries(dir.Path());
+        const std::string bytes = vuzazuz::testing::ReadBytes(path);
+        {
+            TADOConnection connection(path, TOpenMode::omReadOnly);
+            TADOQuery q(&connection);
+            q.SQL().Add("SELECT * FROM T");
+            q.Open();
+            EXPECT_EQ(q.RecordCount(), 2);
+            q.Close();
+            EXPECT_THROW(connection.Execute("DELETE FROM T"), EDatabaseError);
+        }
+        EXPECT_EQ(DirectoryEntries(dir.Path()), before) << wal;
+        EXPECT_EQ(vuzazuz::testing::ReadBytes(path), bytes) << wal;
+        EXPECT_EQ(HeaderJournal(path), wal ? "wal" : "rollback");
+    }
+}
+
+// A user who may read the file but write neither it nor its directory.
+TEST(SqliteConnectionTest, ReadingOnlyNeedsNoWriteAccess) {
+    for (const bool wal : {true, false}) {
+        vuzazuz::testing::TempDir dir;
+        const std::string path = MakeFile(dir, wal);
+        const std::vector<std::string> before = DirectoryEntries(dir.Path());
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        ASSERT_EQ(::chmod(dir.Path().c_str(), 0555), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // root writes anything: the check runs as nobody then.
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                _exit(4);
+            }
+            int status = 0;
+            try {
+                TADOConnection connection(path, TOpenMode::omReadOnly);
+                TADOQuery q(&connection);
+                q.SQL().Add("SELECT * FROM T");
+                q.Open();
+                status = q.RecordCount() == 2 ? 0 : 1;
+            } catch (...) {
+                status = 2;
+            }
+            _exit(status);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ::chmod(dir.Path().c_str(), 0755);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << wal;
+        EXPECT_EQ(DirectoryEntries(dir.Path()), before) << wal;
+    }
+}
+
+// Columns declared with a date type hold ISO text, as other programs write them; others a day count.
+TEST(SqliteConnectionTest, DateColumnsReceiveIsoText) {
+    struct Case {
+        const char* declared;
+        double value;
+        const char* type;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"TIMESTAMP", 45123.5, "text", "2023-07-16 12:00:00"},
+        {"DATETIME", 45123.5 + 0.25 / 86400.0, "text", "2023-07-16 12:00:00.250"},
+        {"DATE", 45123.0, "text", "2023-07-16"},
+        {"DOUBLE PRECISION", 45123.5, "real", "45123.5"},
+    };
+    for (const Case& c : cases) {
+        vuzazuz::testing::TempDir dir;
+        TADOConnection connection(dir.File("d.db"));
+        connection.Execute(std::string("CREATE TABLE D (Id INTEGER, V ") + c.declared + ")");
+        TADOQuery q(&connection);
+        q.SQL().Add("INSERT INTO D (Id, V) VALUES (1, :V)");
+        q.ParamByName("V").Value = rtl::Variant::FromDateTime(c.value);
+        ASSERT_EQ(q.ExecSQL(), 1);
+        q.SQL().Clear();
+        q.SQL().Add("UPDATE D SET V = :V WHERE Id = 1");
+        q.ParamByName("V").Value = c.value;  // a plain double, as the statements set date-times
+        ASSERT_EQ(q.ExecSQL(), 1);
+        q.SQL().Clear();
+        q.SQL().Add("SELECT typeof(V) AS T, CAST(V AS TEXT) AS S FROM D WHERE V = :V");
+        q.ParamByName("V").Value = c.value;
+        q.Open();
+        ASSERT_EQ(q.RecordCount(), 1) << c.declared;
+        EXPECT_EQ(q.FieldByName("T").AsString(), c.type) << c.declared;
+        EXPECT_EQ(q.FieldByName("S").AsString(), c.stored) << c.declared;
+    }
+}
+
+TEST(SqliteConnectionTest, DateColumnsReadIsoTextAndDayCounts) {
+    vuzazuz::testing::TempDir dir;
+    TADOConnection connection(dir.File("d.db"));
+    connection.Execute("CREATE TABLE D (Id INTEGER, V DATETIME)");
+    connection.Execute("INSERT INTO D VALUES (1, '2023-07-16 12:00:00'), (2, 45123.5), (3, '2023-07-16')");
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT * FROM D ORDER BY Id");
+    q.Open();
+    for (const double expected : {45123.5, 45123.5, 45123.0}) {
+        const rtl::Variant v = q.FieldByName("V").Value();
+        EXPECT_EQ(v.VarType(), rtl::TVarType::varDate);
+        EXPECT_NEAR(v.AsDouble(), expected, 1e-8);
+        q.Next();
+    }
 }
 
 TEST(PostgresConnectionTest, AMissingServerIsAnError) {

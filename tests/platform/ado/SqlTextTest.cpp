@@ -1,5 +1,8 @@
 #include "platform/ado/SqlText.h"
 
+#include "platform/ado/ADOConnection.h"
+#include "platform/rtl/Errors.h"
+
 #include <gtest/gtest.h>
 
 namespace ado {
@@ -87,6 +90,67 @@ TEST(IdentifierTest, AcceptsOnlyPlainNames) {
     EXPECT_FALSE(IsPlainIdentifier("\"Template\""));
     EXPECT_FALSE(IsPlainIdentifier("x;--"));
 }
+
+TEST(IdentifierTest, SettingsTakePlainOrQuotedNamesOnly) {
+    const std::pair<const char*, bool> cases[] = {
+        {"RBITEM", true},
+        {"rb_item", true},
+        {"\"ITEM_ID\"", true},
+        {"\"Item Name\"", true},
+        {"", false},
+        {"\"\"", false},
+        {"\"", false},
+        {"\"A\"B\"", false},
+        {"\"A\" OR 1=1 OR \"B\"", false},
+        {"FolderId OR 1=1 OR FolderId", false},
+        {"RBITEM; DROP TABLE RBITEM", false},
+        {"schema.RBITEM", false},
+        {"\"line\nbreak\"", false},
+        {"'RBITEM'", false},
+    };
+    for (const auto& [name, accepted] : cases) {
+        if (accepted) {
+            EXPECT_EQ(SqlIdentifier("item table", name), name);
+        } else {
+            try {
+                (void)SqlIdentifier("item table", name);
+                ADD_FAILURE() << "accepted: " << name;
+            } catch (const rtl::EArgumentError& e) {
+                EXPECT_NE(e.Message().find("item table"), std::string::npos) << e.Message();
+                EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+            }
+        }
+    }
+    EXPECT_EQ(UnquotedIdentifier("\"ITEM_ID\""), "ITEM_ID");
+    EXPECT_EQ(UnquotedIdentifier("ItemId"), "ItemId");
+}
+
+struct TargetCase {
+    const char* sql;
+    const char* table;
+    std::vector<std::string> columns;  // by parameter, in the order of their first use
+};
+
+class ParameterTargetsTest : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(ParameterTargetsTest, NamesTheColumnEachValueMeets) {
+    const ParameterTargets targets = FindParameterTargets(ParseSql(GetParam().sql));
+    EXPECT_EQ(targets.Table, GetParam().table);
+    EXPECT_EQ(targets.Columns, GetParam().columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParameterTargetsTest,
+    ::testing::Values(
+        TargetCase{" INSERT INTO RBITEM (FolderId,Name,Modified) VALUES (:F , :N, :M) ",
+                   "RBITEM",
+                   {"FolderId", "Name", "Modified"}},
+        TargetCase{
+            "INSERT INTO \"RB_ITEM\" (\"MODIFIED\", x) VALUES (:M, upper(:X))", "RB_ITEM", {"MODIFIED", ""}},
+        TargetCase{"UPDATE T SET Stamp = :S WHERE Id=:I", "T", {"Stamp", "Id"}},
+        TargetCase{"SELECT * FROM T WHERE :S <= Stamp AND Stamp<>:E", "T", {"Stamp", "Stamp"}},
+        TargetCase{"SELECT * FROM T WHERE Name = ':S' AND Stamp >= :S -- Other=:S", "T", {"Stamp"}},
+        TargetCase{"SELECT * FROM T WHERE Stamp BETWEEN :A AND :B", "T", {"", ""}}));
 
 }  // namespace
 }  // namespace ado

@@ -209,6 +209,29 @@ TEST(ObjectTextToBinary, ReadsFromPositionAndAppendsAtPosition) {
     EXPECT_EQ(in.Position(), in.Size());
 }
 
+// What follows the root object's end is not read: an end-of-file byte, a second end, a note, even
+// text that would not parse. The input stops after the root's end and the blanks after it.
+TEST(ObjectTextToBinary, TextAfterTheRootObjectIsIgnored) {
+    const std::string root = "object A: TB\r\n  X = 1\r\nend\r\n";
+    const std::string expected = ToBinary(root);
+    const std::string tails[] = {
+        "\x1A",
+        "end\r\n",
+        "// saved by hand\r\n",
+        "object C: TD\r\nend\r\n",
+        "'unterminated",
+        std::string("\0\x1A", 2),
+        "{ note } \xFF",
+    };
+    for (const std::string& tail : tails) {
+        TStringStream in{root + tail};
+        TStringStream out;
+        ObjectTextToBinary(in, out);
+        EXPECT_EQ(ToHex(out.DataString()), ToHex(expected)) << ToHex(tail);
+        EXPECT_EQ(in.Position(), static_cast<std::int64_t>(root.size())) << ToHex(tail);
+    }
+}
+
 struct ErrorCase {
     std::string body;  // property lines inside "object A: TB" ... "end", or a whole text with `whole`
     const char* message;
@@ -231,9 +254,6 @@ TEST(ObjectTextToBinary, ErrorsNameWhatWasExpectedAndTheLine) {
         {"object A: TB [4294967295]\nend", "Child position out of the 32-bit range at line 1", true},
         {"object A: " + std::string(240, 'T') + "\nend", "Class name longer than 239 bytes at line 1", true},
         {"// comment\nobject A: TB\nend", "expected but '/' found at line 1", true},
-        {"object A: TB\nend\nobject C: TD\nend",
-         "end of input after the root object expected but symbol 'object' found at line 3", true},
-        {"object A: TB\nend\n'x", "Unterminated string at line 3", true},
         {"X 1", "'=' expected but integer 1 found at line 2, column 3"},
         {"X = 'abc", "Unterminated string at line 2, column 5"},
         {"X = 'ab\n'", "Unterminated string at line 2"},

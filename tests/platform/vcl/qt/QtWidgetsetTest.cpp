@@ -117,6 +117,50 @@ TEST_F(QtWidgetsetTest, WidgetsMirrorTheControls) {
     EXPECT_FALSE(window->isVisible());
 }
 
+// The system colours are the theme's, group by group (disabled text stays greyed), and change with it;
+// the system text colour is the one the theme pairs with the control's background.
+TEST_F(QtWidgetsetTest, SystemColoursFollowTheTheme) {
+    const QPalette saved = QApplication::palette();
+    form->Edit->Enabled = false;
+    form->Show();
+    struct Case {
+        const char* name;
+        TControl* control;
+        QPalette::ColorRole background;  // the control's own
+        QPalette::ColorRole themeBackground;
+        QPalette::ColorRole themeText;
+    };
+    const Case cases[] = {
+        {"form", form, QPalette::Window, QPalette::Window, QPalette::WindowText},
+        {"panel", form->Panel1, QPalette::Window, QPalette::Window, QPalette::WindowText},
+        {"memo on clInfoBk", form->Memo, QPalette::Base, QPalette::ToolTipBase, QPalette::ToolTipText},
+        {"disabled edit", form->Edit, QPalette::Base, QPalette::Base, QPalette::Text},
+    };
+    for (const QColor& window : {QColor(236, 236, 236), QColor(45, 45, 48)}) {
+        QPalette theme = saved;
+        theme.setColor(QPalette::Window, window);
+        theme.setColor(QPalette::WindowText, window.lightness() > 128 ? Qt::black : Qt::white);
+        theme.setColor(QPalette::Base, window.darker(120));
+        theme.setColor(QPalette::Text, QColor(1, 2, 3));
+        theme.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+        theme.setColor(QPalette::ToolTipText, QColor(4, 5, 6));
+        theme.setColor(QPalette::Disabled, QPalette::Text, QColor(7, 8, 9));
+        theme.setColor(QPalette::Disabled, QPalette::WindowText, QColor(10, 11, 12));
+        QApplication::setPalette(theme);
+        Application().ProcessMessages();
+        for (const Case& c : cases) {
+            const QPalette& p = qt::WidgetOf(*c.control)->palette();
+            for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+                EXPECT_EQ(p.color(group, c.background), theme.color(group, c.themeBackground))
+                    << c.name << " group " << group;
+                EXPECT_EQ(p.color(group, QPalette::Text), theme.color(group, c.themeText))
+                    << c.name << " group " << group;
+            }
+        }
+    }
+    QApplication::setPalette(saved);
+}
+
 TEST_F(QtWidgetsetTest, RealClickEndsTheModalLoop) {
     QTimer::singleShot(0, [this] { PostRealClick(qt::WidgetOf(*form->btnOk)); });
     EXPECT_EQ(form->ShowModal(), mrOk);

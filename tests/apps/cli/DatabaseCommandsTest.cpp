@@ -1,0 +1,225 @@
+// What the database commands do to a database they are given: only init creates, readers change
+// nothing, and the explorer's layout comes from the options, on SQLite files and on PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <tuple>
+
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
+#include "support/Files.h"
+#include "support/RunProcess.h"
+#include "support/TempDir.h"
+#include "support/TestDatabase.h"
+
+namespace vuzazuz {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Engine;
+using testing::RunVuzazuz;
+
+std::vector<std::string> Entries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class DatabaseCommandsTest : public ::testing::Test {
+  protected:
+    // An exchange file named after its folder path, in dir/in.
+    std::string Pack(const std::string& name) {
+        fs::create_directories(dir.File("in"));
+        const std::string file = dir.File("in/" + name + ".vav");
+        const auto r = RunVuzazuz({"pack", file, "--name", name, "--template", "-"},
+                                  "object R: TppReport\r\n  Caption = '" + name + "'\r\nend\r\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        return file;
+    }
+    testing::TempDir dir;
+};
+
+TEST_F(DatabaseCommandsTest, OnlyInitCreatesADatabaseFile) {
+    const std::string missing = dir.File("typo.db");
+    const std::string file = Pack("Report");
+    const std::vector<std::vector<std::string>> commands = {
+        {"ls", "--db", missing},
+        {"ls", "--db", "sqlite:" + missing, "--json"},
+        {"export", "--db", missing, "--folder", "0", "--out", dir.File("out")},
+        {"export", "--db", missing, "--item", "1", "--out", dir.File("out")},
+        {"import", "--db", missing, file},
+        {"import", "--db", missing, "--dir", dir.File("in")},
+    };
+    for (const auto& command : commands) {
+        const auto r = RunVuzazuz(command);
+        EXPECT_EQ(r.status, 3) << command[0];
+        EXPECT_EQ(r.err, "vuzazuz: error: no such database file: " + missing + "\n") << command[0];
+        EXPECT_FALSE(fs::exists(missing)) << command[0];
+    }
+    const auto r = RunVuzazuz({"init", "--db", missing});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "created RBFOLDER and RBITEM\n");
+    EXPECT_TRUE(fs::exists(missing));
+}
+
+TEST_F(DatabaseCommandsTest, MissingTablesAreNamedWithTheWayToMakeThem) {
+    const std::string db = dir.File("empty.db");
+    { ado::TADOConnection(db).Execute("CREATE TABLE Other (x integer)"); }
+    auto r = RunVuzazuz({"ls", "--db", db});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; "
+              "`vuzazuz init` creates them\n");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    r = RunVuzazuz(
+        {"export", "--db", db, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(
+        r.err,
+        "vuzazuz: error: not an explorer database: it has no table rb_item; `vuzazuz init` creates it\n");
+}
+
+// A peer's file keeps its journal mode whatever runs on it; the commands that only read leave
+// neither the file nor its directory changed.
+TEST_F(DatabaseCommandsTest, CommandsKeepAFilesJournalModeAndReadersChangeNothing) {
+    fs::create_directories(dir.File("db"));
+    const std::string db = dir.File("db/peer.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    {
+        ado::TADOConnection c(db);
+        ado::TADOQuery q(&c);
+        q.SQL().Add("PRAGMA journal_mode=DELETE");
+        q.Open();
+    }
+    const auto journal = [&] {
+        const std::string bytes = testing::ReadBytes(db);
+        return bytes.size() > 19 && bytes[18] == 2 ? "wal" : "rollback";
+    };
+    ASSERT_STREQ(journal(), "rollback");
+    auto r = RunVuzazuz({"import", "--db", db, "--quiet", Pack("Sales#Monthly")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_STREQ(journal(), "rollback");
+    const std::string bytes = testing::ReadBytes(db);
+    for (const auto& command : std::vector<std::vector<std::string>>{
+             {"ls", "--db", db},
+             {"export", "--db", db, "--folder", "0", "--tree", "--out", dir.File("out"), "--quiet"}}) {
+        r = RunVuzazuz(command);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Entries(dir.File("db")), std::vector<std::string>{"peer.db"}) << command[0];
+        EXPECT_EQ(testing::ReadBytes(db), bytes) << command[0];
+    }
+    EXPECT_TRUE(fs::exists(dir.File("out/Sales#Monthly.vav")));
+}
+
+TEST_F(DatabaseCommandsTest, NameSettingsThatAreNoIdentifiersAreRefused) {
+    const std::string db = dir.File("x.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--field", "item.FolderId=FolderId OR 1=1 OR FolderId"},
+        {"--field", "folder.Name=Name; DROP TABLE RBITEM"},
+        {"--field", "item.ItemId=\"ITEM\"ID\""},
+        {"--folder-table", "RBFOLDER WHERE 1=1"},
+        {"--item-table", ""},
+    };
+    for (const auto& option : cases) {
+        for (const char* command : {"ls", "export", "import", "init"}) {
+            std::vector<std::string> args = {command, "--db", db};
+            if (std::string(command) == "export") {
+                args = Joined(args, {"--folder", "0", "--out", dir.File("out")});
+            } else if (std::string(command) == "import") {
+                args = Joined(args, {"--dir", dir.File("in")});
+            }
+            const auto r = RunVuzazuz(Joined(args, option));
+            EXPECT_EQ(r.status, 2) << command << " " << option[1];
+            EXPECT_NE(r.err.find(option[0] + ": Invalid"), std::string::npos) << r.err;
+            const std::string value =
+                option[0] == "--field" ? option[1].substr(option[1].find('=') + 1) : option[1];
+            EXPECT_NE(r.err.find("\"" + value + "\""), std::string::npos) << r.err;
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir.File("out")));
+}
+
+// --field takes one value: the FILE after it is imported, not taken as a second column override.
+TEST_F(DatabaseCommandsTest, FieldTakesOneValue) {
+    const std::string db = dir.File("x.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    const std::string file = Pack("#Lone");
+    auto r = RunVuzazuz({"import", "--db", db, "--field", "item.Name=Name", file});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "imported 1 report\n");
+    r = RunVuzazuz({"ls", "--db", db, "--field", "item.Size=Size", "--field", "item.Name=Name"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("- Lone #"), std::string::npos) << r.out;
+}
+
+// Layouts as other explorers make them: init creates the tables the options name, says so, finds
+// them the second time, and every other command works on them.
+class LayoutCommandsTest : public ::testing::TestWithParam<std::tuple<Engine, int>> {};
+
+const std::vector<std::vector<std::string>> kLayoutOptions = {
+    {},
+    {"--folder-table", "rb_folder", "--item-table", "rb_item", "--field", "item.Size=item_size", "--field",
+     "item.ItemType=item_type", "--field", "folder.Name=folder_name"},
+    {"--folder-table", "\"RBFOLDER\"", "--item-table", "\"RBITEM\"", "--field", "item.ItemId=\"ITEM_ID\"",
+     "--field", "item.FolderId=\"FOLDER_ID\"", "--field", "folder.FolderId=\"FOLDER_ID\""},
+};
+
+TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
+    const auto [engine, layout] = GetParam();
+    if (testing::ServerMissing(engine)) {
+        GTEST_SKIP() << testing::kNoServerMessage;
+    }
+    testing::TestDatabase db(engine);
+    testing::TempDir dir;
+    const std::vector<std::string>& options = kLayoutOptions[static_cast<std::size_t>(layout)];
+    const auto run = [&](std::vector<std::string> args) {
+        args = Joined(args, {"--db", db.Url()});
+        return RunVuzazuz(Joined(args, options));
+    };
+    const std::string tables = options.empty() ? "RBFOLDER and RBITEM" : options[1] + " and " + options[3];
+    auto r = run({"init"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "created " + tables + "\n");
+    r = run({"init"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, tables + " exist already; nothing changed\n");
+
+    fs::create_directories(dir.File("in"));
+    r = RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
+                   "object R: TppReport\r\nend\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"import", "--dir", dir.File("in"), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = run({"ls"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("  Sales ["), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("- Monthly #"), std::string::npos) << r.out;
+    r = run({"export", "--folder", "0", "--tree", "--out", dir.File("out"), "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Entries(dir.File("out")), std::vector<std::string>{"Sales#Monthly.vav"});
+}
+
+std::string LayoutCaseName(const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
+    static const char* const layouts[] = {"Default", "SnakeCase", "QuotedUpperCase"};
+    return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite" : "PostgreSQL") +
+           layouts[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(EnginesAndLayouts, LayoutCommandsTest,
+                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                                            ::testing::Values(0, 1, 2)),
+                         LayoutCaseName);
+
+}  // namespace
+}  // namespace vuzazuz

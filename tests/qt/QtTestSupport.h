@@ -1,0 +1,128 @@
+// What the tests of real Qt windows share: where their pictures go, a script of steps that runs
+// inside a modal window's event loop, answering a message box as the user would, and a small
+// explorer database on SQLite to open the windows on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
+#include "platform/rbuilder/ExplorerSchema.h"
+#include "support/TempDir.h"
+
+namespace vuzazuz::testing {
+
+inline constexpr const char* kTemplate = "object ppReport1: TppReport\r\n  Caption = 'Sales'\r\nend\r\n";
+
+// A file of this run under the build tree's artifacts folder: offscreen runs write into the folder
+// itself, runs on a display into a subfolder named after the platform and the scale (xcb, xcb-2x),
+// so that runs at the same time do not write over each other's pictures.
+inline QString Artifact(const QString& name) {
+    QString dir = QStringLiteral(VUZAZUZ_BINARY_DIR "/artifacts");
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        dir += "/" + QGuiApplication::platformName();
+        const qreal scale = QGuiApplication::primaryScreen()->devicePixelRatio();
+        if (scale != 1.0) {
+            dir += QStringLiteral("-%1x").arg(scale);
+        }
+    }
+    EXPECT_TRUE(QDir().mkpath(dir));
+    return dir + "/" + name;
+}
+
+// Runs the steps one after another from the event loop that the modal window (or a box) runs.
+// A step answering false is tried again a little later (it waits for something to appear).
+class Script {
+  public:
+    explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (next_ < steps_.size() && steps_[next_]()) {
+                ++next_;
+            }
+            if (next_ == steps_.size()) {
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+    [[nodiscard]] bool Done() const { return next_ == steps_.size(); }
+
+  private:
+    std::vector<std::function<bool()>> steps_;
+    std::size_t next_ = 0;
+    QTimer timer_;
+};
+
+// Presses a button of the message box that is up, once there is one; false while there is none.
+inline bool AnswerBox(QMessageBox::StandardButton button, QString* text = nullptr) {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || box->button(button) == nullptr) {
+        return false;
+    }
+    if (text != nullptr) {
+        *text = box->text();
+    }
+    QTest::mouseClick(box->button(button), Qt::LeftButton);
+    return true;
+}
+
+// The explorer's tables with two folders, Reports and Monthly in it, and four reports, one of them
+// in the recycle bin.
+inline void FillExplorerTables(ado::TADOConnection& connection) {
+    (void)rb::CreateExplorerTables(connection);
+    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (1, 'Reports', 0)");
+    connection.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Monthly', 1)");
+    ado::TADOQuery q(&connection);
+    q.SQL().Add(
+        "INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Modified, Template) VALUES "
+        "(:I, :F, :N, 0, 1, 45000.5, :T)");
+    const struct {
+        int id;
+        int folder;
+        const char* name;
+    } rows[] = {{1, 1, "Sales"}, {2, 1, "Costs"}, {3, 2, "Summary"}, {4, -1, "Old"}};
+    for (const auto& row : rows) {
+        q.Close();
+        q.Parameters()[0].Value = row.id;
+        q.Parameters()[1].Value = row.folder;
+        q.Parameters()[2].Value = std::string(row.name);
+        q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
+        (void)q.ExecSQL();
+    }
+}
+
+class ExplorerDatabase {
+  public:
+    ExplorerDatabase() : path_(dir_.File("explorer.db")), connection_("sqlite:" + path_) {
+        connection_.Open();
+        FillExplorerTables(connection_);
+    }
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    [[nodiscard]] const TempDir& Dir() const { return dir_; }
+    ado::TADOConnection& Connection() { return connection_; }
+    std::string Template(int item) {
+        ado::TADOQuery q(&connection_);
+        q.SQL().Add("SELECT Template FROM RBITEM WHERE ItemId = :I");
+        q.Parameters()[0].Value = item;
+        q.Open();
+        return q.FieldByName("Template").AsString();
+    }
+
+  private:
+    TempDir dir_;
+    std::string path_;
+    ado::TADOConnection connection_;
+};
+
+}  // namespace vuzazuz::testing
