@@ -279,7 +279,7 @@ RunOutcome ExportFolderKeepingOn(TVuzazuz& c, Watch& watch, std::int32_t folderI
     return Guarded(
         watch, [&] { return total; },
         [&] {
-            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection());
+            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkSnapshot);
             if (folderId >= 1 && !c.RunSQLSelectFolder(folderId)) {
                 watch.SetCurrent("folder " + std::to_string(folderId));
                 return watch.Failed(0, "no such folder");
@@ -352,14 +352,15 @@ std::string FileError(const std::string& path, const std::string& message) {
     return path + ": " + ReadingError(message);
 }
 
-std::string RunOutcome::Summary(std::string_view verb) const {
+std::string RunOutcome::Summary(std::string_view verb, std::string_view where) const {
     const std::string failed = failures > 0 ? ", " + Grouped(failures) + " failed" : "";
     switch (state) {
         case State::Done:
             if (failures > 0) {
-                return std::string(verb) + " " + Grouped(done) + " of " + Reports(total) + failed;
+                return std::string(verb) + " " + Grouped(done) + " of " + Reports(total) +
+                       std::string(where) + failed;
             }
-            return std::string(verb) + " " + Reports(done);
+            return std::string(verb) + " " + Reports(done) + std::string(where);
         case State::Stopped:
             return "stopped after " + Grouped(done) + " of " + Reports(total) + failed;
         case State::Failed:

@@ -54,8 +54,8 @@ struct RunOutcome {
     [[nodiscard]] bool AnyFailed() const { return Failed() || failures > 0; }
     // One line for the user: "exported 3 reports", "stopped after 432 of 3,000 reports",
     // "export failed at REPORT: REASON", "exported 5 of 7 reports, 2 failed". verb is "exported" or
-    // "imported".
-    [[nodiscard]] std::string Summary(std::string_view verb) const;
+    // "imported"; where (" to DIR"), when given, follows the count of a run that went to its end.
+    [[nodiscard]] std::string Summary(std::string_view verb, std::string_view where = {}) const;
 };
 
 // "1 report", "3,000 reports".

@@ -146,7 +146,7 @@ void AddHelpCommand(CLI::App& app) {
         if (command->empty()) {
             std::cout << MainHelp(app);
         } else if (IsCommand(app, *command)) {
-            std::cout << app.get_subcommand(*command)->help();
+            std::cout << app.get_subcommand(*command)->help(app.get_name());
         } else {
             SetExitStatus(UnknownCommand(app, *command));
         }
@@ -154,7 +154,23 @@ void AddHelpCommand(CLI::App& app) {
 }
 
 int RunCommandLine(CLI::App& app, int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
+    // "--key=" is the empty key: an option with an empty value after "=" is that option with the
+    // value "" (the parser would take the next argument for its value).
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 3 && arg.starts_with("--") && arg.ends_with("=") &&
+            arg.find('=') == arg.size() - 1) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.push_back(arg);
+        }
+    }
+    std::vector<char*> parsed{argv[0]};
+    for (std::string& arg : args) {
+        parsed.push_back(arg.data());
+    }
     std::size_t at = 0;
     while (at < args.size() && args[at].starts_with("-")) {
         at += args[at] == "--db" || args[at] == "--key" ? 2 : 1;
@@ -170,7 +186,7 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
         commandArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
     }
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(parsed.size()), parsed.data());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return ExitOk;

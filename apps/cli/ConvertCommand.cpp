@@ -86,8 +86,11 @@ void AddConvertCommands(CLI::App& app) {
                      "Write FORM, text or binary (default: the other form of what IN holds)")
         ->check(CLI::IsMember({"text", "binary"}))
         ->type_name("FORM");
-    command->add_option("IN", options->input, "Read the template IN (- for standard input)")->required();
+    command->add_option("IN", options->input, "Read the template IN (- for standard input)")
+        ->type_name("")
+        ->required();
     command->add_option("OUT", options->output, "Write the result to OUT (- for standard output)")
+        ->type_name("")
         ->required();
     command->footer(HelpFooter({}, "vuzazuz convert --to text Summary.rtm Summary.txt"));
     command->callback([options] { Convert(*options); });

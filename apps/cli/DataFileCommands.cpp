@@ -240,6 +240,7 @@ void AddDataFileCommands(CLI::App& app) {
         CLI::App* show = app.add_subcommand("show", "Print the report record of an exchange file");
         show->add_option("FILE", o->file,
                          "Read the exchange file FILE (- for standard input); it is never changed")
+            ->type_name("")
             ->required();
         auto* json =
             show->add_flag("--json", o->json,
@@ -257,7 +258,7 @@ void AddDataFileCommands(CLI::App& app) {
         auto o = std::make_shared<PackOptions>();
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
-        pack->add_option("OUT", o->out, "Write the exchange file OUT")->required();
+        pack->add_option("OUT", o->out, "Write the exchange file OUT")->type_name("")->required();
         pack->add_option("--name", o->name, "Store NAME as the report name (not empty)")
             ->required()
             ->check(CLI::Validator(
@@ -265,7 +266,8 @@ void AddDataFileCommands(CLI::App& app) {
                     // A record without a name is no report to anything that reads it.
                     return name.empty() ? std::string("the report name may not be empty") : std::string();
                 },
-                "NAME"));
+                ""))
+            ->type_name("NAME");
         pack->add_option("--folder-id", o->folderId, "Store ID as the folder id (default 0)")
             ->type_name("ID");
         pack->add_option("--item-id", o->itemId, "Store ID as the item id (default 0)")->type_name("ID");
@@ -296,6 +298,7 @@ void AddDataFileCommands(CLI::App& app) {
         records
             ->add_option("FILE", o->file,
                          "Read the data file FILE (- for standard input); it is never changed")
+            ->type_name("")
             ->required();
         o->key.AddTo(*records, "Read FILE with KEY");
         records->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz records Sales#Summary.vav"));

@@ -101,6 +101,7 @@ void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
     CLI::App* e =
         app.add_subcommand("edit", "Open an exchange file (.vav) in the exchange file editor window");
     e->add_option("FILE", edit->file, "Exchange file to edit (created empty when it does not exist)")
+        ->type_name("")
         ->required();
     edit->key.AddTo(*e, "Read and save FILE with KEY");
     e->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz edit Sales#Summary.vav"));

@@ -103,7 +103,7 @@ void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* ver
     switch (outcome.state) {
         case host::RunOutcome::State::Stopped:
             // Said also with -q: it is why the status is not 0.
-            std::cerr << "vuzazuz: " << TerminalLine(outcome.Summary(verb) + where) << '\n';
+            std::cerr << "vuzazuz: " << TerminalLine(outcome.Summary(verb)) << '\n';
             SetExitStatus(ExitStopped);
             return;
         case host::RunOutcome::State::Failed:
@@ -116,9 +116,9 @@ void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* ver
             break;
     }
     if (outcome.failures > 0) {
-        Fail(outcome.Summary(verb) + where);
+        Fail(outcome.Summary(verb, where));
     } else {
-        Note(outcome.Summary(verb) + where);
+        Note(outcome.Summary(verb, where));
     }
 }
 
@@ -221,7 +221,7 @@ void AddTransferCommands(CLI::App& app) {
             app.add_subcommand("import",
                                "Read exchange files into the explorer database, rebuilding folders from "
                                "their names and replacing reports of the same name");
-        cmd->add_option("FILE", o->files, "Import the exchange files FILE...");
+        cmd->add_option("FILE", o->files, "Import the exchange files FILE...")->type_name("");
         cmd->add_option("--into", o->into,
                         "Import FILE... into the folder ID under their own names (names are not decoded)")
             ->type_name("ID");

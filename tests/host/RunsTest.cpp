@@ -39,6 +39,10 @@ TEST(RunOutcome, SummaryForEveryEnding) {
     for (const Case& c : cases) {
         EXPECT_EQ(c.outcome.Summary(c.verb), c.summary);
     }
+    // Where the reports went follows the count, before the failures.
+    EXPECT_EQ(outcome(S::Done, 5, 7, "", "", 2).Summary("exported", " to out"),
+              "exported 5 of 7 reports to out, 2 failed");
+    EXPECT_EQ(outcome(S::Done, 3, 3, "", "").Summary("imported", " from in"), "imported 3 reports from in");
 }
 
 TEST(RunOutcome, GroupsThousands) {
