@@ -26,7 +26,7 @@ if(VUZAZUZ_SHARED)
     add_library(vuzazuz_qt_shared SHARED $<TARGET_OBJECTS:vuzazuz_qt>)
     target_link_libraries(vuzazuz_qt_shared PUBLIC vuzazuz_shared Qt6::Widgets)
     target_link_options(vuzazuz_qt_shared PRIVATE LINKER:--no-undefined)
-    set_target_properties(vuzazuz_qt_shared PROPERTIES OUTPUT_NAME vuzazuz-qt EXPORT_NAME qt AUTOMOC OFF
+    set_target_properties(vuzazuz_qt_shared PROPERTIES OUTPUT_NAME vuzazuz-qt EXPORT_NAME qt
       VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
     set(vuzazuz_qt_installed vuzazuz_qt_shared)
   endif()
@@ -85,6 +85,9 @@ else()
   # Static parts in link order, with the client libraries they call.
   set(VUZAZUZ_PC_LIBS "-lvuzazuz -lvuzazuz_rb -lvuzazuz_ado -lvuzazuz_vcl -lvuzazuz_rtl")
   set(VUZAZUZ_PC_REQUIRES "sqlite3 libpq")
+endif()
+if(VUZAZUZ_SANITIZE)
+  string(APPEND VUZAZUZ_PC_LIBS " -fsanitize=address,undefined")
 endif()
 configure_file(cmake/vuzazuz.pc.in ${PROJECT_BINARY_DIR}/vuzazuz.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/vuzazuz.pc DESTINATION ${VUZAZUZ_PC_DIR} COMPONENT dev)

@@ -9,6 +9,7 @@
 #include "platform/ado/SqlText.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz {
 
@@ -18,42 +19,6 @@ using namespace statement;
 
 constexpr std::int32_t kNotFound = -10000;
 constexpr std::size_t kMaxItemName = 75;
-
-// The first `limit` characters. Names are bytes; where they form valid UTF-8 (the system code page
-// here), a character is a whole sequence, so a cut never leaves half a character behind.
-std::string FirstCharacters(std::string_view name, std::size_t limit) {
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    bool utf8 = true;
-    std::vector<std::size_t> starts;
-    while (pos < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[pos]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || pos + length > name.size()) {
-            utf8 = false;
-            break;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(name[pos + i]) & 0xC0) != 0x80) {
-                utf8 = false;
-            }
-        }
-        if (!utf8) {
-            break;
-        }
-        starts.push_back(pos);
-        pos += length;
-        ++count;
-    }
-    if (!utf8) {
-        return std::string(name.substr(0, limit));
-    }
-    return count <= limit ? std::string(name) : std::string(name.substr(0, starts[limit]));
-}
 
 // The date-time as the general float format writes it (15 significant digits), read back.
 double Normalized(rtl::TDateTime value) {
@@ -127,7 +92,7 @@ bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
                " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
                ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
     SetInteger(q, "FOLDERID", ItemInfo.FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemInfo.ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemInfo.ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", ItemInfo.ItemSize);
     SetInteger(q, "ITEMTYPE", ItemInfo.ItemType);
     SetFloat(q, "MODIFIED", Normalized(ItemInfo.Modified));
@@ -151,7 +116,7 @@ bool TVuzazuz::RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemNa
                               ") " +
                               " VALUES             (:FOLDERID, :ITEMNAME, :ITEMSIZE, 1        , :TEMPLATE) ");
     SetInteger(q, "FOLDERID", FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", static_cast<std::int32_t>(Template.size()));
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;

@@ -41,7 +41,8 @@ class Watch {
           beforeExport_(c.OnBeforeExportReport),
           afterExport_(c.OnAfterExportReport),
           beforeImport_(c.OnBeforeImportReport),
-          afterImport_(c.OnAfterImportReport) {
+          afterImport_(c.OnAfterImportReport),
+          notice_(c.OnNotice) {
         c.OnProgress = [this](std::int32_t position, std::int32_t total) {
             if (progress_) {
                 progress_(position, total);
@@ -79,6 +80,14 @@ class Watch {
             pending_.name = StoredName(itemId);
             Succeeded("read " + fileName + " as item " + std::to_string(itemId));
         };
+        c.OnNotice = [this](const std::string& text) {
+            if (notice_) {
+                notice_(text);
+            }
+            if (observer_.report) {
+                observer_.report(text);
+            }
+        };
     }
 
     ~Watch() {
@@ -87,6 +96,7 @@ class Watch {
         c_.OnAfterExportReport = std::move(afterExport_);
         c_.OnBeforeImportReport = std::move(beforeImport_);
         c_.OnAfterImportReport = std::move(afterImport_);
+        c_.OnNotice = std::move(notice_);
     }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
@@ -190,6 +200,7 @@ class Watch {
     TOnAfterExportReport afterExport_;
     TOnBeforeImportReport beforeImport_;
     TOnAfterImportReport afterImport_;
+    TOnNotice notice_;
     std::int32_t done_ = 0;
     std::int32_t failures_ = 0;
     std::string current_;

@@ -71,7 +71,8 @@ struct RunOutcome {
 
 struct RunObserver {
     std::function<void(std::int32_t done, std::int32_t total)> progress;
-    // "wrote PATH" / "read PATH as item ID", one per report written or read.
+    // "wrote PATH" / "read PATH as item ID", one per report written or read, and the component's
+    // notices.
     std::function<void(const std::string& line)> report;
     // Each report as it is handled, failed ones included.
     std::function<void(const RunItem& item)> item;

@@ -4,7 +4,7 @@
 
 #include "apps/cli/TerminalText.h"
 #include "platform/rtl/DateUtils.h"
-#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz::cli {
 
@@ -16,13 +16,7 @@ Json JsonText(std::string_view bytes) {
     text.reserve(bytes.size() * 2);
     for (const char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
-        if (c >= 0x80) {
-            // Latin-1: the byte is the code point.
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += ch;
-        }
+        rtl::EncodeUtf8(c, text);  // Latin-1: the byte is the code point
     }
     return text;
 }
