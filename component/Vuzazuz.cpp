@@ -2,6 +2,7 @@
 
 #include "component/DefaultKey.h"
 #include "component/RuzoruzIvovizev.h"
+#include "database/FolderRun.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
 #include "package/MainIcon.h"

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "database/QueryDiscipline.h"
 #include "platform/ado/ADOQuery.h"
 
@@ -36,6 +37,25 @@ bool TVuzazuz::RunSQLSelectFolder(std::string_view FolderName, std::int32_t Pare
     return q.RecordCount() == 1;
 }
 
+TVuzazuz::TFolderRow TVuzazuz::SelectFolderRow(std::int32_t folderId) {
+    if (folderRun_ != nullptr) {
+        if (const auto known = folderRun_->folders.find(folderId); known != folderRun_->folders.end()) {
+            return known->second;
+        }
+    }
+    TFolderRow row;
+    row.exists = RunSQLSelectFolder(folderId);
+    if (row.exists) {
+        ado::TADOQuery& q = Query();
+        row.parent = q.FieldByName(FolderParentIdColumn).Value();
+        row.name = q.FieldByName(FolderNameColumn).AsString();
+    }
+    if (folderRun_ != nullptr) {
+        folderRun_->folders.emplace(folderId, row);
+    }
+    return row;
+}
+
 std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
     std::int32_t result = kNoFolder;
     Initialize();
@@ -44,7 +64,7 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
                    FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
         result = q.FieldByName(FolderIdColumn).Value().AsInteger();
     }
@@ -58,7 +78,7 @@ bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
                    FolderIdColumn);
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
@@ -87,7 +107,7 @@ std::int32_t TVuzazuz::RunSQLGetNextSibling(std::int32_t FolderId) {
     SetInteger(q, "PARENTID", parentId);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         result = VarToInt(q.FieldByName(FolderIdColumn).Value());
     }
     return result;

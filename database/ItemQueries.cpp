@@ -3,6 +3,7 @@
 #include <string>
 
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOQuery.h"
@@ -34,10 +35,26 @@ bool IsTemplateColumn(std::string_view column) {
 bool TVuzazuz::RunSQLSelectReport(std::int32_t ItemId) {
     Initialize();
     ado::TADOQuery& q = Query();
-    Replace(q, " SELECT * FROM " + ItemTable + " WHERE " + ItemIdColumn + "=:ITEMID");
+    std::string sql = " SELECT * FROM " + ItemTable + " WHERE " + ItemIdColumn + "=:ITEMID";
+    // In a folder run the row that the query still holds, unmoved and for this id, is the row the
+    // statement would read again from the run's snapshot: the template load takes it from there.
+    if (folderRun_ != nullptr && folderRun_->openItem == ItemId && q.Active() && !q.Eof() &&
+        q.SQL().Text() == folderRun_->openText) {
+        if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
+            id != nullptr && id->Value == rtl::Variant(ItemId)) {
+            return folderRun_->openFound;
+        }
+    }
+    Replace(q, std::move(sql));
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
-    return q.RecordCount() == 1;
+    const bool found = q.RecordCount() == 1;
+    if (folderRun_ != nullptr) {
+        folderRun_->openItem = ItemId;
+        folderRun_->openText = q.SQL().Text();
+        folderRun_->openFound = found;
+    }
+    return found;
 }
 
 bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemName) {
@@ -72,7 +89,7 @@ bool TVuzazuz::RunSQLSelectReports(std::int32_t FolderId) {
                    ItemIdColumn);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 bool TVuzazuz::RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {

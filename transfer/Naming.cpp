@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "component/Vuzazuz.h"
+#include "database/FolderRun.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
@@ -29,13 +30,16 @@ std::vector<std::string> TVuzazuz::FolderPath(std::int32_t folderId) {
     std::vector<std::string> path;
     std::set<std::int32_t> visited;
     std::int32_t id = folderId;
-    while (id >= 1 && RunSQLSelectFolder(id)) {
+    while (id >= 1) {
+        const TFolderRow row = SelectFolderRow(id);
+        if (!row.exists) {
+            break;
+        }
         if (!visited.insert(id).second) {
             FolderLoop(id);
         }
-        ado::TADOQuery& q = Query();
-        const std::int32_t parent = q.FieldByName(FolderParentIdColumn).Value().AsInteger();
-        path.push_back(q.FieldByName(FolderNameColumn).AsString());
+        const std::int32_t parent = row.parent.AsInteger();
+        path.push_back(row.name);
         id = parent;
     }
     std::reverse(path.begin(), path.end());

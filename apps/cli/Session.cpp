@@ -1,6 +1,7 @@
 #include "apps/cli/Session.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "apps/cli/Commands.h"
 #include "platform/ado/SqlText.h"
@@ -179,6 +180,13 @@ Session::Session(const LayoutOptions& layout) {
     host::Settings settings;
     layout.AddTo(settings);
     ApplyOptions(*this, settings);
+}
+
+void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {
+    Connect(url, mode);
+    if (const std::string hint = MissingIndexHint(); !hint.empty()) {
+        std::cerr << hint << '\n';
+    }
 }
 
 }  // namespace vuzazuz::cli
