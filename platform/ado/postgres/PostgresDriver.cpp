@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -166,6 +168,173 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
     return rtl::Variant(std::string(value));
 }
 
+// A big-endian integer of the wire format.
+template <typename T>
+T ReadBigEndian(const char* p) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return static_cast<T>(v);
+}
+
+// What the session's settings let the driver read in binary form and still answer exactly what
+// the text form would: dates only as ISO text would give them, floats only where their text is
+// the shortest exact one.
+struct BinaryReading {
+    bool dates = false;
+    bool floats = false;
+};
+
+bool ReadsInBinary(Oid type, BinaryReading reading) {
+    switch (type) {
+        case kBool:
+        case kBytea:
+        case kName:
+        case kInt8:
+        case kInt2:
+        case kInt4:
+        case kText:
+        case kOid:
+        case kBpchar:
+        case kVarchar:
+            return true;
+        case kFloat4:
+        case kFloat8:
+            return reading.floats;
+        case kDate:
+        case kTime:
+        case kTimestamp:
+            return reading.dates;
+        default:
+            // numeric, timestamptz (in the session's zone) and the rest: their text form.
+            return false;
+    }
+}
+
+// Days since 2000-01-01 as the year, month and day of the proleptic Gregorian calendar.
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+    // Counted from 0000-03-01, so that a leap day ends its year.
+    const std::int64_t z = days + 730425;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+std::string Digits(std::int64_t value, int width) {
+    std::string text = std::to_string(value);
+    if (text.size() < static_cast<std::size_t>(width)) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    }
+    return text;
+}
+
+// "HH:MM:SS[.ffffff]" of microseconds since midnight, the fraction without its trailing zeros.
+std::string TimeText(std::int64_t micros) {
+    const std::int64_t seconds = micros / 1000000;
+    std::string text =
+        Digits(seconds / 3600, 2) + ":" + Digits(seconds / 60 % 60, 2) + ":" + Digits(seconds % 60, 2);
+    if (const std::int64_t fraction = micros % 1000000; fraction != 0) {
+        std::string digits = Digits(fraction, 6);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text;
+}
+
+// A date as the server writes it in ISO style (years before 1 as "BC").
+std::string DateText(std::int64_t days) {
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    CivilFromDays(days, year, month, day);
+    const bool bc = year <= 0;
+    std::string text = Digits(bc ? 1 - year : year, 4) + "-" + Digits(month, 2) + "-" + Digits(day, 2);
+    return bc ? text + " BC" : text;
+}
+
+std::string TimestampText(std::int64_t micros) {
+    constexpr std::int64_t kDay = 86400000000LL;
+    std::int64_t days = micros / kDay;
+    std::int64_t rest = micros % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    std::string date = DateText(days);
+    const bool bc = date.size() > 3 && date.compare(date.size() - 3, 3, " BC") == 0;
+    if (bc) {
+        date.resize(date.size() - 3);
+    }
+    return date + " " + TimeText(rest) + (bc ? " BC" : "");
+}
+
+// A value in binary form as TextValue reads it: numbers and bytes straight from their bytes, dates
+// and float4 through the very text the server would have sent, so that both forms answer the same.
+rtl::Variant BinaryValue(Oid type, const char* data, int length) {
+    const auto size = static_cast<std::size_t>(length);
+    switch (type) {
+        case kBool:
+            return rtl::Variant(length > 0 && data[0] != 0);
+        case kInt2:
+            return rtl::Variant(static_cast<std::int32_t>(ReadBigEndian<std::int16_t>(data)));
+        case kInt4:
+            return rtl::Variant(ReadBigEndian<std::int32_t>(data));
+        case kInt8:
+            return rtl::Variant(ReadBigEndian<std::int64_t>(data));
+        case kOid: {
+            const auto v = ReadBigEndian<std::uint32_t>(data);
+            if (v <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+                return rtl::Variant(static_cast<std::int32_t>(v));
+            }
+            return rtl::Variant(static_cast<std::int64_t>(v));
+        }
+        case kFloat8: {
+            const auto bits = ReadBigEndian<std::uint64_t>(data);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            return rtl::Variant(v);
+        }
+        case kFloat4: {
+            const auto bits = ReadBigEndian<std::uint32_t>(data);
+            float v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, v);
+            return TextValue(type, text, static_cast<int>(written.ptr - text));
+        }
+        case kDate: {
+            const auto days = ReadBigEndian<std::int32_t>(data);
+            const std::string text = days == std::numeric_limits<std::int32_t>::max()   ? "infinity"
+                                     : days == std::numeric_limits<std::int32_t>::min() ? "-infinity"
+                                                                                        : DateText(days);
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kTimestamp: {
+            const auto micros = ReadBigEndian<std::int64_t>(data);
+            const std::string text = micros == std::numeric_limits<std::int64_t>::max() ? "infinity"
+                                     : micros == std::numeric_limits<std::int64_t>::min()
+                                         ? "-infinity"
+                                         : TimestampText(micros);
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kTime: {
+            const std::string text = TimeText(ReadBigEndian<std::int64_t>(data));
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kBytea:
+            return rtl::Variant::FromBytes(std::string(data, size));
+        default:
+            // text, varchar, name and character(n): the same bytes as their text form.
+            return TextValue(type, data, length);
+    }
+}
+
 // A value in the text form of the parameter's type (bytea alone goes as raw bytes).
 std::string ParameterText(Oid type, const rtl::Variant& v) {
     const rtl::TVarType kind = v.VarType();
@@ -204,6 +373,8 @@ std::string ParameterText(Oid type, const rtl::Variant& v) {
 struct Prepared {
     std::string name;
     std::vector<Oid> parameterTypes;
+    // Results in binary form (bytea as its bytes, not as hex text) when every column reads so.
+    int resultFormat = 0;
 };
 
 class PgResult final : public DriverResult {
@@ -231,8 +402,11 @@ class PgResult final : public DriverResult {
         if (IsNull(column)) {
             return rtl::Null();
         }
-        return TextValue(oids_.at(static_cast<std::size_t>(column)), PQgetvalue(res_.get(), row_, column),
-                         PQgetlength(res_.get(), row_, column));
+        const Oid type = oids_.at(static_cast<std::size_t>(column));
+        const char* data = PQgetvalue(res_.get(), row_, column);
+        const int length = PQgetlength(res_.get(), row_, column);
+        return PQfformat(res_.get(), column) == 1 ? BinaryValue(type, data, length)
+                                                  : TextValue(type, data, length);
     }
     [[nodiscard]] bool IsNull(int column) override { return PQgetisnull(res_.get(), row_, column) != 0; }
     void SaveToStream(int column, rtl::TStream& stream) override {
@@ -244,7 +418,8 @@ class PgResult final : public DriverResult {
             stream.WriteString(Value(column).AsString());
             return;
         }
-        if (type != kBytea) {
+        if (type != kBytea || PQfformat(res_.get(), column) == 1) {
+            // Text as it came, and bytea in binary form: the bytes themselves, copied once.
             stream.WriteBuffer(PQgetvalue(res_.get(), row_, column), PQgetlength(res_.get(), row_, column));
             return;
         }
@@ -276,6 +451,18 @@ class PgConnection final : public DriverConnection {
         // small (a sequential scan of an empty table) would stay with them as the table grows.
         if (PQserverVersion(conn_.get()) >= 120000) {
             Simple("SET plan_cache_mode = force_custom_plan");
+        }
+        // Binary results answer what text would only where the text is the one we read: ISO dates
+        // from integer microseconds, floats written exactly (extra_float_digits above 0).
+        const char* dateStyle = PQparameterStatus(conn_.get(), "DateStyle");
+        const char* integerTimes = PQparameterStatus(conn_.get(), "integer_datetimes");
+        reading_.dates = dateStyle != nullptr && rtl::StartsText("ISO", dateStyle) &&
+                         integerTimes != nullptr && std::string_view(integerTimes) == "on";
+        {
+            ResultPtr digits = Check(PQexec(conn_.get(), "SELECT current_setting('extra_float_digits')"));
+            std::int64_t n = 0;
+            reading_.floats = PQntuples(digits.get()) == 1 &&
+                              rtl::TryStrToInt64(PQgetvalue(digits.get(), 0, 0), n) && n > 0;
         }
         if (readOnly_) {
             // The server, not our discipline, keeps a read-only session from writing.
@@ -364,6 +551,12 @@ class PgConnection final : public DriverConnection {
         for (int i = 0; i < PQnparams(described.get()); ++i) {
             p.parameterTypes.push_back(PQparamtype(described.get(), i));
         }
+        const int columns = PQnfields(described.get());
+        bool binary = columns > 0;
+        for (int i = 0; i < columns && binary; ++i) {
+            binary = ReadsInBinary(PQftype(described.get(), i), reading_);
+        }
+        p.resultFormat = binary ? 1 : 0;
         return prepared_.emplace(text, std::move(p)).first->second;
     }
 
@@ -386,7 +579,7 @@ class PgConnection final : public DriverConnection {
             formats[i] = type == kBytea ? 1 : 0;
         }
         return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(n), pointers.data(),
-                                    lengths.data(), formats.data(), 0));
+                                    lengths.data(), formats.data(), p.resultFormat));
     }
 
     // A plan prepared before the tables changed may no longer fit them ("cached plan must not
@@ -406,6 +599,7 @@ class PgConnection final : public DriverConnection {
 
     ConnectionPtr conn_;
     bool readOnly_;
+    BinaryReading reading_;
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };

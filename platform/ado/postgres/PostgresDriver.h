@@ -3,7 +3,10 @@
 // Connects with a libpq URI or conninfo string. Each statement is prepared once per text and
 // described, so every value is sent in the type the server inferred for its parameter (a date-time
 // double becomes a timestamp, a string becomes bytea where the column is one). Timestamps read back
-// as date-time variants, bytea as byte variants, character(n) without its padding. A session opened
+// as date-time variants, bytea as byte variants, character(n) without its padding. A statement whose
+// columns all have a binary form that reads back as their text does (integers, text, bytea, bool, and
+// floats and ISO dates where the session writes them exactly) takes its rows in binary form, so a
+// template arrives as its bytes rather than as hex text; any other keeps text. A session opened
 // omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
 // EDatabaseError with the server's message. One thread at a time per connection.
 #pragma once

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -714,6 +715,125 @@ TEST(SqliteConnectionTest, DateColumnsReadIsoTextAndDayCounts) {
         EXPECT_NEAR(v.AsDouble(), expected, 1e-8);
         q.Next();
     }
+}
+
+// Results whose columns all have a binary form the driver reads come in that form (bytea as its
+// bytes, not as hex text); one numeric column keeps a result in text form. Every value reads back
+// the same either way: kind, bits and text.
+TEST(PostgresConnectionTest, BinaryResultsReadAsTheirTextFormDoes) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    const auto read = [&q](const std::string& sql) {
+        q.Close();
+        q.SQL().Clear();
+        q.SQL().Add(sql);
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), 1) << sql;
+        return std::pair(q.FieldByName("V").Value(), q.FieldByName("V").IsNull());
+    };
+    const char* const cases[] = {
+        "true::boolean",
+        "false::boolean",
+        "(-32768)::smallint",
+        "32767::smallint",
+        "(-2147483648)::integer",
+        "2147483647::integer",
+        "(-9223372036854775808)::bigint",
+        "9223372036854775807::bigint",
+        "7::bigint",
+        "4294967295::oid",
+        "12::oid",
+        "0.1::real",
+        "1.17549435e-38::real",
+        "3.4028235e38::real",
+        "1e-45::real",
+        "(-0.0)::real",
+        "'NaN'::real",
+        "'-Infinity'::real",
+        "0.1::double precision",
+        "45123.123456789012::double precision",
+        "5e-324::double precision",
+        "1.7976931348623157e308::double precision",
+        "(-0.0)::double precision",
+        "'NaN'::double precision",
+        "'Infinity'::double precision",
+        "'2024-02-29'::date",
+        "'1899-12-30'::date",
+        "'1600-03-01'::date",
+        "'0044-03-15 BC'::date",
+        "'12000-01-01'::date",
+        "'infinity'::date",
+        "'-infinity'::date",
+        "'2024-05-17 13:45:10.25'::timestamp",
+        "'2023-07-16 12:00:00'::timestamp",
+        "'1999-12-31 23:59:59.999999'::timestamp",
+        "'1900-02-28 12:00:00.0005'::timestamp",
+        "'1899-12-29 23:59:59.5'::timestamp",
+        "'0001-01-01 00:00:00 BC'::timestamp",
+        "'infinity'::timestamp",
+        "'-infinity'::timestamp",
+        "'13:45:10.125'::time",
+        "'00:00:00'::time",
+        "'23:59:59.999999'::time",
+        "'ab  '::char(6)",
+        "'      '::char(6)",
+        "'cd  '::varchar(8)",
+        "''::text",
+        "'grüße'::text",
+        "'pg_class'::name",
+        "'\\x00ff10'::bytea",
+        "''::bytea",
+        "NULL::integer",
+        "NULL::bytea",
+        "NULL::timestamp",
+    };
+    for (const char* value : cases) {
+        const auto [binary, binaryNull] = read(std::string("SELECT ") + value + " AS V");
+        const auto [text, textNull] = read(std::string("SELECT ") + value + " AS V, 0::numeric AS N");
+        EXPECT_EQ(binaryNull, textNull) << value;
+        ASSERT_EQ(binary.VarType(), text.VarType()) << value;
+        if (binary.VarType() == rtl::TVarType::varDouble || binary.VarType() == rtl::TVarType::varDate) {
+            const double a = binary.AsDouble();
+            const double b = text.AsDouble();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << value << ": " << a << " against " << b;
+        } else {
+            EXPECT_EQ(binary.AsString(), text.AsString()) << value;
+        }
+    }
+}
+
+// A template read whole: every byte of a large bytea value, by value and through a stream.
+TEST(PostgresConnectionTest, LargeBlobsReadBackWhole) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    connection.Execute("CREATE TABLE B (Id integer, Size integer, Data bytea)");
+    std::string bytes;
+    for (std::uint32_t i = 0; i < 3 * 1024 * 1024; ++i) {
+        bytes.push_back(static_cast<char>((i * 7919U) >> 3));
+    }
+    TADOQuery q(&connection);
+    q.SQL().Add("INSERT INTO B (Id, Size, Data) VALUES (1, :S, :DATA)");
+    q.ParamByName("S").Value = static_cast<std::int32_t>(bytes.size());
+    q.ParamByName("DATA").DataType = TFieldType::ftBlob;
+    q.ParamByName("DATA").Value = bytes;
+    ASSERT_EQ(q.ExecSQL(), 1);
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM B WHERE Id=:I");
+    q.ParamByName("I").Value = std::int32_t{1};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("Size").AsInteger(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_TRUE(q.FieldByName("Data").Value().AsString() == bytes);
+    rtl::TMemoryStream stream;
+    q.FieldByName("Data").SaveToStream(stream);
+    EXPECT_TRUE(stream.View() == bytes);
 }
 
 TEST(PostgresConnectionTest, AMissingServerIsAnError) {
