@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -377,15 +378,57 @@ struct Prepared {
     int resultFormat = 0;
 };
 
-class PgResult final : public DriverResult {
+[[noreturn]] void Fail(PGconn* conn, const PGresult* res) {
+    const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn));
+    // Serialization failure, deadlock, lock not available: the transaction may run again.
+    const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string_view code = state != nullptr ? state : "";
+    if (code == "40001" || code == "40P01" || code == "55P03") {
+        throw EDatabaseBusy(std::move(message));
+    }
+    throw EDatabaseError(std::move(message));
+}
+
+// The rows of a statement read one at a time as the server sends them (libpq's single-row mode):
+// only the current row is in memory while the walk keeps up with the server. The connection can run
+// nothing else until the rows are all read, so before its next statement it has the rest read into
+// memory (Drain) and the walk goes on from there; a count asked before the end does the same. A
+// result closed part way has the rest of its rows read and dropped.
+class PgRows final : public DriverResult {
   public:
-    explicit PgResult(ResultPtr res) : res_(std::move(res)) {
-        const int n = PQnfields(res_.get());
-        for (int i = 0; i < n; ++i) {
-            names_.emplace_back(PQfname(res_.get(), i));
-            oids_.push_back(PQftype(res_.get(), i));
+    // The statement has been sent in single-row mode; while the rows come, *active points here.
+    PgRows(PGconn* conn, PgRows** active) : conn_(conn), active_(active), streaming_(true) {
+        ResultPtr first(PQgetResult(conn_));
+        const ExecStatusType status = first == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(first.get());
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            Finish();
+            Fail(conn_, first.get());
         }
-        rows_ = PQntuples(res_.get());
+        returnsRows_ = status != PGRES_COMMAND_OK;
+        const int n = PQnfields(first.get());
+        for (int i = 0; i < n; ++i) {
+            names_.emplace_back(PQfname(first.get(), i));
+            oids_.push_back(PQftype(first.get(), i));
+        }
+        if (status == PGRES_SINGLE_TUPLE) {
+            rows_.push_back(std::move(first));
+            *active_ = this;
+        } else {
+            Finish();
+        }
+    }
+    ~PgRows() override { Finish(); }
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+
+    [[nodiscard]] bool ReturnsRows() const { return returnsRows_; }
+
+    // Reads the rows still to come into memory: the connection is then free for other statements.
+    void Drain() {
+        while (streaming_) {
+            Pull();
+        }
     }
 
     [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
@@ -395,20 +438,33 @@ class PgResult final : public DriverResult {
     [[nodiscard]] TFieldType ColumnType(int column) const override {
         return FieldType(oids_.at(static_cast<std::size_t>(column)));
     }
-    [[nodiscard]] std::int64_t RowCount() override { return rows_; }
-    [[nodiscard]] bool Eof() const override { return row_ >= rows_; }
-    void Next() override { ++row_; }
+    // Counted as the rows are read: every row read so far, the rest read first if need be.
+    [[nodiscard]] std::int64_t RowCount() override {
+        Drain();
+        return passed_ + static_cast<std::int64_t>(rows_.size());
+    }
+    [[nodiscard]] bool Eof() const override { return rows_.empty(); }
+    void Next() override {
+        if (rows_.empty()) {
+            return;
+        }
+        rows_.pop_front();
+        ++passed_;
+        if (rows_.empty() && streaming_) {
+            Pull();
+        }
+    }
     [[nodiscard]] rtl::Variant Value(int column) override {
         if (IsNull(column)) {
             return rtl::Null();
         }
         const Oid type = oids_.at(static_cast<std::size_t>(column));
-        const char* data = PQgetvalue(res_.get(), row_, column);
-        const int length = PQgetlength(res_.get(), row_, column);
-        return PQfformat(res_.get(), column) == 1 ? BinaryValue(type, data, length)
-                                                  : TextValue(type, data, length);
+        const PGresult* row = Row();
+        const char* data = PQgetvalue(row, 0, column);
+        const int length = PQgetlength(row, 0, column);
+        return PQfformat(row, column) == 1 ? BinaryValue(type, data, length) : TextValue(type, data, length);
     }
-    [[nodiscard]] bool IsNull(int column) override { return PQgetisnull(res_.get(), row_, column) != 0; }
+    [[nodiscard]] bool IsNull(int column) override { return PQgetisnull(Row(), 0, column) != 0; }
     void SaveToStream(int column, rtl::TStream& stream) override {
         if (IsNull(column)) {
             return;
@@ -418,20 +474,59 @@ class PgResult final : public DriverResult {
             stream.WriteString(Value(column).AsString());
             return;
         }
-        if (type != kBytea || PQfformat(res_.get(), column) == 1) {
+        const PGresult* row = Row();
+        if (type != kBytea || PQfformat(row, column) == 1) {
             // Text as it came, and bytea in binary form: the bytes themselves, copied once.
-            stream.WriteBuffer(PQgetvalue(res_.get(), row_, column), PQgetlength(res_.get(), row_, column));
+            stream.WriteBuffer(PQgetvalue(row, 0, column), PQgetlength(row, 0, column));
             return;
         }
         stream.WriteString(Value(column).AsString());
     }
 
   private:
-    ResultPtr res_;
+    [[nodiscard]] const PGresult* Row() const {
+        if (rows_.empty()) {
+            throw EDatabaseError("The query has no current row");
+        }
+        return rows_.front().get();
+    }
+
+    // The statement's next row, or its end.
+    void Pull() {
+        ResultPtr res(PQgetResult(conn_));
+        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            rows_.push_back(std::move(res));
+            return;
+        }
+        Finish();
+        if (status != PGRES_TUPLES_OK) {
+            Fail(conn_, res.get());
+        }
+    }
+
+    // Takes what is left of the statement off the connection, dropping it, and frees the connection.
+    void Finish() noexcept {
+        if (active_ != nullptr && *active_ == this) {
+            *active_ = nullptr;
+        }
+        if (!streaming_) {
+            return;
+        }
+        streaming_ = false;
+        while (PGresult* rest = PQgetResult(conn_)) {
+            PQclear(rest);
+        }
+    }
+
+    PGconn* conn_;
+    PgRows** active_;
+    std::deque<ResultPtr> rows_;  // the current row first, then rows read ahead of the walk
+    std::int64_t passed_ = 0;     // rows the walk has moved past
+    bool streaming_;              // rows (or the statement's end) may still come from the connection
+    bool returnsRows_ = true;
     std::vector<std::string> names_;
     std::vector<Oid> oids_;
-    int rows_ = 0;
-    int row_ = 0;
 };
 
 class PgConnection final : public DriverConnection {
@@ -473,11 +568,19 @@ class PgConnection final : public DriverConnection {
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::PostgreSQL; }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override {
-        ResultPtr res = Run(sql, values);
-        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+        Settle();
+        const Bound b = Bind(sql, values);
+        const Prepared& p = *b.statement;
+        if (PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat) == 0) {
+            Fail(conn_.get(), nullptr);
+        }
+        PQsetSingleRowMode(conn_.get());
+        auto rows = std::make_unique<PgRows>(conn_.get(), &streaming_);
+        if (!rows->ReturnsRows()) {
             throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
         }
-        return std::make_unique<PgResult>(std::move(res));
+        return rows;
     }
 
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override {
@@ -516,34 +619,33 @@ class PgConnection final : public DriverConnection {
         return static_cast<std::int64_t>(hash);
     }
 
-    [[noreturn]] void Fail(const PGresult* res) const {
-        const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get()));
-        // Serialization failure, deadlock, lock not available: the transaction may run again.
-        const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-        const std::string_view code = state != nullptr ? state : "";
-        if (code == "40001" || code == "40P01" || code == "55P03") {
-            throw EDatabaseBusy(std::move(message));
-        }
-        throw EDatabaseError(std::move(message));
-    }
-
     ResultPtr Check(PGresult* raw) const {
         ResultPtr res(raw);
         const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            Fail(res.get());
+            Fail(conn_.get(), res.get());
         }
         return res;
     }
 
-    void Simple(const char* sql) const { Check(PQexec(conn_.get(), sql)); }
+    void Simple(const char* sql) {
+        Settle();
+        Check(PQexec(conn_.get(), sql));
+    }
+
+    // Frees the connection of a statement whose rows are still coming, for the next statement.
+    void Settle() {
+        if (streaming_ != nullptr) {
+            streaming_->Drain();
+        }
+    }
 
     // Prepared once per text: the server infers each parameter's type, and we send values in it.
     const Prepared& Prepare(const std::string& text) {
         if (auto it = prepared_.find(text); it != prepared_.end()) {
             return it->second;
         }
+        Settle();
         Prepared p;
         p.name = "vz" + std::to_string(++counter_);
         Check(PQprepare(conn_.get(), p.name.c_str(), text.c_str(), 0, nullptr));
@@ -560,26 +662,44 @@ class PgConnection final : public DriverConnection {
         return prepared_.emplace(text, std::move(p)).first->second;
     }
 
-    ResultPtr Run(const ParsedSql& sql, std::span<const BoundValue> values) {
-        const Prepared& p = Prepare(RewriteJetDelete(sql.Render(Placeholder)));
+    // The values in the types the server inferred, bytea as raw bytes.
+    struct Bound {
+        const Prepared* statement = nullptr;
+        std::vector<std::string> texts;
+        std::vector<const char*> pointers;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+    };
+
+    Bound Bind(const ParsedSql& sql, std::span<const BoundValue> values) {
+        Bound b;
+        b.statement = &Prepare(RewriteJetDelete(sql.Render(Placeholder)));
+        const Prepared& p = *b.statement;
         const std::size_t n = p.parameterTypes.size();
-        std::vector<std::string> texts(n);
-        std::vector<const char*> pointers(n, nullptr);
-        std::vector<int> lengths(n, 0);
-        std::vector<int> formats(n, 0);
+        b.texts.resize(n);
+        b.pointers.assign(n, nullptr);
+        b.lengths.assign(n, 0);
+        b.formats.assign(n, 0);
         for (std::size_t i = 0; i < n && i < values.size(); ++i) {
             const rtl::Variant& v = *values[i].Value;
             if (v.IsNull() || v.IsEmpty()) {
                 continue;
             }
             const Oid type = p.parameterTypes[i];
-            texts[i] = type == kBytea ? v.AsString() : ParameterText(type, v);
-            pointers[i] = texts[i].data();
-            lengths[i] = static_cast<int>(texts[i].size());
-            formats[i] = type == kBytea ? 1 : 0;
+            b.texts[i] = type == kBytea ? v.AsString() : ParameterText(type, v);
+            b.pointers[i] = b.texts[i].data();
+            b.lengths[i] = static_cast<int>(b.texts[i].size());
+            b.formats[i] = type == kBytea ? 1 : 0;
         }
-        return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(n), pointers.data(),
-                                    lengths.data(), formats.data(), p.resultFormat));
+        return b;
+    }
+
+    ResultPtr Run(const ParsedSql& sql, std::span<const BoundValue> values) {
+        Settle();
+        const Bound b = Bind(sql, values);
+        const Prepared& p = *b.statement;
+        return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                    b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat));
     }
 
     // A plan prepared before the tables changed may no longer fit them ("cached plan must not
@@ -600,6 +720,7 @@ class PgConnection final : public DriverConnection {
     ConnectionPtr conn_;
     bool readOnly_;
     BinaryReading reading_;
+    PgRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };

@@ -6,8 +6,10 @@
 // as date-time variants, bytea as byte variants, character(n) without its padding. A statement whose
 // columns all have a binary form that reads back as their text does (integers, text, bytea, bool, and
 // floats and ISO dates where the session writes them exactly) takes its rows in binary form, so a
-// template arrives as its bytes rather than as hex text; any other keeps text. A session opened
-// omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
+// template arrives as its bytes rather than as hex text; any other keeps text. Rows are read as the
+// server sends them (single-row mode), so a walk holds its current row rather than the whole result;
+// before another statement runs on the connection, or when a count is asked before the last row, the
+// rows still to come are read into memory first. A session opened omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
 // EDatabaseError with the server's message. One thread at a time per connection.
 #pragma once
 

@@ -395,6 +395,63 @@ TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
     EXPECT_EQ(query_->RecordCount(), 2);
 }
 
+// A walk goes on, row for row and with its count, while other statements run on its connection:
+// another walk, changes, a transaction's end, and a walk left part way and closed.
+TEST_P(QueryTest, AWalkGoesOnWhileItsConnectionRunsOtherStatements) {
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    Exec(pg ? "INSERT INTO T (Name, Num) SELECT 'r' || g, g FROM generate_series(1, 300) AS g"
+            : "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300) "
+              "INSERT INTO T (Name, Num) SELECT 'r' || n, n FROM c");
+    connection_->Execute("CREATE TABLE U (Name varchar(10))");
+    connection_->BeginTrans(TTransactionKind::tkSnapshot);
+    TADOQuery walk(connection_.get());
+    walk.SQL().Add("SELECT Num FROM T ORDER BY Num");
+    walk.Open();
+    TADOQuery other(connection_.get());
+    other.SQL().Add("SELECT Num FROM T WHERE Num>:N ORDER BY Num");
+    std::int32_t expected = 1;
+    for (; !walk.Eof() && expected <= 100; walk.Next(), ++expected) {
+        ASSERT_EQ(walk.Fields(0).AsInteger(), expected);
+        if (expected % 10 == 0) {
+            // Another walk opened, read a little and closed part way.
+            other.Close();
+            other.ParamByName("N").Value = expected;
+            other.Open();
+            ASSERT_FALSE(other.Eof());
+            EXPECT_EQ(other.Fields(0).AsInteger(), expected + 1);
+            other.Next();
+            EXPECT_EQ(other.Fields(0).AsInteger(), expected + 2);
+            other.Close();
+        }
+    }
+    EXPECT_EQ(walk.RecordCount(), 300);
+    connection_->CommitTrans();
+    EXPECT_EQ(connection_->Execute("INSERT INTO U (Name) VALUES ('after')"), 1);
+    for (; !walk.Eof(); walk.Next(), ++expected) {
+        ASSERT_EQ(walk.Fields(0).AsInteger(), expected);
+    }
+    EXPECT_EQ(expected, 301);
+    EXPECT_EQ(walk.RecordCount(), 300);
+
+    // Two walks of the same connection in turns.
+    TADOQuery up(connection_.get());
+    up.SQL().Add("SELECT Num FROM T WHERE Num>0 ORDER BY Num");
+    up.Open();
+    TADOQuery down(connection_.get());
+    down.SQL().Add("SELECT Num FROM T WHERE Num>0 ORDER BY Num DESC");
+    down.Open();
+    for (std::int32_t i = 1; i <= 300; ++i) {
+        ASSERT_FALSE(up.Eof());
+        ASSERT_FALSE(down.Eof());
+        ASSERT_EQ(up.Fields(0).AsInteger(), i);
+        ASSERT_EQ(down.Fields(0).AsInteger(), 301 - i);
+        up.Next();
+        down.Next();
+    }
+    EXPECT_TRUE(up.Eof());
+    EXPECT_TRUE(down.Eof());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          vuzazuz::testing::EngineName);
 
@@ -834,6 +891,84 @@ TEST(PostgresConnectionTest, LargeBlobsReadBackWhole) {
     rtl::TMemoryStream stream;
     q.FieldByName("Data").SaveToStream(stream);
     EXPECT_TRUE(stream.View() == bytes);
+}
+
+// Rows are read as the server sends them: part way through a result larger than any buffer, the
+// server is still sending it; nothing holds the whole result. A count asked part way is exact.
+TEST(PostgresConnectionTest, ALargeResultIsReadAsItComes) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery pid(&connection);
+    pid.SQL().Add("SELECT pg_backend_pid() AS P");
+    pid.Open();
+    const std::int32_t backend = pid.FieldByName("P").AsInteger();
+    pid.Close();
+    // 1,000 rows of 200 KB: 200 MB.
+    TADOQuery big(&connection);
+    big.SQL().Add(
+        "SELECT g AS N, decode(repeat('ab', 100000 + g), 'hex') AS B FROM generate_series(1, :K) AS g");
+    big.ParamByName("K").Value = std::int32_t{1000};
+    big.Open();
+    ASSERT_FALSE(big.Eof());
+    EXPECT_EQ(big.FieldByName("N").AsInteger(), 1);
+
+    TADOConnection watcher(db.Url());
+    TADOQuery state(&watcher);
+    state.SQL().Add("SELECT state FROM pg_stat_activity WHERE pid=:P");
+    state.ParamByName("P").Value = backend;
+    state.Open();
+    ASSERT_EQ(state.RecordCount(), 1);
+    EXPECT_EQ(state.Fields(0).AsString(), "active");
+    state.Close();
+
+    std::int32_t n = 0;
+    for (; !big.Eof(); big.Next()) {
+        ++n;
+        ASSERT_EQ(big.FieldByName("N").AsInteger(), n);
+        const std::string bytes = big.FieldByName("B").AsString();
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(100000 + n));
+        ASSERT_EQ(bytes.front(), '\xab');
+        if (n == 500) {
+            EXPECT_EQ(big.RecordCount(), 1000);
+        }
+    }
+    EXPECT_EQ(n, 1000);
+    EXPECT_EQ(big.RecordCount(), 1000);
+
+    // A result closed part way leaves the connection ready for the next statement.
+    big.Open();
+    big.Next();
+    big.Close();
+    pid.Open();
+    EXPECT_EQ(pid.FieldByName("P").AsInteger(), backend);
+}
+
+// An error that the server meets part way through a result comes as the engine's error, and the
+// connection stays usable.
+TEST(PostgresConnectionTest, AnErrorPartWayThroughTheRowsIsAnEngineError) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT 10 / (3 - g) AS V FROM generate_series(1, 5) AS g");
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+        }
+        FAIL() << "expected an error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("division by zero"), std::string::npos) << e.Message();
+    }
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT 1 AS V");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 }
 
 TEST(PostgresConnectionTest, AMissingServerIsAnError) {
