@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -390,15 +391,29 @@ struct Prepared {
     throw EDatabaseError(std::move(message));
 }
 
+// Reads up to the end of a pipeline (its sync) and leaves pipeline mode.
+void EndPipeline(PGconn* conn) noexcept {
+    while (PGresult* res = PQgetResult(conn)) {
+        const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (sync) {
+            break;
+        }
+    }
+    PQexitPipelineMode(conn);
+}
+
 // The rows of a statement read one at a time as the server sends them (libpq's single-row mode):
 // only the current row is in memory while the walk keeps up with the server. The connection can run
 // nothing else until the rows are all read, so before its next statement it has the rest read into
-// memory (Drain) and the walk goes on from there; a count asked before the end does the same. A
-// result closed part way has the rest of its rows read and dropped.
+// memory (Drain), each row kept as its bytes alone, and the walk goes on from there; a count asked
+// before the end does the same. A result closed part way has the rest of its rows read and dropped.
 class PgRows final : public DriverResult {
   public:
-    // The statement has been sent in single-row mode; while the rows come, *active points here.
-    PgRows(PGconn* conn, PgRows** active) : conn_(conn), active_(active), streaming_(true) {
+    // The statement has been sent in single-row mode (as the last of a pipeline, which ends with its
+    // rows, when pipelined); while the rows come, *active points here.
+    PgRows(PGconn* conn, PgRows** active, bool pipelined)
+        : conn_(conn), active_(active), streaming_(true), pipelined_(pipelined) {
         ResultPtr first(PQgetResult(conn_));
         const ExecStatusType status = first == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(first.get());
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -410,9 +425,10 @@ class PgRows final : public DriverResult {
         for (int i = 0; i < n; ++i) {
             names_.emplace_back(PQfname(first.get(), i));
             oids_.push_back(PQftype(first.get(), i));
+            formats_.push_back(PQfformat(first.get(), i));
         }
         if (status == PGRES_SINGLE_TUPLE) {
-            rows_.push_back(std::move(first));
+            current_ = std::move(first);
             *active_ = this;
         } else {
             Finish();
@@ -427,7 +443,7 @@ class PgRows final : public DriverResult {
     // Reads the rows still to come into memory: the connection is then free for other statements.
     void Drain() {
         while (streaming_) {
-            Pull();
+            Pull(true);
         }
     }
 
@@ -441,62 +457,109 @@ class PgRows final : public DriverResult {
     // Counted as the rows are read: every row read so far, the rest read first if need be.
     [[nodiscard]] std::int64_t RowCount() override {
         Drain();
-        return passed_ + static_cast<std::int64_t>(rows_.size());
+        return passed_ + (current_ != nullptr ? 1 : 0) + static_cast<std::int64_t>(ahead_.size());
     }
-    [[nodiscard]] bool Eof() const override { return rows_.empty(); }
+    [[nodiscard]] bool Eof() const override { return current_ == nullptr && ahead_.empty(); }
     void Next() override {
-        if (rows_.empty()) {
+        if (current_ != nullptr) {
+            current_.reset();
+        } else if (!ahead_.empty()) {
+            ahead_.pop_front();
+        } else {
             return;
         }
-        rows_.pop_front();
         ++passed_;
-        if (rows_.empty() && streaming_) {
-            Pull();
+        if (ahead_.empty() && streaming_) {
+            Pull(false);
         }
     }
     [[nodiscard]] rtl::Variant Value(int column) override {
-        if (IsNull(column)) {
+        const Cell cell = At(column);
+        if (cell.null) {
             return rtl::Null();
         }
-        const Oid type = oids_.at(static_cast<std::size_t>(column));
-        const PGresult* row = Row();
-        const char* data = PQgetvalue(row, 0, column);
-        const int length = PQgetlength(row, 0, column);
-        return PQfformat(row, column) == 1 ? BinaryValue(type, data, length) : TextValue(type, data, length);
+        const Oid type = oids_[static_cast<std::size_t>(column)];
+        return formats_[static_cast<std::size_t>(column)] == 1 ? BinaryValue(type, cell.data, cell.length)
+                                                               : TextValue(type, cell.data, cell.length);
     }
-    [[nodiscard]] bool IsNull(int column) override { return PQgetisnull(Row(), 0, column) != 0; }
+    [[nodiscard]] bool IsNull(int column) override { return At(column).null; }
     void SaveToStream(int column, rtl::TStream& stream) override {
-        if (IsNull(column)) {
+        const Cell cell = At(column);
+        if (cell.null) {
             return;
         }
-        const Oid type = oids_.at(static_cast<std::size_t>(column));
+        const Oid type = oids_[static_cast<std::size_t>(column)];
         if (type == kBpchar) {
             stream.WriteString(Value(column).AsString());
             return;
         }
-        const PGresult* row = Row();
-        if (type != kBytea || PQfformat(row, column) == 1) {
+        if (type != kBytea || formats_[static_cast<std::size_t>(column)] == 1) {
             // Text as it came, and bytea in binary form: the bytes themselves, copied once.
-            stream.WriteBuffer(PQgetvalue(row, 0, column), PQgetlength(row, 0, column));
+            stream.WriteBuffer(cell.data, cell.length);
             return;
         }
         stream.WriteString(Value(column).AsString());
     }
 
   private:
-    [[nodiscard]] const PGresult* Row() const {
-        if (rows_.empty()) {
+    // A row read ahead of the walk: its values end to end, where each one starts, which are null.
+    struct KeptRow {
+        std::string bytes;
+        std::vector<std::size_t> starts;  // one more than the columns: the last is the end
+        std::vector<bool> nulls;
+    };
+    struct Cell {
+        const char* data = nullptr;
+        int length = 0;
+        bool null = true;
+    };
+
+    [[nodiscard]] Cell At(int column) const {
+        if (column < 0 || static_cast<std::size_t>(column) >= names_.size()) {
+            throw EDatabaseError("Field index out of range: " + std::to_string(column));
+        }
+        if (current_ != nullptr) {
+            return {PQgetvalue(current_.get(), 0, column), PQgetlength(current_.get(), 0, column),
+                    PQgetisnull(current_.get(), 0, column) != 0};
+        }
+        if (ahead_.empty()) {
             throw EDatabaseError("The query has no current row");
         }
-        return rows_.front().get();
+        const KeptRow& row = ahead_.front();
+        const auto i = static_cast<std::size_t>(column);
+        return {row.bytes.data() + row.starts[i], static_cast<int>(row.starts[i + 1] - row.starts[i]),
+                row.nulls[i]};
     }
 
-    // The statement's next row, or its end.
-    void Pull() {
+    [[nodiscard]] KeptRow Keep(const PGresult* res) const {
+        KeptRow row;
+        const int n = static_cast<int>(names_.size());
+        std::size_t size = 0;
+        for (int i = 0; i < n; ++i) {
+            size += static_cast<std::size_t>(PQgetlength(res, 0, i));
+        }
+        row.bytes.reserve(size);
+        row.starts.reserve(static_cast<std::size_t>(n) + 1);
+        row.nulls.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            row.starts.push_back(row.bytes.size());
+            row.nulls.push_back(PQgetisnull(res, 0, i) != 0);
+            row.bytes.append(PQgetvalue(res, 0, i), static_cast<std::size_t>(PQgetlength(res, 0, i)));
+        }
+        row.starts.push_back(row.bytes.size());
+        return row;
+    }
+
+    // The statement's next row (the current one, unless reading ahead), or its end.
+    void Pull(bool ahead) {
         ResultPtr res(PQgetResult(conn_));
         const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
         if (status == PGRES_SINGLE_TUPLE) {
-            rows_.push_back(std::move(res));
+            if (ahead || current_ != nullptr || !ahead_.empty()) {
+                ahead_.push_back(Keep(res.get()));
+            } else {
+                current_ = std::move(res);
+            }
             return;
         }
         Finish();
@@ -517,16 +580,22 @@ class PgRows final : public DriverResult {
         while (PGresult* rest = PQgetResult(conn_)) {
             PQclear(rest);
         }
+        if (pipelined_) {
+            EndPipeline(conn_);
+        }
     }
 
     PGconn* conn_;
     PgRows** active_;
-    std::deque<ResultPtr> rows_;  // the current row first, then rows read ahead of the walk
-    std::int64_t passed_ = 0;     // rows the walk has moved past
-    bool streaming_;              // rows (or the statement's end) may still come from the connection
+    ResultPtr current_;          // the current row as it came from the connection, if it did so
+    std::deque<KeptRow> ahead_;  // the rows read ahead of the walk (the current one first without current_)
+    std::int64_t passed_ = 0;    // rows the walk has moved past
+    bool streaming_;             // rows (or the statement's end) may still come from the connection
+    bool pipelined_;
     bool returnsRows_ = true;
     std::vector<std::string> names_;
     std::vector<Oid> oids_;
+    std::vector<int> formats_;
 };
 
 class PgConnection final : public DriverConnection {
@@ -570,13 +639,26 @@ class PgConnection final : public DriverConnection {
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override {
         Settle();
         const Bound b = Bind(sql, values);
-        const Prepared& p = *b.statement;
-        if (PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
-                                b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat) == 0) {
+        const bool pipelined = !deferred_.empty();
+        if (pipelined) {
+            SendDeferred();
+            if (Send(b) == 0 || PQpipelineSync(conn_.get()) == 0) {
+                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+                EndPipeline(conn_.get());
+                throw EDatabaseError(message);
+            }
+            if (ResultPtr failure = CollectDeferred(); failure != nullptr) {
+                while (PGresult* rest = PQgetResult(conn_.get())) {
+                    PQclear(rest);
+                }
+                EndPipeline(conn_.get());
+                Fail(conn_.get(), failure.get());
+            }
+        } else if (Send(b) == 0) {
             Fail(conn_.get(), nullptr);
         }
         PQsetSingleRowMode(conn_.get());
-        auto rows = std::make_unique<PgRows>(conn_.get(), &streaming_);
+        auto rows = std::make_unique<PgRows>(conn_.get(), &streaming_, pipelined);
         if (!rows->ReturnsRows()) {
             throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
         }
@@ -593,20 +675,45 @@ class PgConnection final : public DriverConnection {
         return tuples == nullptr || *tuples == '\0' ? 0 : rtl::StrToInt64(tuples);
     }
 
+    // A transaction's start goes with the next statement, in its round trip: it answers nothing,
+    // and its failure is that statement's failure.
     void BeginTransaction(TTransactionKind kind) override {
         if (kind == TTransactionKind::tkWrite) {
-            Simple("BEGIN");
+            deferred_.emplace_back("BEGIN");
         } else {
             // One snapshot for the whole run: rows changed or added by others after its first
             // statement stay out of it, and its reads never wait for a writer.
-            Simple(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
-                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
+            deferred_.emplace_back(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
         }
     }
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
     void LockKey(std::string_view key) override {
-        Simple(("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")").c_str());
+        // Taken now (with a transaction start still to send, in its round trip): from here on
+        // another connection that locks the key waits.
+        deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")");
+        Flush();
+    }
+
+    // Runs the deferred statements now, in one round trip.
+    void Flush() {
+        Settle();
+        if (deferred_.empty()) {
+            return;
+        }
+        SendDeferred();
+        if (PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            deferred_.clear();
+            EndPipeline(conn_.get());
+            throw EDatabaseError(message);
+        }
+        ResultPtr failure = CollectDeferred();
+        EndPipeline(conn_.get());
+        if (failure != nullptr) {
+            Fail(conn_.get(), failure.get());
+        }
     }
 
   private:
@@ -630,7 +737,69 @@ class PgConnection final : public DriverConnection {
 
     void Simple(const char* sql) {
         Settle();
-        Check(PQexec(conn_.get(), sql));
+        if (deferred_.empty()) {
+            Check(PQexec(conn_.get(), sql));
+            return;
+        }
+        Exchange(
+            [&] { return PQsendQueryParams(conn_.get(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0); });
+    }
+
+    // Sends the deferred statements, then the one that send puts on the wire, in one pipeline (one
+    // round trip); answers that one's result. A deferred statement's failure is the failure.
+    ResultPtr Exchange(const std::function<int()>& send) {
+        SendDeferred();
+        if (send() == 0 || PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            EndPipeline(conn_.get());
+            throw EDatabaseError(message);
+        }
+        ResultPtr failure = CollectDeferred();
+        ResultPtr main = LastResult();
+        EndPipeline(conn_.get());
+        if (failure != nullptr) {
+            Fail(conn_.get(), failure.get());
+        }
+        return Check(main.release());
+    }
+
+    // Enters pipeline mode and sends the deferred statements.
+    void SendDeferred() {
+        if (PQenterPipelineMode(conn_.get()) == 0) {
+            Fail(conn_.get(), nullptr);
+        }
+        for (const std::string& sql : deferred_) {
+            if (PQsendQueryParams(conn_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
+                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+                deferred_.clear();
+                EndPipeline(conn_.get());
+                throw EDatabaseError(message);
+            }
+        }
+    }
+
+    // The outcome of the pipeline's statement whose results come next: its last result. (libpq
+    // may hand a pipeline's first statement over row by row when the one before it was read so.)
+    ResultPtr LastResult() {
+        ResultPtr last;
+        while (PGresult* res = PQgetResult(conn_.get())) {
+            last.reset(res);
+        }
+        return last;
+    }
+
+    // Reads the answers of the deferred statements sent; answers the first failure among them.
+    ResultPtr CollectDeferred() {
+        ResultPtr failure;
+        for (std::size_t i = 0; i < deferred_.size(); ++i) {
+            ResultPtr res = LastResult();
+            const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+            if (failure == nullptr && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                failure = std::move(res);
+            }
+        }
+        deferred_.clear();
+        return failure;
     }
 
     // Frees the connection of a statement whose rows are still coming, for the next statement.
@@ -698,8 +867,18 @@ class PgConnection final : public DriverConnection {
         Settle();
         const Bound b = Bind(sql, values);
         const Prepared& p = *b.statement;
-        return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
-                                    b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat));
+        if (deferred_.empty()) {
+            return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                        b.pointers.data(), b.lengths.data(), b.formats.data(),
+                                        p.resultFormat));
+        }
+        return Exchange([&] { return Send(b); });
+    }
+
+    int Send(const Bound& b) {
+        const Prepared& p = *b.statement;
+        return PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                   b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat);
     }
 
     // A plan prepared before the tables changed may no longer fit them ("cached plan must not
@@ -720,7 +899,8 @@ class PgConnection final : public DriverConnection {
     ConnectionPtr conn_;
     bool readOnly_;
     BinaryReading reading_;
-    PgRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
+    PgRows* streaming_ = nullptr;        // the result whose rows are still coming, if any
+    std::vector<std::string> deferred_;  // statements that go with the next one
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };

@@ -9,8 +9,10 @@
 // template arrives as its bytes rather than as hex text; any other keeps text. Rows are read as the
 // server sends them (single-row mode), so a walk holds its current row rather than the whole result;
 // before another statement runs on the connection, or when a count is asked before the last row, the
-// rows still to come are read into memory first. A session opened omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
-// EDatabaseError with the server's message. One thread at a time per connection.
+// rows still to come are read into memory first, each row as its bytes alone. A transaction's start
+// goes to the server with the transaction's first statement, in one round trip (libpq's pipeline
+// mode). A session opened omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE
+// READ. Raises EDatabaseError with the server's message. One thread at a time per connection.
 #pragma once
 
 #include <memory>

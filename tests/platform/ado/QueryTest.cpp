@@ -267,6 +267,29 @@ TEST_P(QueryTest, TransactionsCommitAndRollBack) {
     EXPECT_EQ(query_->FieldByName("Name").AsString(), "kept");
 }
 
+// Transactions that run no statement, that only lock, and whose first statement fails, all end as
+// asked and leave the connection ready.
+TEST_P(QueryTest, TransactionsWithoutStatementsOrWithAFailingFirstOneEndCleanly) {
+    connection_->BeginTrans();
+    connection_->CommitTrans();
+    connection_->BeginTrans(TTransactionKind::tkSnapshot);
+    connection_->RollbackTrans();
+    connection_->BeginTrans();
+    connection_->LockKey("only a lock");
+    connection_->CommitTrans();
+    connection_->BeginTrans();
+    EXPECT_THROW(Open("SELECT * FROM NoSuchTable"), EDatabaseError);
+    connection_->RollbackTrans();
+    connection_->BeginTrans();
+    EXPECT_THROW(Exec("UPDATE NoSuchTable SET X=1"), EDatabaseError);
+    connection_->RollbackTrans();
+    EXPECT_FALSE(connection_->InTransaction());
+    InsertNames({"after"});
+    Open("SELECT * FROM T");
+    ASSERT_EQ(query_->RecordCount(), 1);
+    EXPECT_EQ(query_->FieldByName("Name").AsString(), "after");
+}
+
 TEST_P(QueryTest, EngineErrorsCarryTheEnginesMessage) {
     try {
         Exec("UPDATE T SET NoSuchColumn=:V WHERE Id=1", {{"V", "x"}});
