@@ -15,6 +15,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "transfer/FileNames.h"
+#include "transfer/FolderRun.h"
 #include "transfer/ItemColumns.h"
 
 namespace vuzazuz {
@@ -157,7 +158,6 @@ bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
         LastExportError = "there is no folder with id " + std::to_string(folderId);
         return false;
     }
-    bool result = true;
     std::vector<std::string> names;
     std::vector<std::int32_t> ids;
     if (RunSQLSelectReports(folderId)) {
@@ -177,29 +177,17 @@ bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
         ProgressPosition = 0;
         InitializeProgressData(ProgressTotal);
     }
-    TfrmRuzoruzIvovizev* const window = ProgressWindow();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (OnProgress) {
-            OnProgress(ProgressPosition, ProgressTotal);
-        }
-        ++ProgressPosition;
-        if (window != nullptr) {
-            window->UpdateLabel();
-        }
-        result = ExportReport(ids[i], folderId, names[i]);
-        if (!result && LastExportError.rfind("report ", 0) != 0) {
+    TFolderRun run(OnProgress, ProgressWindow(), ProgressPosition, ProgressTotal,
+                   TProgressCounting::DoneBefore);
+    return run.Run(names.size(), [&](std::size_t i) {
+        const bool exported = ExportReport(ids[i], folderId, names[i]);
+        if (!exported && LastExportError.rfind("report ", 0) != 0) {
             // The run's error names the report it ended at, whatever the reason.
             LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
                               "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
         }
-        if (window != nullptr) {
-            window->UpdateProgress();
-        }
-        if (!result || (window != nullptr && !window->Running)) {
-            break;
-        }
-    }
-    return result;
+        return exported;
+    });
 }
 
 namespace {
@@ -244,10 +232,11 @@ bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
             }
             ProgressPosition = 0;
             InitializeProgressData(ProgressTotal);
-            TfrmRuzoruzIvovizev* const window = ProgressWindow();
+            const TFolderRun run(OnProgress, ProgressWindow(), ProgressPosition, ProgressTotal,
+                                 TProgressCounting::DoneBefore);
             bool result = false;
             for (const std::string& id : *FolderList) {
-                if (window != nullptr && !window->Running) {
+                if (run.Stopped()) {
                     result = false;
                 } else {
                     result =

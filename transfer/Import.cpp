@@ -12,6 +12,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
 #include "transfer/FileNames.h"
+#include "transfer/FolderRun.h"
 
 namespace vuzazuz {
 
@@ -134,9 +135,8 @@ bool TVuzazuz::ImportFolder(const std::string& directory) {
         return false;
     }
     const rtl::DirectorySearch search = rtl::SearchDirectory(rtl::ExpandFileName(directory), ".vav");
-    bool result = search.anyEntry;
     if (search.files.empty()) {
-        return result;
+        return search.anyEntry;
     }
     ProgressTotal = static_cast<std::int32_t>(search.files.size());
     // The window closes on every path; an error of closing it reaches the caller unless the run
@@ -145,24 +145,11 @@ bool TVuzazuz::ImportFolder(const std::string& directory) {
         [&] {
             InitializeProgressForm();
             InitializeProgressData(ProgressTotal);
-            TfrmRuzoruzIvovizev* const window = ProgressWindow();
-            for (std::size_t i = 0; i < search.files.size(); ++i) {
-                ProgressPosition = static_cast<std::int32_t>(i) + 1;
-                if (OnProgress) {
-                    OnProgress(ProgressPosition, ProgressTotal);
-                }
-                if (window != nullptr) {
-                    window->UpdateLabel();
-                }
-                result = ImportReport(directory + rtl::PathDelim + search.files[i], -1);
-                if (window != nullptr) {
-                    window->UpdateProgress();
-                }
-                if (!result || (window != nullptr && !window->Running)) {
-                    break;
-                }
-            }
-            return result;
+            TFolderRun run(OnProgress, ProgressWindow(), ProgressPosition, ProgressTotal,
+                           TProgressCounting::Current);
+            return run.Run(search.files.size(), [&](std::size_t i) {
+                return ImportReport(directory + rtl::PathDelim + search.files[i], -1);
+            });
         },
         [this] { FinishProgressForm(); });
 }
