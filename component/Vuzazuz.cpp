@@ -1,7 +1,7 @@
 #include "component/Vuzazuz.h"
 
-#include "component/DefaultKey.h"
 #include "component/RuzoruzIvovizev.h"
+#include "datafile/DefaultKey.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
 #include "package/MainIcon.h"

@@ -42,6 +42,7 @@ class TMemo;
 namespace vuzazuz {
 
 class TDataFile;
+class TExchangeRecord;
 class TZavaItemInfo;
 class TfrmRuzoruzIvovizev;
 class TfrmExchangeFileEditor;
@@ -271,6 +272,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
     // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
     void CheckNameSettings() const;
+    // After Initialize: the exchange record of PasswordPatern and the item columns in force.
+    [[nodiscard]] TExchangeRecord ExchangeRecord();
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };

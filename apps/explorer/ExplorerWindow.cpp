@@ -20,8 +20,8 @@
 #include <QTreeWidget>
 #include <map>
 
-#include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
+#include "datafile/DefaultKey.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
