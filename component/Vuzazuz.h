@@ -57,6 +57,9 @@ using TOnBeforeExportReport =
     std::function<void(std::int32_t ItemId, std::int32_t FolderId, std::string ItemName)>;
 using TOnAfterImportReport = std::function<void(std::int32_t ItemId, TFileName ImportedFileName)>;
 using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName ExportedFileName)>;
+// A remark on an operation that went on regardless (a folder found more than once, say): for a
+// front end's verbose output.
+using TOnNotice = std::function<void(std::string Text)>;
 
 // What a folder export takes in: the folder alone, or the folder with every folder below it.
 enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
@@ -240,6 +243,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     TOnAfterExportReport OnAfterExportReport;
     TOnBeforeImportReport OnBeforeImportReport;
     TOnAfterImportReport OnAfterImportReport;
+    TOnNotice OnNotice;
     bool AutoNames = false;
     std::string PasswordPatern;
     std::string ExportDirectory;
@@ -277,6 +281,12 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };
+    // The folder FolderName under ParentId, made when there is none, in FolderId; false when it
+    // could not be made. Serialised with every other import's look-up of that name under that parent
+    // (for the transaction in progress); of folders that share the name already, the lowest id is
+    // taken and OnNotice says so.
+    [[nodiscard]] bool FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
+                                          std::int32_t& FolderId);
     // Whether the progress operations work on the window: as the open run settled it, or, outside
     // a run, as ShowProgress says.
     [[nodiscard]] bool ProgressWindowInUse() const;

@@ -1,4 +1,6 @@
 // The statements on the folder table (RBFOLDER unless the explorer names another).
+#include <algorithm>
+
 #include "component/Vuzazuz.h"
 #include "database/QueryDiscipline.h"
 #include "platform/ado/ADOQuery.h"
@@ -99,6 +101,34 @@ bool TVuzazuz::RunSQLInsertFolder(std::string_view FolderName, std::int32_t Pare
     SetString(q, "FOLDERNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
     return q.ExecSQL() == 1;
+}
+
+bool TVuzazuz::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
+                                  std::int32_t& FolderId) {
+    LockName(Query(), "folder", ParentId, FolderName);
+    if (!RunSQLSelectFolder(FolderName, ParentId)) {
+        ado::TADOQuery& q = Query();
+        if (q.RecordCount() > 1) {
+            // Two runs that once made the same folder at the same moment: the first one made stays
+            // the folder of the name, and no import of that path fails for the other.
+            std::int32_t lowest = VarToInt(q.FieldByName(FolderIdColumn).Value());
+            for (q.Next(); !q.Eof(); q.Next()) {
+                lowest = std::min(lowest, VarToInt(q.FieldByName(FolderIdColumn).Value()));
+            }
+            if (OnNotice) {
+                OnNotice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
+                         "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
+                         std::to_string(lowest));
+            }
+            FolderId = lowest;
+            return true;
+        }
+        if (!RunSQLInsertFolder(FolderName, ParentId) || !RunSQLSelectFolder(FolderName, ParentId)) {
+            return false;
+        }
+    }
+    FolderId = VarToInt(Query().FieldByName(FolderIdColumn).Value());
+    return true;
 }
 
 bool TVuzazuz::RunSQLDeleteAllFolders() {

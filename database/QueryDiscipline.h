@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/SqlText.h"
 
@@ -26,6 +27,21 @@ inline void Replace(ado::TADOQuery& query, std::string sql) {
     query.Close();
     query.SQL().Clear();
     query.SQL().Add(std::move(sql));
+}
+
+// Serialises, until the transaction on the query's connection ends, the work of every connection
+// on the name under one parent (kind tells folders from items): what a look-up found stays so
+// until an insert that depends on it is done.
+inline void LockName(ado::TADOQuery& query, std::string_view kind, std::int32_t parentId,
+                     std::string_view name) {
+    if (ado::TADOConnection* connection = query.Connection()) {
+        std::string key(kind);
+        key += '\x1f';
+        key += std::to_string(parentId);
+        key += '\x1f';
+        key += name;
+        connection->LockKey(key);
+    }
 }
 
 inline void SetInteger(ado::TADOQuery& query, std::string_view name, std::int32_t value) {

@@ -444,7 +444,9 @@ int TDataFile::WritePayload(std::string_view section, std::string_view ident, st
     PutName(raw + df::kIdentOffset, ident);
     rtl::EncodeFixed32(raw + df::kDataSizeOffset, static_cast<std::uint32_t>(payload.size()));
     EncryptBuf(raw, static_cast<std::int64_t>(df::kHeaderSize));
-    std::memcpy(raw + df::kHeaderSize, payload.data(), payload.size());
+    if (!payload.empty()) {  // an empty payload may have no buffer at all
+        std::memcpy(raw + df::kHeaderSize, payload.data(), payload.size());
+    }
     EncryptBuf(raw + df::kHeaderSize, static_cast<std::int64_t>(payload.size()));
     const std::int64_t written = FileStream->Write(record.data(), static_cast<std::int64_t>(record.size()));
     if (written != static_cast<std::int64_t>(record.size())) {

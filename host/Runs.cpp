@@ -23,7 +23,8 @@ class Watch {
           beforeExport_(c.OnBeforeExportReport),
           afterExport_(c.OnAfterExportReport),
           beforeImport_(c.OnBeforeImportReport),
-          afterImport_(c.OnAfterImportReport) {
+          afterImport_(c.OnAfterImportReport),
+          notice_(c.OnNotice) {
         c.OnProgress = [this, observer](std::int32_t position, std::int32_t total) {
             if (progress_) {
                 progress_(position, total);
@@ -62,6 +63,14 @@ class Watch {
                 observer.report("read " + fileName + " as item " + std::to_string(itemId));
             }
         };
+        c.OnNotice = [this, observer](const std::string& text) {
+            if (notice_) {
+                notice_(text);
+            }
+            if (observer.report) {
+                observer.report(text);
+            }
+        };
     }
 
     ~Watch() {
@@ -70,6 +79,7 @@ class Watch {
         c_.OnAfterExportReport = std::move(afterExport_);
         c_.OnBeforeImportReport = std::move(beforeImport_);
         c_.OnAfterImportReport = std::move(afterImport_);
+        c_.OnNotice = std::move(notice_);
     }
     Watch(const Watch&) = delete;
     Watch& operator=(const Watch&) = delete;
@@ -111,6 +121,7 @@ class Watch {
     TOnAfterExportReport afterExport_;
     TOnBeforeImportReport beforeImport_;
     TOnAfterImportReport afterImport_;
+    TOnNotice notice_;
     std::int32_t done_ = 0;
     std::string current_;
 };

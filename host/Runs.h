@@ -43,7 +43,7 @@ struct RunOutcome {
 
 struct RunObserver {
     std::function<void(std::int32_t done, std::int32_t total)> progress;
-    // "wrote PATH" / "read PATH as item ID", one per report.
+    // "wrote PATH" / "read PATH as item ID", one per report, and the component's notices.
     std::function<void(const std::string& line)> report;
     // For runs of the host's own making (a list of files): asked before each report whether the
     // user has asked to stop. Folder runs take Stop from the progress window.

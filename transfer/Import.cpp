@@ -4,6 +4,7 @@
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
+#include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
@@ -43,37 +44,38 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     std::string name = fileName;
     NormalizeFileName(name);
 
-    std::int32_t newItemId = 0;
-    {
-        TDataFile container(fileName, TDataFileAccess::ReadOnly);
-        container.Password = PasswordPatern;
-        // The whole record is read before anything happens: a file that is empty, cut short or of
-        // another kind must never stand in for a good report.
-        TZavaItemInfo info;
-        if (!ReadSmallExchangeData(&container, &info)) {
-            Incomplete(fileName, container.GetSectionCount() == 0
-                                     ? "it holds no report record (it is empty or cut short)"
-                                     : "its report record has no item name (the section SmallReportData "
-                                       "is missing or incomplete)");
-        }
-        CheckDate(fileName, ItemModifiedColumn, info.Modified);
-        CheckDate(fileName, ItemDeletedColumn, info.Deleted);
-        if (!ReadBigExchangeData(&container, &info) ||
-            !container.ValueExists(kTemplateSection, ItemTemplateColumn)) {
-            Incomplete(fileName,
-                       "its report record has no template (the section BigReportData is missing "
-                       "or incomplete)");
-        }
-        // Export never writes an empty template; one would replace a report with nothing.
-        if (info.Template.empty()) {
-            Incomplete(fileName, "its template is empty");
-        }
+    TDataFile container(fileName, TDataFileAccess::ReadOnly);
+    container.Password = PasswordPatern;
+    // The whole record is read before anything happens: a file that is empty, cut short or of
+    // another kind must never stand in for a good report.
+    TZavaItemInfo info;
+    if (!ReadSmallExchangeData(&container, &info)) {
+        Incomplete(fileName, container.GetSectionCount() == 0
+                                 ? "it holds no report record (it is empty or cut short)"
+                                 : "its report record has no item name (the section SmallReportData "
+                                   "is missing or incomplete)");
+    }
+    CheckDate(fileName, ItemModifiedColumn, info.Modified);
+    CheckDate(fileName, ItemDeletedColumn, info.Deleted);
+    if (!ReadBigExchangeData(&container, &info) ||
+        !container.ValueExists(kTemplateSection, ItemTemplateColumn)) {
+        Incomplete(fileName,
+                   "its report record has no template (the section BigReportData is missing "
+                   "or incomplete)");
+    }
+    // Export never writes an empty template; one would replace a report with nothing.
+    if (info.Template.empty()) {
+        Incomplete(fileName, "its template is empty");
+    }
 
-        // Everything the import changes, the folders it creates included, stays only if it all succeeds.
-        ado::TOwnTransaction transaction(query.Connection());
+    // Everything the import changes, the folders it creates included, stays only if it all succeeds;
+    // a transaction that another connection kept busy runs again from here.
+    std::int32_t newItemId = 0;
+    const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
+        std::string reportName = name;
         bool ok = true;
         if (AutoNames) {
-            ok = DecodeName(name);
+            ok = DecodeName(reportName);
         } else {
             TargetFolderId = folderId == -1 ? 0 : folderId;
         }
@@ -83,15 +85,17 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
         if (OnBeforeImportReport) {
             OnBeforeImportReport(TargetFolderId, fileName);
         }
-        info.ItemName = rtl::LeftChars(name, kItemNameLength);
+        info.ItemName = rtl::LeftChars(reportName, kItemNameLength);
         info.FolderId = TargetFolderId;
+        // One report of a name per folder, however many imports replace it at once.
+        statement::LockName(query, "item", info.FolderId, info.ItemName);
         if (!RunSQLInsertReport(info, true) || !RunSQLSelectReport(info.FolderId, info.ItemName)) {
             return false;
         }
         newItemId = query.FieldByName(ItemIdColumn).Value().AsInteger();
         std::string data;
         if (Explorer().TemplateFormat == rb::TppFormatType::ftASCII) {
-            data = std::move(info.Template);
+            data = info.Template;  // kept for another run of the transaction
         } else {
             rtl::TStringList lines;
             lines.SetText(info.Template);
@@ -104,6 +108,10 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
             return false;
         }
         transaction.Commit();
+        return true;
+    });
+    if (!stored) {
+        return false;
     }
     if (OnAfterImportReport) {
         OnAfterImportReport(newItemId, fileName);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "component/Vuzazuz.h"
+#include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -58,21 +59,20 @@ bool TVuzazuz::DecodeName(std::string& name) {
         return true;
     }
     TargetFolderId = 0;
+    // The folders' look-ups hold their locks until the end of a transaction (the caller's, an
+    // import's, or this one); the folders made before a piece that fails stay.
+    ado::TOwnTransaction transaction(Query().Connection());
     for (std::size_t i = 0; i < decoded.folders.size(); ++i) {
         // On a failure the name is left as what was not yet consumed.
         DecodedFolderName = decoded.folders[i];
         name = decoded.After(i, FolderDelimiter);
-        if (DecodedFolderName.empty()) {
+        if (DecodedFolderName.empty() ||
+            !FindOrInsertFolder(DecodedFolderName, TargetFolderId, TargetFolderId)) {
+            transaction.Commit();
             return false;
         }
-        if (!RunSQLSelectFolder(DecodedFolderName, TargetFolderId)) {
-            if (!RunSQLInsertFolder(DecodedFolderName, TargetFolderId) ||
-                !RunSQLSelectFolder(DecodedFolderName, TargetFolderId)) {
-                return false;
-            }
-        }
-        TargetFolderId = VarToInt(Query().FieldByName(FolderIdColumn).Value());
     }
+    transaction.Commit();
     name = decoded.reportName;
     return true;
 }

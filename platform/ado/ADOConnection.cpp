@@ -1,6 +1,9 @@
 #include "platform/ado/ADOConnection.h"
 
 #include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/Driver.h"
@@ -91,6 +94,22 @@ void TADOConnection::RollbackTrans() {
     }
     inTransaction_ = false;
     Driver().Rollback();
+}
+
+void TADOConnection::LockKey(std::string_view key) {
+    if (!inTransaction_) {
+        throw EDatabaseError("A key can only be locked for a transaction, and none is in progress");
+    }
+    Driver().LockKey(key);
+}
+
+void PauseBeforeRetry(int attempt) {
+    // Apart in time, two connections that keep meeting at the same lock stop meeting.
+    static thread_local std::minstd_rand random(
+        static_cast<std::minstd_rand::result_type>(std::random_device{}()));
+    const int base = 10 * std::clamp(attempt, 1, 10);
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(base + std::uniform_int_distribution<int>(0, base)(random)));
 }
 
 int TADOConnection::Execute(std::string_view sql) {

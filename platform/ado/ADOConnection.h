@@ -64,6 +64,14 @@ class VUZAZUZ_API TADOConnection {
     void CommitTrans();
     void RollbackTrans();
     [[nodiscard]] bool InTransaction() const { return inTransaction_; }
+    // Serialises work on one thing (a folder's name under its parent, say) that no key of the
+    // tables guards: takes the lock of key, and holds it until the transaction in progress ends;
+    // another connection that locks the same key waits until then. Keys are any text; keys that
+    // differ may share a lock now and then, which only makes one wait. PostgreSQL: an advisory
+    // transaction lock. SQLite: nothing more to do, a transaction that writes holding the one write
+    // lock of the whole file (its reads and writes serialised as a whole). Raises EDatabaseError
+    // outside a transaction, where a lock would end as soon as it was taken.
+    void LockKey(std::string_view key);
 
     // Runs one statement without parameters (schema work); answers the rows it changed.
     int Execute(std::string_view sql);
@@ -114,5 +122,33 @@ class VUZAZUZ_API TOwnTransaction {
   private:
     std::optional<TTransactionGuard> guard_;
 };
+
+// How often RunOwnTransaction runs work in all when the engine keeps answering busy.
+inline constexpr int kBusyAttempts = 5;
+
+// A short wait, growing with the attempt and a little random, before a transaction runs again.
+VUZAZUZ_API void PauseBeforeRetry(int attempt);
+
+// Runs work(transaction) in a TOwnTransaction of the connection's (work commits it). When the
+// engine answers busy (EDatabaseBusy) and the transaction was begun here, it is rolled back and work
+// runs again from its start, after a short pause, up to kBusyAttempts times in all; the last busy
+// error reaches the caller. Work must be able to run again: nothing it did in the database stays,
+// but what it did outside (events it raised) happens again. Inside a caller's transaction a busy
+// error goes straight to the caller, whose transaction it is to run again.
+template <typename Work>
+auto RunOwnTransaction(TADOConnection* connection, Work&& work) {
+    for (int attempt = 1;; ++attempt) {
+        const bool own = connection != nullptr && !connection->InTransaction();
+        try {
+            TOwnTransaction transaction(connection);
+            return work(transaction);
+        } catch (const EDatabaseBusy&) {
+            if (!own || attempt >= kBusyAttempts) {
+                throw;
+            }
+        }
+        PauseBeforeRetry(attempt);
+    }
+}
 
 }  // namespace ado

@@ -62,6 +62,14 @@ class VUZAZUZ_API EDatabaseError : public rtl::Exception {
     using rtl::Exception::Exception;
 };
 
+// The engine could not get a lock that another connection holds (not within its wait), or another
+// writer overtook the transaction's snapshot: the transaction, run again from its start, may well
+// succeed (RunOwnTransaction does that).
+class VUZAZUZ_API EDatabaseBusy : public EDatabaseError {
+  public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TDataSet;
 
 // One column of a data set's current row.

@@ -53,6 +53,8 @@ class DriverConnection {
     virtual void BeginTransaction(TTransactionKind kind) = 0;
     virtual void Commit() = 0;
     virtual void Rollback() = 0;
+    // Holds the key's lock until the transaction in progress ends (see TADOConnection::LockKey).
+    virtual void LockKey(std::string_view key) = 0;
 };
 
 // Chooses the driver by the connection string (ParseConnectionString); an engine's failure to

@@ -90,6 +90,7 @@ const RunKind kRuns[] = {
 // without one; no window is made in the middle of it.
 TEST_P(ProgressRunMisuseTest, ShowProgressSwitchedOnHalfWayMakesNoWindow) {
     for (const RunKind& kind : kRuns) {
+        component_->OnProgress = nullptr;  // the last round's handler refers to that round's locals
         component_->ShowProgress = false;
         ASSERT_TRUE(Prepare(kind.name)) << kind.name;
         int events = 0;
@@ -111,6 +112,7 @@ TEST_P(ProgressRunMisuseTest, ShowProgressSwitchedOnHalfWayLeavesAnEarlierWindow
     window.ProgressBar1->SetPosition(1);
     window.lblCurrent->Caption = "earlier";
     for (const RunKind& kind : kRuns) {
+        component_->OnProgress = nullptr;  // the last round's handler refers to that round's locals
         component_->ShowProgress = false;
         ASSERT_TRUE(Prepare(kind.name)) << kind.name;
         bool shownDuringTheRun = false;

@@ -17,9 +17,17 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+    // Close-on-exec: a program started at the same time from another thread must not inherit
+    // this one's pipes (its end of file would wait for both).
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
+    // Made before the fork: between fork and exec the child only calls what is safe there.
+    std::vector<char*> args;
+    for (const auto& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(inPipe[0], 0);
@@ -36,11 +44,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
                 setenv(kv.substr(0, eq).c_str(), kv.substr(eq + 1).c_str(), 1);
             }
         }
-        std::vector<char*> args;
-        for (const auto& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
         execv(args[0], args.data());
         _exit(127);
     }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A throwaway PostgreSQL cluster for the tests: start | stop | url  [DIR] [PORT]
 #
-# The cluster lives in DIR (default ./pg-test), listens on 127.0.0.1:PORT only (default 54329) and
+# The cluster lives in DIR (default ./pg-test), listens on 127.0.0.1:PORT only (default 15429) and
 # has a test role with a password (scram-sha-256 over TCP), so that a wrong password really fails.
 # PostgreSQL refuses to run as root; as root the server runs as the unprivileged user `postgres`
 # (created when missing) through runuser. `url` prints the connection URL of the test database.
@@ -9,7 +9,7 @@ set -eu
 
 cmd=${1:-}
 dir=${2:-$(pwd)/pg-test}
-port=${3:-${VUZAZUZ_TEST_PG_PORT:-54329}}
+port=${3:-${VUZAZUZ_TEST_PG_PORT:-15429}}
 role=vuzazuz
 password=vuzazuz-test
 database=vuzazuz_test

@@ -86,6 +86,24 @@ TEST_P(ImportTest, RebuildsTheFolderPathAndReplacesTheOldItem) {
     EXPECT_EQ(TemplateOf(monthly, "Summary"), "object Other: TppReport\r\nend\r\n");
 }
 
+// Folders that two imports once made at the same moment: the lowest id is the folder of that name,
+// the import goes on, and a notice says so.
+TEST_P(ImportTest, OfFoldersThatShareANameTheLowestIdIsTaken) {
+    Exec("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Big', 0)");
+    Exec("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (4, 'Big', 0)");
+    SyncIds();
+    std::vector<std::string> notices;
+    component_->OnNotice = [&](const std::string& text) { notices.push_back(text); };
+    ASSERT_TRUE(component_->ImportReport(Write("Big#Sub#One"), -1));
+    ASSERT_TRUE(component_->ImportReport(Write("Big#Sub#Two"), -1));
+    const auto sub = FolderId("Sub", 4);
+    ASSERT_GT(sub, 0);
+    EXPECT_EQ(TemplateOf(sub, "One"), kTemplate);
+    EXPECT_EQ(TemplateOf(sub, "Two"), kTemplate);
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), 3);
+    EXPECT_EQ(notices, std::vector<std::string>(2, "2 folders \"Big\" in folder 0; using the lowest id, 4"));
+}
+
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
     component_->AutoNames = false;
     ASSERT_TRUE(component_->ImportReport(Write("A#B"), -1));

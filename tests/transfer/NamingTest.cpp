@@ -128,10 +128,15 @@ TEST_P(NamingTest, DecodeNameWithOtherDelimitersAndDuplicates) {
     EXPECT_EQ(name, "A#B");
     EXPECT_EQ(component_->TargetFolderId, 0);
     component_->FolderDelimiter = "#";
-    AddFolder("Twice", 0);
+    // Two folders of one name: the lower id is the one, and no third is made.
+    const std::int32_t first = AddFolder("Twice", 0);
     AddFolder("Twice", 0);
     name = "Twice#R";
-    EXPECT_FALSE(component_->DecodeName(name));
+    EXPECT_TRUE(component_->DecodeName(name));
+    EXPECT_EQ(name, "R");
+    EXPECT_EQ(component_->TargetFolderId, first);
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name = 'Twice'").FieldByName("C").AsInteger(),
+              2);
 }
 
 TEST_P(NamingTest, ParentLinksThatLoopAreAnErrorNotAHang) {

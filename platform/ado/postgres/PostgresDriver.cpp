@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <unordered_map>
@@ -308,11 +309,30 @@ class PgConnection final : public DriverConnection {
     }
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
+    void LockKey(std::string_view key) override {
+        Simple(("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")").c_str());
+    }
 
   private:
+    // The key as the 64-bit number of an advisory lock: FNV-1a, the same in every program.
+    static std::int64_t LockNumber(std::string_view key) {
+        std::uint64_t hash = 14695981039346656037ULL;
+        for (const char c : key) {
+            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+        }
+        return static_cast<std::int64_t>(hash);
+    }
+
     [[noreturn]] void Fail(const PGresult* res) const {
         const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        throw EDatabaseError(OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get())));
+        std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get()));
+        // Serialization failure, deadlock, lock not available: the transaction may run again.
+        const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        const std::string_view code = state != nullptr ? state : "";
+        if (code == "40001" || code == "40P01" || code == "55P03") {
+            throw EDatabaseBusy(std::move(message));
+        }
+        throw EDatabaseError(std::move(message));
     }
 
     ResultPtr Check(PGresult* raw) const {

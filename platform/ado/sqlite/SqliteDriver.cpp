@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <optional>
+#include <random>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -219,6 +222,7 @@ OpenPlan PlanOpen(const std::string& path, TOpenMode mode) {
 }
 
 class SqliteConnection;
+class StreamedResult;
 
 // A statement on loan from the connection's cache; goes back there, reset, when released.
 class Lease {
@@ -245,12 +249,23 @@ class SqliteConnection final : public DriverConnection {
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
     // A writer takes the write lock at once; a snapshot's reads start it and hold up no writer.
     void BeginTransaction(TTransactionKind kind) override {
+        if (kind == TTransactionKind::tkWrite) {
+            LetGoOfReadSnapshots();
+        }
         Run(kind == TTransactionKind::tkWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     }
     void Commit() override { Run("COMMIT"); }
     void Rollback() override { Run("ROLLBACK"); }
+    // A transaction that writes holds the write lock of the whole file: nothing more to lock.
+    void LockKey(std::string_view) override {}
 
-    [[noreturn]] void Fail() const { throw EDatabaseError(sqlite3_errmsg(db_.get())); }
+    [[noreturn]] void Fail() const {
+        const int code = sqlite3_extended_errcode(db_.get()) & 0xff;
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            throw EDatabaseBusy(sqlite3_errmsg(db_.get()));
+        }
+        throw EDatabaseError(sqlite3_errmsg(db_.get()));
+    }
     void Check(int rc) const {
         if (rc != SQLITE_OK) {
             Fail();
@@ -276,12 +291,22 @@ class SqliteConnection final : public DriverConnection {
         return lease;
     }
 
+    void Attach(StreamedResult* result) { streamed_.push_back(result); }
+    void Detach(StreamedResult* result) noexcept { std::erase(streamed_, result); }
+
   private:
     void Run(const char* sql) const { Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
     // The declared type of a table's column; ftUnknown when either is not known.
     [[nodiscard]] TFieldType DeclaredType(const std::string& table, const std::string& column) const;
+    // Results walked part way give up their snapshots, so that a write starts from the latest one.
+    void LetGoOfReadSnapshots();
+    // Waits a millisecond or two and answers true while the deadline of this wait has not passed.
+    static int OnBusy(void* self, int count);
 
     DatabasePtr db_;
+    std::vector<StreamedResult*> streamed_;
+    std::chrono::steady_clock::time_point busySince_;
+    std::minstd_rand random_{std::random_device{}()};
     std::unordered_multimap<std::string, StatementPtr> idle_;
     std::vector<std::string> order_;  // texts in the order they entered the cache
 };
@@ -304,7 +329,7 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
         Fail();
     }
     sqlite3_extended_result_codes(db_.get(), 1);
-    Check(sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs));
+    Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");
     if (plan.queryOnly) {
@@ -328,6 +353,21 @@ TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::s
         return TFieldType::ftUnknown;
     }
     return TypeFromDeclaration(declared);
+}
+
+int SqliteConnection::OnBusy(void* self, int count) {
+    auto& connection = *static_cast<SqliteConnection*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        connection.busySince_ = now;
+    } else if (now - connection.busySince_ >= std::chrono::milliseconds(kBusyTimeoutMs)) {
+        return 0;
+    }
+    // SQLite's own waits grow to a tenth of a second, and a writer that starts its next transaction
+    // at once keeps the lock nearly all the time: a waiter that looks so seldom never finds it free.
+    std::this_thread::sleep_for(
+        std::chrono::microseconds(500 + std::uniform_int_distribution<int>(0, 1500)(connection.random_)));
+    return 1;
 }
 
 Lease SqliteConnection::Take(const std::string& sql) {
@@ -429,6 +469,7 @@ class StreamedResult final : public DriverResult {
   public:
     StreamedResult(SqliteConnection& connection, Lease main, std::int64_t count)
         : connection_(connection), main_(std::move(main)), count_(count) {
+        connection_.Attach(this);
         sqlite3_stmt* stmt = main_.get();
         const int n = sqlite3_column_count(stmt);
         for (int i = 0; i < n; ++i) {
@@ -442,7 +483,18 @@ class StreamedResult final : public DriverResult {
         }
     }
 
+    ~StreamedResult() override { connection_.Detach(this); }
+    StreamedResult(const StreamedResult&) = delete;
+    StreamedResult& operator=(const StreamedResult&) = delete;
+
     void SetEof(bool eof) { eof_ = eof; }
+    // Ends the statement's read snapshot; Resume runs it again to this row when it is read further.
+    void LetGo() {
+        if (!eof_ && !released_) {
+            sqlite3_reset(main_.get());
+            released_ = true;
+        }
+    }
     [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
     [[nodiscard]] const std::string& ColumnName(int column) const override {
         return names_.at(Index(column));
@@ -450,14 +502,24 @@ class StreamedResult final : public DriverResult {
     [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
     [[nodiscard]] std::int64_t RowCount() override { return count_; }
     [[nodiscard]] bool Eof() const override { return eof_; }
-    void Next() override { eof_ = !connection_.Step(main_.get()); }
+    void Next() override {
+        ++row_;
+        if (released_) {
+            Resume();
+        } else {
+            eof_ = !connection_.Step(main_.get());
+        }
+    }
     [[nodiscard]] rtl::Variant Value(int column) override {
+        Resume();
         return ColumnValue(main_.get(), column, types_.at(Index(column)));
     }
     [[nodiscard]] bool IsNull(int column) override {
+        Resume();
         return sqlite3_column_type(main_.get(), column) == SQLITE_NULL;
     }
     void SaveToStream(int column, rtl::TStream& stream) override {
+        Resume();
         sqlite3_stmt* stmt = main_.get();
         // Copied straight from the engine's buffer into the stream: one copy of the blob, not two.
         const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
@@ -475,11 +537,24 @@ class StreamedResult final : public DriverResult {
 
   private:
     [[nodiscard]] std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
+    // After LetGo: the statement from its start again, stepped to the current row.
+    void Resume() {
+        if (!released_) {
+            return;
+        }
+        released_ = false;
+        eof_ = false;
+        for (std::int64_t i = 0; i <= row_ && !eof_; ++i) {
+            eof_ = !connection_.Step(main_.get());
+        }
+    }
 
     SqliteConnection& connection_;
     Lease main_;
     std::int64_t count_;
+    std::int64_t row_ = 0;  // the current row's index
     bool eof_ = false;
+    bool released_ = false;
     std::vector<std::string> names_;
     std::vector<TFieldType> types_;
 };
@@ -509,6 +584,12 @@ class BufferedResult final : public DriverResult {
     [[nodiscard]] static std::size_t At(int column) { return static_cast<std::size_t>(column); }
 };
 
+void SqliteConnection::LetGoOfReadSnapshots() {
+    for (StreamedResult* result : streamed_) {
+        result->LetGo();
+    }
+}
+
 std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
                                                      std::span<const BoundValue> values) {
     Lease main = TakeBound(sql, values);
@@ -516,6 +597,9 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
     }
     if (sqlite3_stmt_readonly(main.get()) == 0) {
+        if (sqlite3_get_autocommit(db_.get()) != 0) {
+            LetGoOfReadSnapshots();
+        }
         auto buffered = std::make_unique<BufferedResult>();
         while (Step(main.get())) {
             const int n = sqlite3_column_count(main.get());
@@ -564,6 +648,9 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
 
 std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {
     Lease lease = TakeBound(sql, values);
+    if (sqlite3_stmt_readonly(lease.get()) == 0 && sqlite3_get_autocommit(db_.get()) != 0) {
+        LetGoOfReadSnapshots();  // a write of its own, as BeginTransaction's
+    }
     const sqlite3_int64 before = sqlite3_total_changes64(db_.get());
     while (Step(lease.get())) {
     }

@@ -7,7 +7,16 @@
 // compared with) is written as ISO text, "2024-05-17 13:45:10[.250]", as other programs write
 // them, and such columns read back ISO text and day counts alike; text of a column declared
 // CHAR(n) reads back without its padding. Prepared statements are kept per statement text and
-// reused. Raises EDatabaseError with SQLite's message. One thread at a time per connection.
+// reused. Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
+// locked. One thread at a time per connection.
+//
+// Two writers queue: a statement that meets another connection's lock tries again every millisecond
+// or two (often enough to find the lock free between the other's transactions) for up to
+// kBusyTimeoutMs. A result walked only part way holds a read snapshot, and SQLite cannot write from
+// a snapshot that another connection has moved past; so when its connection begins a write
+// transaction, such a result lets go of it, and if it is read further its statement runs again to
+// the row it was on (the rows from there on are then as of that moment; RecordCount stays as it was
+// counted).
 #pragma once
 
 #include <memory>
@@ -18,7 +27,7 @@
 namespace ado::sqlite {
 
 // How long a statement waits for another connection's lock before it fails as busy.
-inline constexpr int kBusyTimeoutMs = 5000;
+inline constexpr int kBusyTimeoutMs = 30000;
 
 [[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode);
 

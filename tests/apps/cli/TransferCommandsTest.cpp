@@ -92,6 +92,27 @@ TEST_F(TransferCommandsTest, ImportIntoAFolderKeepsTheFileName) {
     EXPECT_NE(r.out.find("A#B"), std::string::npos) << r.out;
 }
 
+// A folder path that two imports once made twice still imports; -v says which folder it took.
+TEST_F(TransferCommandsTest, VerboseImportNamesTheFolderTakenOfTwins) {
+    const std::string db = "sqlite:" + dir.File("x.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
+    {
+        ado::TADOConnection c(db);
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (5, 'Big', 0), (3, 'Big', 0)");
+    }
+    ASSERT_EQ(RunVuzazuz({"pack", dir.File("Big#R.vav"), "--name", "R", "--template", "-"},
+                         "object R: TppReport\r\nend\r\n")
+                  .status,
+              0);
+    auto r = RunVuzazuz({"import", "--db", db, "-v", dir.File("Big#R.vav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("2 folders \"Big\" in folder 0; using the lowest id, 3\n"), std::string::npos)
+        << r.out;
+    r = RunVuzazuz({"import", "--db", db, dir.File("Big#R.vav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find("folders"), std::string::npos) << r.out;
+}
+
 TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
     const std::string db = "sqlite:" + dir.File("x.db");
     Populate(db, {"#One"});

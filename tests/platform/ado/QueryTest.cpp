@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
@@ -252,6 +255,28 @@ TEST_P(QueryTest, OpenRefusesAStatementWithoutRows) {
     EXPECT_FALSE(query_->Active());
 }
 
+// A key locked for a transaction holds another connection that locks it until the transaction
+// ends (on SQLite the write lock of the file does so already), and no key is locked outside one.
+TEST_P(QueryTest, ALockedKeyHoldsAnotherConnectionUntilTheTransactionEnds) {
+    EXPECT_THROW(connection_->LockKey("folder 0 Big"), EDatabaseError);
+    TADOConnection other(db_->Url());
+    other.Open();
+    connection_->BeginTrans();
+    connection_->LockKey("folder 0 Big");
+    std::atomic<bool> locked{false};
+    std::thread waiter([&] {
+        other.BeginTrans();
+        other.LockKey("folder 0 Big");
+        locked = true;
+        other.CommitTrans();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(locked);
+    connection_->CommitTrans();
+    waiter.join();
+    EXPECT_TRUE(locked);
+}
+
 TEST_P(QueryTest, FixedWidthTextComesBackWithoutItsPadding) {
     connection_->Execute("CREATE TABLE P (Id integer, C char(8), V varchar(8))");
     Exec("INSERT INTO P (Id, C, V) VALUES (1, :C, :V)", {{"C", "ab"}, {"V", "cd  "}});
@@ -400,6 +425,88 @@ TEST(SqliteConnectionTest, ASecondProcessWritesWhileThisOneReads) {
     reader.Close();
     reader.Open();
     EXPECT_EQ(reader.RecordCount(), 3);
+}
+
+// A walk left part way on a connection lets that connection write after another one did: SQLite
+// cannot write from the walk's old snapshot, so the walk lets go of it and carries on from its row.
+TEST(SqliteConnectionTest, AWalkPartWayDoesNotKeepItsConnectionFromWriting) {
+    vuzazuz::testing::TempDir dir;
+    const std::string url = "sqlite:" + dir.File("shared.db");
+    TADOConnection connection(url);
+    connection.Execute("CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT)");
+    connection.Execute("INSERT INTO T (Name) VALUES ('a'), ('b'), ('c')");
+    TADOQuery reader(&connection);
+    reader.SQL().Add("SELECT Name FROM T ORDER BY Id");
+    reader.Open();
+    ASSERT_EQ(reader.Fields(0).AsString(), "a");
+    TADOConnection other(url);
+    other.Execute("INSERT INTO T (Name) VALUES ('other')");
+
+    connection.BeginTrans();
+    EXPECT_EQ(connection.Execute("INSERT INTO T (Name) VALUES ('own')"), 1);
+    connection.CommitTrans();
+    EXPECT_EQ(connection.Execute("UPDATE T SET Name = 'a' WHERE Name = 'a'"), 1);
+    EXPECT_EQ(reader.Fields(0).AsString(), "a");
+    reader.Next();
+    EXPECT_EQ(reader.Fields(0).AsString(), "b");
+    reader.Next();
+    EXPECT_EQ(reader.Fields(0).AsString(), "c");
+    TADOQuery count(&other);
+    count.SQL().Add("SELECT COUNT(*) FROM T");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 5);
+}
+
+// Two transactions that lock two rows in opposite orders: the server ends one as a deadlock, and
+// RunOwnTransaction runs that one again, so both complete.
+TEST(PostgresConnectionTest, ATransactionEndedAsADeadlockRunsAgain) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection setup(db.Url());
+    setup.Execute("CREATE TABLE T (Id integer PRIMARY KEY, Num integer)");
+    setup.Execute("INSERT INTO T VALUES (1, 0), (2, 0)");
+    std::atomic<int> firstUpdates{0};
+    std::atomic<int> attempts{0};
+    const auto run = [&](int first, int second) {
+        TADOConnection connection(db.Url());
+        return RunOwnTransaction(&connection, [&](TOwnTransaction& transaction) {
+            const bool firstAttempt = ++attempts <= 2;
+            connection.Execute("UPDATE T SET Num = Num + 1 WHERE Id = " + std::to_string(first));
+            if (firstAttempt) {
+                // Both hold their first row before either asks for its second.
+                ++firstUpdates;
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (firstUpdates < 2 && std::chrono::steady_clock::now() < deadline) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            connection.Execute("UPDATE T SET Num = Num + 1 WHERE Id = " + std::to_string(second));
+            transaction.Commit();
+            return true;
+        });
+    };
+    bool done[2] = {false, false};
+    std::string errors[2];
+    const auto side = [&](int k) {
+        try {
+            done[k] = run(k + 1, 2 - k);
+        } catch (const std::exception& e) {
+            errors[k] = e.what();
+        }
+    };
+    std::thread one(side, 0);
+    std::thread two(side, 1);
+    one.join();
+    two.join();
+    EXPECT_TRUE(done[0]) << errors[0];
+    EXPECT_TRUE(done[1]) << errors[1];
+    EXPECT_EQ(attempts, 3);
+    TADOQuery q(&setup);
+    q.SQL().Add("SELECT SUM(Num) FROM T");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 4);
 }
 
 // The file's journal mode as its header records it: "wal" or the rollback journal.
