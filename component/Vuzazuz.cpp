@@ -157,11 +157,4 @@ void TVuzazuz::CheckNameSettings() const {
     }
 }
 
-std::int32_t TVuzazuz::VarToInt(const rtl::Variant& value) const {
-    if (value == rtl::Null()) {
-        return 0;
-    }
-    return value.AsInteger();
-}
-
 }  // namespace vuzazuz

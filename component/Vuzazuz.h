@@ -10,9 +10,12 @@
 // User-interface thread only; not re-entrant: all operations share the query, the column names,
 // TargetFolderId and the progress fields.
 //
-// The methods are defined by topic: component/ (settings, lifetime, progress window), datafile/
-// (exchange records), database/ (statements, blobs, template forms), transfer/ (naming, export,
-// import), editors/ (editor windows).
+// The methods delegate to classes that know nothing of the component and take the settings they
+// need as values: TExchangeRecord (datafile/) for the exchange records, TExplorerStatements and the
+// template forms (database/) for the statements, blobs and forms, TFolderRun (transfer/) for the
+// progress of folder runs. They are defined in component/ (settings, lifetime, progress window,
+// ExchangeMethods.cpp, DatabaseMethods.cpp), and in transfer/ (naming, export, import) and editors/
+// (editor windows).
 #pragma once
 
 #include <cstdint>
@@ -43,6 +46,7 @@ namespace vuzazuz {
 
 class TDataFile;
 class TExchangeRecord;
+class TExplorerStatements;
 class TZavaItemInfo;
 class TfrmRuzoruzIvovizev;
 class TfrmExchangeFileEditor;
@@ -147,7 +151,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // True when the bytes at the stream's position are the signature; the position is left as it was.
     [[nodiscard]] bool IsValidASCIISignature(rtl::TStream& Stream);
     [[nodiscard]] bool IsValidBinarySignature(rtl::TStream& Stream);
-    // The template's text form, whichever form the stream holds (defined in database/TemplateForms.cpp).
+    // The template's text form, whichever form the stream holds.
     [[nodiscard]] std::string SetASCIIFormat(rtl::TStream& Stream);
     // Leaves Stream holding the binary form: a binary stream stays as it is (at position 0); for the
     // text form, Stream is handed back as a new memory stream holding the binary form at position 0,
@@ -278,6 +282,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void CheckNameSettings() const;
     // After Initialize: the exchange record of PasswordPatern and the item columns in force.
     [[nodiscard]] TExchangeRecord ExchangeRecord();
+    // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand.
+    [[nodiscard]] TExplorerStatements Statements() const;
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };
