@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ if(VUZAZUZ_SHARED)
     add_library(vuzazuz_qt_shared SHARED $<TARGET_OBJECTS:vuzazuz_qt>)
     target_link_libraries(vuzazuz_qt_shared PUBLIC vuzazuz_shared Qt6::Widgets)
     target_link_options(vuzazuz_qt_shared PRIVATE LINKER:--no-undefined)
-    set_target_properties(vuzazuz_qt_shared PROPERTIES OUTPUT_NAME vuzazuz-qt EXPORT_NAME qt AUTOMOC OFF
+    set_target_properties(vuzazuz_qt_shared PROPERTIES OUTPUT_NAME vuzazuz-qt EXPORT_NAME qt
       VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
     set(vuzazuz_qt_installed vuzazuz_qt_shared)
   endif()

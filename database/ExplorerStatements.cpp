@@ -10,48 +10,13 @@
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz {
 
 namespace {
 
 using namespace statement;
-
-// The first `limit` characters. Names are bytes; where they form valid UTF-8 (the system code page
-// here), a character is a whole sequence, so a cut never leaves half a character behind.
-std::string FirstCharacters(std::string_view name, std::size_t limit) {
-    std::size_t pos = 0;
-    std::size_t count = 0;
-    bool utf8 = true;
-    std::vector<std::size_t> starts;
-    while (pos < name.size()) {
-        const auto lead = static_cast<unsigned char>(name[pos]);
-        const std::size_t length = lead < 0x80           ? 1
-                                   : (lead >> 5) == 0x6  ? 2
-                                   : (lead >> 4) == 0xE  ? 3
-                                   : (lead >> 3) == 0x1E ? 4
-                                                         : 0;
-        if (length == 0 || pos + length > name.size()) {
-            utf8 = false;
-            break;
-        }
-        for (std::size_t i = 1; i < length; ++i) {
-            if ((static_cast<unsigned char>(name[pos + i]) & 0xC0) != 0x80) {
-                utf8 = false;
-            }
-        }
-        if (!utf8) {
-            break;
-        }
-        starts.push_back(pos);
-        pos += length;
-        ++count;
-    }
-    if (!utf8) {
-        return std::string(name.substr(0, limit));
-    }
-    return count <= limit ? std::string(name) : std::string(name.substr(0, starts[limit]));
-}
 
 // The date-time as the general float format writes it (15 significant digits), read back.
 double Normalized(rtl::TDateTime value) {
@@ -182,7 +147,7 @@ bool TExplorerStatements::InsertReport(const TZavaItemInfo& ItemInfo, bool Repla
                " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
                ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
     SetInteger(q, "FOLDERID", ItemInfo.FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemInfo.ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemInfo.ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", ItemInfo.ItemSize);
     SetInteger(q, "ITEMTYPE", ItemInfo.ItemType);
     SetFloat(q, "MODIFIED", Normalized(ItemInfo.Modified));
@@ -205,7 +170,7 @@ bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view I
                               ItemTemplateColumn() + ") " +
                               " VALUES             (:FOLDERID, :ITEMNAME, :ITEMSIZE, 1        , :TEMPLATE) ");
     SetInteger(q, "FOLDERID", FolderId);
-    SetString(q, "ITEMNAME", FirstCharacters(ItemName, kMaxItemName));
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", static_cast<std::int32_t>(Template.size()));
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;

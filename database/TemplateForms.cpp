@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/rtl/ObjectStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 namespace vuzazuz {
 

@@ -7,9 +7,9 @@
 #include "datafile/DefaultKey.h"
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/Extended.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/Extended.h"
 #include "platform/vcl/Graphics.h"
 
 namespace vuzazuz {
@@ -334,12 +334,11 @@ double TDataFile::ReadDouble(std::string_view section, std::string_view ident, d
 }
 
 long double TDataFile::ReadExtended(std::string_view section, std::string_view ident, long double fallback) {
-    rtl::Extended80 e{};
-    if (ReadData(section, ident, e.data(), static_cast<std::int64_t>(e.size())) !=
-        static_cast<int>(e.size())) {
+    char b[rtl::objstream::kExtendedBytes];
+    if (ReadData(section, ident, b, sizeof b) != static_cast<int>(sizeof b)) {
         return fallback;
     }
-    return rtl::ExtendedToLongDouble(e);
+    return rtl::objstream::ExtendedToLongDouble(rtl::objstream::LoadExtended(b));
 }
 
 rtl::TDateTime TDataFile::ReadDateTime(std::string_view section, std::string_view ident,
@@ -484,8 +483,9 @@ void TDataFile::WriteDouble(std::string_view section, std::string_view ident, do
 }
 
 void TDataFile::WriteExtended(std::string_view section, std::string_view ident, long double value) {
-    const rtl::Extended80 e = rtl::LongDoubleToExtended(value);
-    WritePayload(section, ident, std::string_view(reinterpret_cast<const char*>(e.data()), e.size()));
+    char b[rtl::objstream::kExtendedBytes];
+    rtl::objstream::StoreExtended(rtl::objstream::ExtendedFromLongDouble(value), b);
+    WritePayload(section, ident, std::string_view(b, sizeof b));
 }
 
 void TDataFile::WriteDateTime(std::string_view section, std::string_view ident, rtl::TDateTime value) {

@@ -2,7 +2,6 @@
 
 #include "editors/EditorLayout.h"
 
-#include <ctime>
 #include <utility>
 
 #include "component/Vuzazuz.h"
@@ -20,50 +19,13 @@ namespace {
 constexpr const char* kUpdateFailed = "Update failed....";
 constexpr const char* kSavedTo = "Echange data saved to: ";
 
-// The locale's date format with a four-digit year: a two-digit year would read 1899 back as 1999.
+// The locale's date with a four-digit year, and its time with seconds, so that a value reads back.
 std::string DateFormat() {
-    std::string format;
-    const std::string& locale = rtl::FormatSettings.ShortDateFormat;
-    for (std::size_t i = 0; i < locale.size(); ++i) {
-        if (locale[i] == '%' && i + 1 < locale.size()) {
-            const char conversion = locale[++i];
-            if (conversion == 'y') {
-                format += "%Y";
-            } else if (conversion == 'D') {
-                format += "%m/%d/%Y";
-            } else {
-                format += '%';
-                format += conversion;
-            }
-            continue;
-        }
-        format += locale[i];
-    }
-    return format;
+    return rtl::FullYearDateFormat(rtl::FormatSettings.ShortDateFormat);
 }
 
-// The locale's time format when it shows seconds; otherwise the 24-hour form with them.
 std::string TimeFormat() {
-    const std::string& locale = rtl::FormatSettings.LongTimeFormat;
-    for (const char* withSeconds : {"%S", "%T", "%r"}) {
-        if (locale.find(withSeconds) != std::string::npos) {
-            return locale;
-        }
-    }
-    return "%H:%M:%S";
-}
-
-std::string Format(const std::string& format, const std::tm& t) {
-    char buffer[256];
-    const std::size_t n = std::strftime(buffer, sizeof buffer, format.c_str(), &t);
-    return std::string(buffer, n);
-}
-
-const char* SkipBlanks(const char* p) {
-    while (*p == ' ') {
-        ++p;
-    }
-    return p;
+    return rtl::TimeFormatWithSeconds(rtl::FormatSettings.LongTimeFormat);
 }
 
 vcl::TLabel* MakeLabel(vcl::TForm* form, vcl::TPanel* panel, const char* name, const char* caption, int top) {
@@ -90,35 +52,19 @@ vcl::TEdit* MakeEdit(vcl::TForm* form, vcl::TPanel* panel, const char* name, int
 }  // namespace
 
 std::string DateTimeToEditText(rtl::TDateTime value) {
-    const std::tm t = rtl::DateTimeToTm(value);
-    const std::string date = Format(DateFormat(), t);
-    if (t.tm_hour == 0 && t.tm_min == 0 && t.tm_sec == 0) {
-        return date;
+    const rtl::DateTimeParts p = rtl::DecodeDateTime(value);
+    if (p.hour == 0 && p.minute == 0 && p.second == 0) {
+        return rtl::FormatDateTime(DateFormat(), value);
     }
-    return date + " " + Format(TimeFormat(), t);
+    return rtl::FormatDateTime(DateFormat() + " " + TimeFormat(), value);
 }
 
 rtl::TDateTime EditTextToDateTime(std::string_view text) {
-    const std::string s = rtl::Trim(text);
-    const rtl::EConvertError invalid("'" + std::string(text) + "' is not a valid date and time");
-    std::tm t{};
-    const char* rest = ::strptime(s.c_str(), DateFormat().c_str(), &t);
-    if (rest == nullptr) {
-        throw invalid;
+    rtl::TDateTime value = 0;
+    if (!rtl::TryParseDateTime(text, DateFormat(), TimeFormat(), value)) {
+        throw rtl::EConvertError("'" + std::string(text) + "' is not a valid date and time");
     }
-    rest = SkipBlanks(rest);
-    if (*rest != '\0') {
-        rest = ::strptime(rest, TimeFormat().c_str(), &t);
-        if (rest == nullptr || *SkipBlanks(rest) != '\0') {
-            throw invalid;
-        }
-    }
-    try {
-        return rtl::EncodeDateTime(
-            {t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, 0});
-    } catch (const rtl::EConvertError&) {
-        throw invalid;
-    }
+    return value;
 }
 
 TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz& component)

@@ -31,8 +31,8 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/Extended.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/Extended.h"
 #include "platform/vcl/Graphics.h"
 
 namespace {
@@ -551,11 +551,10 @@ class Harness {
                 return;
             }
             case Op::WriteExtended: {
-                const std::string raw = in.Fixed(sizeof(rtl::Extended80));
-                rtl::Extended80 bytes{};
-                std::memcpy(bytes.data(), raw.data(), bytes.size());
-                if (Applied(op, promised,
-                            [&] { f.WriteExtended(section, ident, rtl::ExtendedToLongDouble(bytes)); })) {
+                const std::string raw = in.Fixed(rtl::objstream::kExtendedBytes);
+                const long double value =
+                    rtl::objstream::ExtendedToLongDouble(rtl::objstream::LoadExtended(raw.data()));
+                if (Applied(op, promised, [&] { f.WriteExtended(section, ident, value); })) {
                     Verify([&] {
                         CheckWritten(section, ident);
                         Expect(Payload(section, ident) == raw,

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     rtl::TStringStream input{std::string_view(reinterpret_cast<const char*>(data), size)};

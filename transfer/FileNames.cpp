@@ -1,6 +1,7 @@
 #include "transfer/FileNames.h"
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz {
 

@@ -12,6 +12,7 @@
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 #include "transfer/FileNames.h"
 #include "transfer/FolderRun.h"
 

@@ -11,9 +11,9 @@
 #include "apps/cli/TerminalText.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStream.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 namespace vuzazuz::cli {
 

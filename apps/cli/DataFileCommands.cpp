@@ -50,15 +50,12 @@ double ParseDateTime(const std::string& text) {
         }
         return days;
     }
-    rtl::DateTimeParts p;
-    char sep = 0;
-    const int n = std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d", &p.year, &p.month, &p.day, &sep,
-                              &p.hour, &p.minute, &p.second);
-    if (n != 3 && n < 6) {
+    const std::optional<double> iso = rtl::ISOToDateTime(text);
+    if (!iso) {
         throw rtl::EConvertError("'" + text +
                                  "' is not a date-time (give days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS)");
     }
-    return rtl::EncodeDateTime(p);
+    return *iso;
 }
 
 struct ShowOptions {

@@ -5,6 +5,7 @@
 
 #include "apps/cli/TerminalText.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 
 namespace vuzazuz::cli {
 
@@ -57,8 +58,7 @@ std::string JsonString(std::string_view bytes) {
             if (IsControlCharacter(c)) {
                 AppendCodeEscape(out, c);
             } else {
-                out += static_cast<char>(0xC0 | (c >> 6));
-                out += static_cast<char>(0x80 | (c & 0x3F));
+                rtl::EncodeUtf8(c, out);
             }
         } else if (c == 0xC2 && i + 1 < bytes.size() &&
                    IsControlCharacter(static_cast<unsigned char>(bytes[i + 1]))) {

@@ -11,10 +11,7 @@
 
 namespace ado {
 
-// "YYYY-MM-DD[( |T)HH:MM[:SS[.fraction]]][zone]" as a date-time (days since 30 December 1899), to
-// the millisecond; a zone suffix is ignored. Empty for anything else.
-[[nodiscard]] std::optional<double> ParseTimestamp(std::string_view text);
-// "YYYY-MM-DD HH:MM:SS.mmm".
+// "YYYY-MM-DD HH:MM:SS.mmm"; rtl::ISOToDateTime reads it (and the other ISO forms) back.
 [[nodiscard]] std::string FormatTimestamp(double dateTime);
 // The shortest text that reads back as the same double.
 [[nodiscard]] std::string FormatDouble(double value);

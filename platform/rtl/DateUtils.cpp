@@ -16,35 +16,17 @@ namespace {
 constexpr double kUnixEpochDays = 25569.0;
 constexpr double kMsPerDay = 86400000.0;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+
+// Days since 1970-01-01 of a proleptic Gregorian date; the date must be valid.
+std::int64_t DaysFromCivil(const year_month_day& date) {
+    return sys_days(date).time_since_epoch().count();
 }
 
-void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
-    z += 719468;
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const auto doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-}
-
-bool IsLeap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int DaysInMonth(int y, int m) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
+year_month_day CivilFromDays(std::int64_t daysSinceUnixEpoch) {
+    return year_month_day(sys_days(days(daysSinceUnixEpoch)));
 }
 
 std::tm ToTm(const DateTimeParts& p) {
@@ -70,17 +52,49 @@ const char* Strptime(const char* text, const std::string& format, std::tm& t) {
     return ::strptime(text, format.c_str(), &t);
 }
 
+// Reads exactly `width` digits at pos; answers false when they are not all digits.
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t width, int& value) {
+    if (pos + width > text.size()) {
+        return false;
+    }
+    value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const char c = text[pos + i];
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        value = value * 10 + (c - '0');
+    }
+    pos += width;
+    return true;
+}
+
+bool Expect(std::string_view text, std::size_t& pos, char c) {
+    if (pos < text.size() && text[pos] == c) {
+        ++pos;
+        return true;
+    }
+    return false;
+}
+
+const char* SkipSpaces(const char* p) {
+    while (*p == ' ') {
+        ++p;
+    }
+    return p;
+}
+
 }  // namespace
 
 TDateTime EncodeDateTime(const DateTimeParts& p) {
-    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 ||
-        p.day > DaysInMonth(p.year, p.month) || p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 ||
-        p.second < 0 || p.second > 59 || p.millisecond < 0 || p.millisecond > 999) {
+    const year_month_day date{std::chrono::year(p.year), std::chrono::month(static_cast<unsigned>(p.month)),
+                              std::chrono::day(static_cast<unsigned>(p.day))};
+    if (p.year < 1 || p.year > 9999 || p.month < 1 || p.month > 12 || p.day < 1 || p.day > 31 || !date.ok() ||
+        p.hour < 0 || p.hour > 23 || p.minute < 0 || p.minute > 59 || p.second < 0 || p.second > 59 ||
+        p.millisecond < 0 || p.millisecond > 999) {
         throw EConvertError("Invalid argument to date encode");
     }
-    const double days = static_cast<double>(DaysFromCivil(p.year, static_cast<unsigned>(p.month),
-                                                          static_cast<unsigned>(p.day))) +
-                        kUnixEpochDays;
+    const double days = static_cast<double>(DaysFromCivil(date)) + kUnixEpochDays;
     const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) / kMsPerDay;
     // Before the epoch the whole days count down while the time of day still counts up.
     return days < 0 ? days - time : days + time;
@@ -93,8 +107,11 @@ DateTimeParts DecodeDateTime(TDateTime value) {
         ms -= static_cast<std::int64_t>(kMsPerDay);
         whole += value < 0 ? -1 : 1;
     }
+    const year_month_day date = CivilFromDays(static_cast<std::int64_t>(whole - kUnixEpochDays));
     DateTimeParts p;
-    CivilFromDays(static_cast<std::int64_t>(whole - kUnixEpochDays), p.year, p.month, p.day);
+    p.year = static_cast<int>(date.year());
+    p.month = static_cast<int>(static_cast<unsigned>(date.month()));
+    p.day = static_cast<int>(static_cast<unsigned>(date.day()));
     p.millisecond = static_cast<int>(ms % 1000);
     ms /= 1000;
     p.second = static_cast<int>(ms % 60);
@@ -116,34 +133,22 @@ TDateTime Now() {
     return EncodeDateTime(p);
 }
 
-std::tm DateTimeToTm(TDateTime value) {
-    return ToTm(DecodeDateTime(value));
+std::string FormatDateTime(std::string_view format, TDateTime value) {
+    return Strftime(std::string(format), ToTm(DecodeDateTime(value)));
 }
 
-std::string DateTimeToStr(TDateTime value) {
-    const std::tm t = DateTimeToTm(value);
-    return Strftime(FormatSettings.ShortDateFormat, t) + " " + Strftime(FormatSettings.LongTimeFormat, t);
-}
-
-bool TryStrToDateTime(std::string_view text, TDateTime& value) {
+bool TryParseDateTime(std::string_view text, std::string_view dateFormat, std::string_view timeFormat,
+                      TDateTime& value) {
     const std::string s = Trim(text);
     std::tm t{};
-    const char* rest = Strptime(s.c_str(), FormatSettings.ShortDateFormat, t);
+    const char* rest = Strptime(s.c_str(), std::string(dateFormat), t);
     if (rest == nullptr) {
         return false;
     }
-    while (*rest == ' ') {
-        ++rest;
-    }
+    rest = SkipSpaces(rest);
     if (*rest != '\0') {
-        rest = Strptime(rest, FormatSettings.LongTimeFormat, t);
-        if (rest == nullptr) {
-            return false;
-        }
-        while (*rest == ' ') {
-            ++rest;
-        }
-        if (*rest != '\0') {
+        rest = Strptime(rest, std::string(timeFormat), t);
+        if (rest == nullptr || *SkipSpaces(rest) != '\0') {
             return false;
         }
     }
@@ -153,6 +158,43 @@ bool TryStrToDateTime(std::string_view text, TDateTime& value) {
         return false;
     }
     return true;
+}
+
+std::string FullYearDateFormat(std::string_view format) {
+    std::string out;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size()) {
+            const char conversion = format[++i];
+            if (conversion == 'y') {
+                out += "%Y";
+            } else if (conversion == 'D') {
+                out += "%m/%d/%Y";
+            } else {
+                out += '%';
+                out += conversion;
+            }
+            continue;
+        }
+        out += format[i];
+    }
+    return out;
+}
+
+std::string TimeFormatWithSeconds(std::string_view format) {
+    for (const std::string_view withSeconds : {"%S", "%T", "%r"}) {
+        if (format.find(withSeconds) != std::string_view::npos) {
+            return std::string(format);
+        }
+    }
+    return "%H:%M:%S";
+}
+
+std::string DateTimeToStr(TDateTime value) {
+    return FormatDateTime(FormatSettings.ShortDateFormat + " " + FormatSettings.LongTimeFormat, value);
+}
+
+bool TryStrToDateTime(std::string_view text, TDateTime& value) {
+    return TryParseDateTime(text, FormatSettings.ShortDateFormat, FormatSettings.LongTimeFormat, value);
 }
 
 TDateTime StrToDateTime(std::string_view text) {
@@ -182,6 +224,50 @@ std::string DateTimeToISO(TDateTime value) {
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", p.year, p.month, p.day, p.hour,
                   p.minute, p.second, p.millisecond);
     return buf;
+}
+
+std::optional<TDateTime> ISOToDateTime(std::string_view text) {
+    DateTimeParts parts;
+    std::size_t pos = 0;
+    if (!ReadNumber(text, pos, 4, parts.year) || !Expect(text, pos, '-') ||
+        !ReadNumber(text, pos, 2, parts.month) || !Expect(text, pos, '-') ||
+        !ReadNumber(text, pos, 2, parts.day)) {
+        return std::nullopt;
+    }
+    parts.hour = parts.minute = parts.second = parts.millisecond = 0;
+    double fraction = 0;
+    if (pos < text.size() && (text[pos] == ' ' || text[pos] == 'T')) {
+        ++pos;
+        if (!ReadNumber(text, pos, 2, parts.hour) || !Expect(text, pos, ':') ||
+            !ReadNumber(text, pos, 2, parts.minute)) {
+            return std::nullopt;
+        }
+        if (Expect(text, pos, ':') && !ReadNumber(text, pos, 2, parts.second)) {
+            return std::nullopt;
+        }
+        if (Expect(text, pos, '.')) {
+            double scale = 0.1;
+            while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+                fraction += (text[pos] - '0') * scale;
+                scale /= 10;
+                ++pos;
+            }
+        }
+    }
+    // What may follow is a zone (+02, -05:30, Z); anything else is not a timestamp.
+    if (pos < text.size() && text[pos] != '+' && text[pos] != '-' && text[pos] != 'Z') {
+        return std::nullopt;
+    }
+    int ms = static_cast<int>(std::lround(fraction * 1000));
+    if (ms > 999) {
+        ms = 999;
+    }
+    parts.millisecond = ms;
+    try {
+        return EncodeDateTime(parts);
+    } catch (const EConvertError&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace rtl

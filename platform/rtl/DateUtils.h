@@ -1,11 +1,13 @@
 // Date-time values: a double counting days since 30 December 1899, the fraction being the time of day.
 //
-// Conversions between that double and calendar fields, the current time, and the text form in the
-// process-wide FormatSettings. Text parsing raises EConvertError. Stateless; any thread.
+// Conversions between that double and calendar fields (the proleptic Gregorian calendar of
+// std::chrono), the current time, and the one place that writes and reads date-time text: in a
+// given pattern, or in the process-wide FormatSettings. Encoding and parsing raise EConvertError.
+// Stateless; any thread.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,8 +30,20 @@ struct DateTimeParts {
 // Rounds to the nearest millisecond.
 [[nodiscard]] DateTimeParts DecodeDateTime(TDateTime value);
 [[nodiscard]] TDateTime Now();
-// The calendar fields as the C library's formatting takes them (to the second; no time zone).
-[[nodiscard]] std::tm DateTimeToTm(TDateTime value);
+
+// ---- text ----
+// Formats are strftime-style patterns ("%Y-%m-%d", "%H:%M:%S"); values are written to the second.
+
+[[nodiscard]] std::string FormatDateTime(std::string_view format, TDateTime value);
+// Reads a date in dateFormat, then, after blanks, an optional time in timeFormat; blanks around the
+// whole are allowed. False for text that does not match or names no valid date and time.
+[[nodiscard]] bool TryParseDateTime(std::string_view text, std::string_view dateFormat,
+                                    std::string_view timeFormat, TDateTime& value);
+// A date format with every year in four digits (%y and %D widened): a two-digit year would read
+// 1899 back as 1999.
+[[nodiscard]] std::string FullYearDateFormat(std::string_view format);
+// The time format when it shows seconds; otherwise the 24-hour form with them.
+[[nodiscard]] std::string TimeFormatWithSeconds(std::string_view format);
 
 // Text in FormatSettings.ShortDateFormat and LongTimeFormat, joined by a blank.
 [[nodiscard]] std::string DateTimeToStr(TDateTime value);
@@ -43,5 +57,8 @@ struct DateTimeParts {
 // ISO 8601 form "YYYY-MM-DDTHH:MM:SS.mmm", for machine-readable output; raises EConvertError for a
 // value out of that range.
 [[nodiscard]] std::string DateTimeToISO(TDateTime value);
+// Reads "YYYY-MM-DD[( |T)HH:MM[:SS[.fraction]]][zone]", as engines and people write ISO dates, to
+// the millisecond; a zone suffix (+02, -05:30, Z) is ignored. Empty for anything else.
+[[nodiscard]] std::optional<TDateTime> ISOToDateTime(std::string_view text);
 
 }  // namespace rtl

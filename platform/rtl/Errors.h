@@ -6,7 +6,10 @@
 // components. They hold no resources and may be thrown and caught on any thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -89,9 +92,27 @@ class VUZAZUZ_API EWriteError : public EStreamError {
     using EStreamError::EStreamError;
 };
 
+// Where in a text a parse failed: line and column count from 1 (columns in bytes), the offset in
+// bytes from the start of the stream.
+struct TTextPosition {
+    std::size_t line = 1;
+    std::size_t column = 1;
+    std::int64_t offset = 0;
+};
+
 class VUZAZUZ_API EParserError : public Exception {
   public:
     using Exception::Exception;
+    // The message followed by " at line L, column C, offset O".
+    EParserError(const std::string& message, const TTextPosition& position)
+        : Exception(message + " at line " + std::to_string(position.line) + ", column " +
+                    std::to_string(position.column) + ", offset " + std::to_string(position.offset)),
+          position_(position) {}
+    // Where the text failed, when the parser knows it.
+    [[nodiscard]] const std::optional<TTextPosition>& Position() const noexcept { return position_; }
+
+  private:
+    std::optional<TTextPosition> position_;
 };
 
 class VUZAZUZ_API EAbort : public Exception {

@@ -1,9 +1,7 @@
 #include "platform/rtl/SysUtils.h"
 
-#include <dirent.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,11 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/Utf8.h"
 
 namespace rtl {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -107,15 +110,9 @@ bool ParseInteger(std::string_view s, Int& value) {
     return true;
 }
 
-struct StatResult {
-    bool ok = false;
-    struct stat st {};
-};
-
-StatResult Stat(std::string_view path) {
-    StatResult r;
-    r.ok = ::stat(std::string(path).c_str(), &r.st) == 0;
-    return r;
+// Paths are bytes, passed to the system as they are.
+fs::path FsPath(std::string_view path) {
+    return fs::path(std::string(path));
 }
 
 bool IsDelimiter(char c) {
@@ -130,89 +127,6 @@ std::size_t LastDelimiter(std::string_view path) {
 }  // namespace
 
 // ---- strings ----
-
-long DecodeUtf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    int extra = 0;
-    long cp = 0;
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        extra = 1;
-        cp = b0 & 0x1F;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        extra = 2;
-        cp = b0 & 0x0F;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        extra = 3;
-        cp = b0 & 0x07;
-    } else {
-        ++i;
-        return -1;
-    }
-    if (i + static_cast<std::size_t>(extra) >= s.size()) {
-        ++i;
-        return -1;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return -1;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    static constexpr long kMin[] = {0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return -1;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
-void EncodeUtf8(long cp, std::string& out) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-bool IsValidUtf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        if (DecodeUtf8(s, i) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string LeftChars(std::string_view s, std::size_t count) {
-    if (s.size() <= count) {
-        return std::string(s);
-    }
-    if (!IsValidUtf8(s)) {
-        return std::string(s.substr(0, count));
-    }
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < count && i < s.size(); ++n) {
-        (void)DecodeUtf8(s, i);
-    }
-    return std::string(s.substr(0, i));
-}
 
 std::string TrimLeft(std::string_view s) {
     std::size_t b = 0;
@@ -453,25 +367,25 @@ TFormatSettings FormatSettings = SettingsFromLocale();
 // ---- files ----
 
 bool FileExists(std::string_view path) {
-    const StatResult r = Stat(path);
-    return r.ok && S_ISREG(r.st.st_mode);
+    std::error_code ec;
+    return fs::is_regular_file(FsPath(path), ec);
 }
 
 bool DirectoryExists(std::string_view path) {
-    const StatResult r = Stat(path);
-    return r.ok && S_ISDIR(r.st.st_mode);
+    std::error_code ec;
+    return fs::is_directory(FsPath(path), ec);
 }
 
 std::string FileProblem(std::string_view path) {
-    const std::string p(path);
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0) {
-        const int error = errno;
-        struct stat link {};
-        if (error == ENOENT && ::lstat(p.c_str(), &link) == 0) {
+    const fs::path p = FsPath(path);
+    std::error_code ec;
+    const fs::file_status st = fs::status(p, ec);
+    if (ec) {
+        std::error_code linkError;
+        if (ec == std::errc::no_such_file_or_directory && fs::is_symlink(fs::symlink_status(p, linkError))) {
             return "it is a symbolic link to something that does not exist";
         }
-        switch (error) {
+        switch (ec.value()) {
             case ENOENT:
                 return "it does not exist";
             case ENOTDIR:
@@ -481,79 +395,77 @@ std::string FileProblem(std::string_view path) {
             case EACCES:
                 return "it cannot be reached (permission denied on a directory of its path)";
             default:
-                return SysErrorMessage(error);
+                return SysErrorMessage(ec.value());
         }
     }
-    if (S_ISREG(st.st_mode)) {
-        return {};
+    switch (st.type()) {
+        case fs::file_type::regular:
+            return {};
+        case fs::file_type::directory:
+            return "it is a directory";
+        case fs::file_type::fifo:
+            return "it is a named pipe (FIFO), not a file";
+        case fs::file_type::socket:
+            return "it is a socket, not a file";
+        default:
+            return "it is a device, not a file";
     }
-    if (S_ISDIR(st.st_mode)) {
-        return "it is a directory";
-    }
-    if (S_ISFIFO(st.st_mode)) {
-        return "it is a named pipe (FIFO), not a file";
-    }
-    if (S_ISSOCK(st.st_mode)) {
-        return "it is a socket, not a file";
-    }
-    return "it is a device, not a file";
 }
 
 bool DeleteFile(std::string_view path) {
-    return ::unlink(std::string(path).c_str()) == 0 || errno == ENOENT;
+    const fs::path p = FsPath(path);
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(p, ec);
+    if (ec) {
+        return ec == std::errc::no_such_file_or_directory;
+    }
+    if (fs::is_directory(st)) {
+        return false;  // a file function: directories stay
+    }
+    fs::remove(p, ec);
+    return !ec || ec == std::errc::no_such_file_or_directory;
 }
 
 bool RenameFile(std::string_view from, std::string_view to) {
-    return std::rename(std::string(from).c_str(), std::string(to).c_str()) == 0;
+    std::error_code ec;
+    fs::rename(FsPath(from), FsPath(to), ec);
+    return !ec;
 }
 
 bool IsFileReadOnly(std::string_view path) {
-    // A file without any write bit is read-only also for a user (root) whom the system would let write.
-    const StatResult r = Stat(path);
-    return r.ok && S_ISREG(r.st.st_mode) &&
-           ((r.st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-            ::access(std::string(path).c_str(), W_OK) != 0);
+    // A file without any write bit is read-only also for a user (root) whom the system would let
+    // write; the library has no question for "may this process write", so access() answers that.
+    std::error_code ec;
+    const fs::file_status st = fs::status(FsPath(path), ec);
+    if (ec || !fs::is_regular_file(st)) {
+        return false;
+    }
+    constexpr fs::perms kAnyWrite = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return (st.permissions() & kAnyWrite) == fs::perms::none ||
+           ::access(std::string(path).c_str(), W_OK) != 0;
 }
 
 std::string GetCurrentDir() {
-    std::string buf(PATH_MAX, '\0');
-    if (::getcwd(buf.data(), buf.size()) == nullptr) {
-        return ".";
-    }
-    buf.resize(std::strlen(buf.c_str()));
-    return buf;
+    std::error_code ec;
+    const fs::path current = fs::current_path(ec);
+    return ec ? std::string(".") : current.string();
 }
 
 std::string ExpandFileName(std::string_view path) {
-    std::string p(path);
-    if (p.empty()) {
+    if (path.empty()) {
         return GetCurrentDir();
     }
-    if (p.front() != '/') {
-        p = IncludeTrailingPathDelimiter(GetCurrentDir()) + p;
-    }
-    // Fold "." and ".." lexically; the file need not exist.
-    std::vector<std::string> parts;
-    std::size_t i = 0;
-    while (i <= p.size()) {
-        const std::size_t j = std::min(p.find('/', i), p.size());
-        const std::string piece = p.substr(i, j - i);
-        if (piece == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-        } else if (!piece.empty() && piece != ".") {
-            parts.push_back(piece);
-        }
-        i = j + 1;
-    }
-    std::string out;
-    for (const auto& piece : parts) {
-        out += '/';
-        out += piece;
-    }
-    if (out.empty() || (p.size() > 1 && p.back() == '/')) {
-        out += '/';
+    std::string full = path.front() == '/'
+                           ? std::string(path)
+                           : IncludeTrailingPathDelimiter(GetCurrentDir()) + std::string(path);
+    // Runs of delimiters are one; a leading "//" would otherwise stay as the library's root name.
+    full.erase(std::unique(full.begin(), full.end(), [](char a, char b) { return a == '/' && b == '/'; }),
+               full.end());
+    // Fold "." and ".." lexically (the file need not exist); a trailing delimiter stays only where
+    // the path was given with one.
+    std::string out = FsPath(full).lexically_normal().string();
+    if (path.back() != '/' && out.size() > 1 && out.back() == '/') {
+        out.pop_back();
     }
     return out;
 }
@@ -591,24 +503,31 @@ std::string IncludeTrailingPathDelimiter(std::string_view path) {
 
 DirectorySearch SearchDirectory(std::string_view dir, std::string_view ext) {
     const std::string d = dir.empty() ? std::string(".") : std::string(dir);
-    DIR* handle = ::opendir(d.c_str());
-    if (handle == nullptr) {
-        throw EInOutError("Cannot read directory \"" + d + "\": " + SysErrorMessage(errno));
+    auto fail = [&d](const std::error_code& ec) {
+        throw EInOutError("Cannot read directory \"" + d + "\": " + SysErrorMessage(ec.value()));
+    };
+    std::error_code ec;
+    fs::directory_iterator it(FsPath(d), ec);
+    if (ec) {
+        fail(ec);
     }
     DirectorySearch result;
-    const std::string base = IncludeTrailingPathDelimiter(d);
     const std::string wanted = LowerCase(ext);
-    while (const dirent* entry = ::readdir(handle)) {
-        const std::string name = entry->d_name;
-        if (name == "." || name == ".." || LowerCase(ExtractFileExt(name)) != wanted) {
+    // An iterator that fails to advance becomes the end and says why in ec.
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (LowerCase(ExtractFileExt(name)) != wanted) {
             continue;
         }
         result.anyEntry = true;
-        if (FileExists(base + name)) {
+        std::error_code typeError;
+        if (it->is_regular_file(typeError)) {
             result.files.push_back(name);
         }
     }
-    ::closedir(handle);
+    if (ec) {
+        fail(ec);
+    }
     std::sort(result.files.begin(), result.files.end());
     return result;
 }

@@ -33,16 +33,6 @@ namespace rtl {
 // Byte-wise comparison (letter case counts).
 [[nodiscard]] int CompareStr(std::string_view a, std::string_view b);
 
-// UTF-8: decodes the sequence at s[i] and advances i past it; answers -1 (advancing one byte) where
-// the bytes are no valid sequence (overlong forms and surrogates included).
-[[nodiscard]] long DecodeUtf8(std::string_view s, std::size_t& i);
-void EncodeUtf8(long codePoint, std::string& out);
-[[nodiscard]] bool IsValidUtf8(std::string_view s);
-
-// The first count characters of s: code points where s is valid UTF-8, bytes otherwise, so that a
-// cut never splits a character.
-[[nodiscard]] std::string LeftChars(std::string_view s, std::size_t count);
-
 // True when s begins with prefix, ignoring letter case.
 [[nodiscard]] bool StartsText(std::string_view prefix, std::string_view s);
 

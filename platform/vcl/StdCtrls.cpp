@@ -4,30 +4,10 @@
 #include <cstdlib>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/vcl/Forms.h"
 
 namespace vcl {
-
-namespace {
-
-// Byte length of the first `characters` characters of text (all of it when it has fewer).
-std::size_t PrefixBytes(std::string_view text, std::size_t characters) {
-    std::size_t i = 0;
-    for (std::size_t n = 0; n < characters && i < text.size(); ++n) {
-        (void)rtl::DecodeUtf8(text, i);
-    }
-    return i;
-}
-
-std::size_t CharacterCount(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++count) {
-        (void)rtl::DecodeUtf8(text, i);
-    }
-    return count;
-}
-
-}  // namespace
 
 TLabel::TLabel(TComponent* owner) : TControl(owner) {}
 
@@ -50,10 +30,10 @@ void TCustomEdit::UserEdit(std::string_view text) {
         return;
     }
     if (MaxLength > 0) {
-        text = text.substr(0, PrefixBytes(text, static_cast<std::size_t>(MaxLength)));
+        text = text.substr(0, rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(MaxLength)));
     }
     SetText(text);
-    SelStart = static_cast<int>(CharacterCount(text));
+    SelStart = static_cast<int>(rtl::Utf8CharCount(text));
     SelLength = 0;
     Modified = true;
 }
@@ -64,14 +44,14 @@ void TCustomEdit::UserType(std::string_view typed) {
     }
     std::string text = Text();
     if (MaxLength > 0) {
-        const std::size_t have = CharacterCount(text);
+        const std::size_t have = rtl::Utf8CharCount(text);
         const auto limit = static_cast<std::size_t>(MaxLength);
         const std::size_t room = have >= limit ? 0 : limit - have;
-        typed = typed.substr(0, PrefixBytes(typed, room));
+        typed = typed.substr(0, rtl::Utf8PrefixBytes(typed, room));
     }
     text += typed;
     SetText(text);
-    SelStart = static_cast<int>(CharacterCount(text));
+    SelStart = static_cast<int>(rtl::Utf8CharCount(text));
     SelLength = 0;
     Modified = true;
 }
@@ -107,7 +87,7 @@ void TMemo::Clear() {
 int TMemo::CaretLine() const {
     const std::string text = Text();
     const std::string_view head(text.data(),
-                                PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
+                                rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
     return static_cast<int>(std::count(head.begin(), head.end(), '\n'));
 }
 

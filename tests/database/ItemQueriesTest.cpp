@@ -6,8 +6,8 @@
 
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
-#include "platform/rtl/ObjectStream.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 namespace vuzazuz::testing {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 #include "support/TestDatabase.h"
 
 namespace vuzazuz::testing {

@@ -13,7 +13,7 @@
 
 #include "datafile/DefaultKey.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/Extended.h"
+#include "platform/rtl/objstream/Extended.h"
 #include "platform/vcl/Graphics.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
@@ -107,9 +107,7 @@ TEST_F(DataFileTest, ExtendedIsExactForEveryDouble) {
         EXPECT_EQ(static_cast<double>(f->ReadExtended("S", "e", 0)), d);
         char raw[10];
         ASSERT_EQ(f->ReadData("S", "e", raw, 10), 10);
-        rtl::Extended80 e;
-        std::memcpy(e.data(), raw, 10);
-        EXPECT_EQ(rtl::ExtendedToDouble(e), d);
+        EXPECT_EQ(rtl::objstream::ExtendedToDouble(rtl::objstream::LoadExtended(raw)), d);
     }
 }
 

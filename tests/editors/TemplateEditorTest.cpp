@@ -17,7 +17,7 @@
 #include "editors/TemplateEditor.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
 #include "support/OrdinaryUser.h"

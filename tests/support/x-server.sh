@@ -61,17 +61,18 @@ start() {
     setsid Xvfb -displayfd 3 -screen 0 2560x2048x24 -dpi 96 -nolisten tcp \
         3>"$dir/display-number" </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
-    for _ in $(seq 100); do
+    # Thirty seconds: a machine busy with a parallel build can be slow to start either server.
+    for _ in $(seq 300); do
         [ -s "$dir/display-number" ] && break
         kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || fail "Xvfb did not start"
         sleep 0.1
     done
-    [ -s "$dir/display-number" ] || fail "Xvfb gave no display number within ten seconds"
+    [ -s "$dir/display-number" ] || fail "Xvfb gave no display number within thirty seconds"
     display=":$(tr -d '[:space:]' <"$dir/display-number")"
 
     DISPLAY=$display setsid openbox --sm-disable </dev/null >"$dir/openbox.log" 2>&1 &
     echo $! >"$dir/openbox.pid"
-    for _ in $(seq 100); do
+    for _ in $(seq 300); do
         if xprop -display "$display" -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
             echo "$display" >"$dir/display"
             echo "$display"
@@ -80,7 +81,7 @@ start() {
         kill -0 "$(cat "$dir/openbox.pid")" 2>/dev/null || fail "openbox did not start"
         sleep 0.1
     done
-    fail "openbox did not manage the display within ten seconds"
+    fail "openbox did not manage the display within thirty seconds"
 }
 
 case "$cmd" in

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ado/ValueText.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado::postgres {
@@ -103,7 +104,7 @@ TFieldType FieldType(Oid type) {
 
 // "HH:MM:SS[.fraction]" as the fraction of a day.
 std::optional<double> ParseTimeOfDay(std::string_view text) {
-    if (const auto dt = ParseTimestamp("1899-12-30 " + std::string(text))) {
+    if (const auto dt = rtl::ISOToDateTime("1899-12-30 " + std::string(text))) {
         return *dt;
     }
     return std::nullopt;
@@ -138,7 +139,7 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
         case kDate:
         case kTimestamp:
         case kTimestampTz:
-            if (const auto dt = ParseTimestamp(value)) {
+            if (const auto dt = rtl::ISOToDateTime(value)) {
                 return rtl::Variant::FromDateTime(*dt);
             }
             break;

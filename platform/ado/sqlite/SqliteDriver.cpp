@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ado/ValueText.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado::sqlite {
@@ -121,7 +122,7 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
                 value.resize(TrimPadding(value).size());
             }
             if (IsDateType(type)) {
-                if (const auto dt = ParseTimestamp(value)) {
+                if (const auto dt = rtl::ISOToDateTime(value)) {
                     return rtl::Variant::FromDateTime(*dt);
                 }
             }

@@ -293,14 +293,22 @@ class PanelWidget : public QFrame {
     QString caption_;
 };
 
+// How a control's background is painted.
+enum class Fill {
+    Parent,  // not at all: the parent shows through (labels, buttons, bars)
+    Window,  // in the control's colour, filled by the widget (forms, panels)
+    Field,   // in the control's colour, as the base of a text field
+};
+
+// A control's peer on Qt: the widget it made and what every control shows (bounds, enabled, font,
+// colours). Each kind of control has a peer class of its own, chosen once when the peer is made
+// (MakePeer): it creates the kind's widget and syncs the kind's properties.
+//
+// Every setter runs only when the widget does not already hold the value: a sync runs whenever the
+// message loop waits, and a setter that changes nothing still costs a relayout, a repaint or, for a
+// window's flags, an unmap and map on the display, which wakes the loop again.
 class QtPeer : public TControlPeer {
   public:
-    explicit QtPeer(TControl& control) : control_(control) {
-        QWidget* parent = control.Parent() != nullptr ? WidgetOf(*control.Parent()) : nullptr;
-        widget_ = Create(parent);
-        widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&control)));
-        Peers().peers.insert(this);
-    }
     ~QtPeer() override {
         Peers().peers.erase(this);
         Detach();
@@ -309,27 +317,26 @@ class QtPeer : public TControlPeer {
     QtPeer& operator=(const QtPeer&) = delete;
 
     [[nodiscard]] QWidget* Widget() const { return widget_.data(); }
-    [[nodiscard]] bool IsForm() const { return dynamic_cast<TForm*>(&control_) != nullptr; }
+    // A form's peer, which the message loop syncs with everything the form holds.
+    [[nodiscard]] virtual bool IsForm() const { return false; }
+
+    // Makes the widget, inside the parent control's; once, as the peer is made.
+    void Realise() {
+        QWidget* parent = control_.Parent() != nullptr ? WidgetOf(*control_.Parent()) : nullptr;
+        widget_ = Create(parent);
+        widget_->setProperty(kControlProperty, QVariant::fromValue(reinterpret_cast<quintptr>(&control_)));
+        Peers().peers.insert(this);
+    }
 
     // Takes the widget down; the peer stays inert.
     void Detach() { delete widget_.data(); }
 
-    void Sync() override {
+    void Sync() final {
         if (widget_.isNull()) {
             return;
         }
         syncing_ = true;
         SyncSelf();
-        if (auto* container = dynamic_cast<TWinControl*>(&control_)) {
-            for (int i = 0; i < container->ControlCount(); ++i) {
-                if (TControlPeer* peer = container->Controls(i)->Peer()) {
-                    peer->Sync();
-                }
-            }
-        }
-        if (auto* form = dynamic_cast<TForm*>(&control_)) {
-            SyncWindowState(*form);
-        }
         syncing_ = false;
     }
 
@@ -340,122 +347,68 @@ class QtPeer : public TControlPeer {
         }
     }
 
-  private:
-    QWidget* Create(QWidget* parent) {
-        if (auto* form = dynamic_cast<TForm*>(&control_)) {
-            return new FormWidget(*form);
+  protected:
+    explicit QtPeer(TControl& control) : control_(control) {}
+
+    // The kind's widget, with parent (null for a window).
+    [[nodiscard]] virtual QWidget* Create(QWidget* parent) = 0;
+    // Brings the live widget up to date with the control, and the children with theirs.
+    virtual void SyncSelf() = 0;
+
+    // While a sync runs: the widget's signals then come from the sync, not from the user.
+    [[nodiscard]] bool Syncing() const { return syncing_; }
+
+    // What most controls show: bounds, enabled, their own font, colours.
+    void SyncControl(Fill fill) {
+        SyncBounds();
+        SyncEnabled();
+        if (!control_.ParentFont) {
+            SyncFont(ToQFont(control_.Font));
         }
-        if (dynamic_cast<TPanel*>(&control_) != nullptr) {
-            return new PanelWidget(parent);
-        }
-        if (auto* button = dynamic_cast<TButton*>(&control_)) {
-            auto* widget = new QPushButton(parent);
-            widget->setAutoDefault(false);
-            QObject::connect(widget, &QPushButton::clicked, [button] { PostClick(*button); });
-            return widget;
-        }
-        if (dynamic_cast<TLabel*>(&control_) != nullptr) {
-            return new QLabel(parent);
-        }
-        if (auto* memo = dynamic_cast<TMemo*>(&control_)) {
-            auto* widget = new QPlainTextEdit(parent);
-            QObject::connect(widget, &QPlainTextEdit::textChanged, [this, memo, widget] {
-                if (syncing_) {
-                    return;
-                }
-                pushedText_ = FromQText(widget->toPlainText());
-                PostUserEdit(*memo, pushedText_);
-            });
-            return widget;
-        }
-        if (auto* edit = dynamic_cast<TEdit*>(&control_)) {
-            auto* widget = new QLineEdit(parent);
-            QObject::connect(widget, &QLineEdit::textEdited, [this, edit](const QString& text) {
-                pushedText_ = FromQ(text);
-                PostUserEdit(*edit, pushedText_);
-            });
-            return widget;
-        }
-        if (dynamic_cast<TProgressBar*>(&control_) != nullptr) {
-            auto* widget = new QProgressBar(parent);
-            widget->setTextVisible(false);
-            return widget;
-        }
-        return new QWidget(parent);
+        SyncColours(fill);
     }
 
-    // Every setter below runs only when the widget does not already hold the value: a sync runs
-    // whenever the message loop waits, and a setter that changes nothing still costs a relayout, a
-    // repaint or, for a window's flags, an unmap and map on the display, which wakes the loop again.
-    void SyncSelf() {
+    // Where the control sits inside its parent, and whether it shows.
+    void SyncBounds() {
         QWidget& w = *widget_;
-        const bool form = IsForm();
-        if (!form) {
-            const QRect bounds(control_.Left(), control_.Top(), control_.Width(), control_.Height());
-            if (w.geometry() != bounds) {
-                w.setGeometry(bounds);
-            }
-            // Qt's own test: a widget never shown or hidden explicitly follows its parent.
-            if (!w.testAttribute(Qt::WA_WState_ExplicitShowHide) || w.isHidden() == control_.Visible()) {
-                w.setVisible(control_.Visible());
-            }
+        const QRect bounds(control_.Left(), control_.Top(), control_.Width(), control_.Height());
+        if (w.geometry() != bounds) {
+            w.setGeometry(bounds);
         }
-        // Disabled by its own setting, whatever its parent's.
-        if (w.testAttribute(Qt::WA_ForceDisabled) == control_.Enabled) {
-            w.setEnabled(control_.Enabled);
-        }
-        auto* button = qobject_cast<QPushButton*>(&w);
-        if (form || !control_.ParentFont || button != nullptr) {
-            QFont font = control_.ParentFont && w.parentWidget() != nullptr ? w.parentWidget()->font()
-                                                                            : ToQFont(control_.Font);
-            if (button != nullptr) {
-                font = FitCaption(*button, font, ToQ(control_.Caption));
-            }
-            SetIfChanged(w, &QWidget::font, &QWidget::setFont, font);
-        }
-        SyncColours(w, form);
-
-        if (button != nullptr) {
-            SetIfChanged(*button, &QPushButton::text, &QPushButton::setText, ToQ(control_.Caption));
-        } else if (auto* label = qobject_cast<QLabel*>(&w)) {
-            const auto& source = dynamic_cast<const TLabel&>(control_);
-            SetIfChanged(*label, &QLabel::text, &QLabel::setText, ToQ(source.Caption));
-            SetIfChanged(*label, &QLabel::alignment, &QLabel::setAlignment, ToQAlignment(source.Alignment));
-        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(&w)) {
-            SyncMemo(dynamic_cast<TMemo&>(control_), *memo);
-        } else if (auto* line = qobject_cast<QLineEdit*>(&w)) {
-            SyncEdit(dynamic_cast<TEdit&>(control_), *line);
-        } else if (auto* bar = qobject_cast<QProgressBar*>(&w)) {
-            const auto& source = dynamic_cast<const TProgressBar&>(control_);
-            // An empty range would make Qt's bar a busy indicator; the control shows it empty.
-            const bool range = source.Max > source.Min;
-            const int min = range ? source.Min : 0;
-            const int max = range ? source.Max : 1;
-            if (bar->minimum() != min || bar->maximum() != max) {
-                bar->setRange(min, max);
-            }
-            SetIfChanged(*bar, &QProgressBar::value, &QProgressBar::setValue, range ? source.Position() : 0);
-        } else if (auto* panel = dynamic_cast<PanelWidget*>(&w)) {
-            panel->SetCaption(ToQ(control_.Caption));
-        } else if (form) {
-            SetIfChanged(w, &QWidget::windowTitle, &QWidget::setWindowTitle, ToQ(control_.Caption));
+        // Qt's own test: a widget never shown or hidden explicitly follows its parent.
+        if (!w.testAttribute(Qt::WA_WState_ExplicitShowHide) || w.isHidden() == control_.Visible()) {
+            w.setVisible(control_.Visible());
         }
     }
+
+    void SyncEnabled() {
+        // Disabled by its own setting, whatever its parent's.
+        if (widget_->testAttribute(Qt::WA_ForceDisabled) == control_.Enabled) {
+            widget_->setEnabled(control_.Enabled);
+        }
+    }
+
+    // The control's font, or its parent widget's where it takes the parent's.
+    [[nodiscard]] QFont ControlFont() const {
+        return control_.ParentFont && widget_->parentWidget() != nullptr ? widget_->parentWidget()->font()
+                                                                         : ToQFont(control_.Font);
+    }
+
+    void SyncFont(const QFont& font) { SetIfChanged(*widget_, &QWidget::font, &QWidget::setFont, font); }
 
     // The control's colours on the widget's palette. A system colour stands for a role of the
     // application's palette, so the windows follow the desktop's theme, light or dark; the system
     // text colour is the text role that belongs with the background it is drawn on.
-    void SyncColours(QWidget& w, bool form) {
+    void SyncColours(Fill fill) {
+        QWidget& w = *widget_;
         const QPalette& theme = QApplication::palette();
-        const bool edit = dynamic_cast<TCustomEdit*>(&control_) != nullptr;
-        const bool filled = form || dynamic_cast<TPanel*>(&control_) != nullptr;
-        const QPalette::ColorRole fill = edit ? QPalette::Base : QPalette::Window;
-        const QPalette::ColorRole background = edit || filled ? RoleOf(control_.Color, fill) : fill;
+        const QPalette::ColorRole role = fill == Fill::Field ? QPalette::Base : QPalette::Window;
+        const QPalette::ColorRole background = fill != Fill::Parent ? RoleOf(control_.Color, role) : role;
         QPalette palette = w.palette();
         // Each colour group of its own, so that disabled text stays greyed as the theme has it.
         for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            if (edit || filled) {
-                palette.setColor(group, fill, ToQColor(control_.Color, theme, group));
+            if (fill != Fill::Parent) {
+                palette.setColor(group, role, ToQColor(control_.Color, theme, group));
             }
             const QColor text = control_.Font.Color() == clWindowText
                                     ? theme.color(group, TextRoleOn(background))
@@ -466,63 +419,79 @@ class QtPeer : public TControlPeer {
         if (w.palette() != palette) {
             w.setPalette(palette);
         }
-        if (filled && !w.autoFillBackground()) {
+        if (fill == Fill::Window && !w.autoFillBackground()) {
             w.setAutoFillBackground(true);
         }
     }
 
-    // The user's edit as a message, counted until it has been handled: meanwhile the control holds
-    // an older text than the widget, which must not be written back over what the user typed.
-    void PostUserEdit(TCustomEdit& edit, const std::string& text) {
-        ++pendingEdits_;
-        PostEdit(edit, text);
-        Application().Post(&edit, [this] { --pendingEdits_; });
-    }
-
-    void SyncMemo(TMemo& source, QPlainTextEdit& memo) {
-        const std::string text = source.Text();
-        if (pendingEdits_ == 0 && text != pushedText_) {
-            memo.setPlainText(ToQText(text));
-            pushedText_ = text;
-        }
-        SetIfChanged(memo, &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly, source.ReadOnly);
-        SetIfChanged(memo, &QPlainTextEdit::lineWrapMode, &QPlainTextEdit::setLineWrapMode,
-                     source.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        const bool vertical =
-            source.ScrollBars == TScrollStyle::ssVertical || source.ScrollBars == TScrollStyle::ssBoth;
-        const bool horizontal =
-            source.ScrollBars == TScrollStyle::ssHorizontal || source.ScrollBars == TScrollStyle::ssBoth;
-        SetIfChanged(memo, &QPlainTextEdit::verticalScrollBarPolicy,
-                     &QPlainTextEdit::setVerticalScrollBarPolicy,
-                     vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        SetIfChanged(memo, &QPlainTextEdit::horizontalScrollBarPolicy,
-                     &QPlainTextEdit::setHorizontalScrollBarPolicy,
-                     horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        if (source.ScrollRequests() != scrolls_) {
-            scrolls_ = source.ScrollRequests();
-            QTextCursor cursor = memo.textCursor();
-            cursor.setPosition(
-                std::clamp(source.SelStart, 0, static_cast<int>(memo.document()->characterCount() - 1)));
-            memo.setTextCursor(cursor);
-            memo.ensureCursorVisible();
+    static void SyncChildren(const TWinControl& container) {
+        for (int i = 0; i < container.ControlCount(); ++i) {
+            if (TControlPeer* peer = container.Controls(i)->Peer()) {
+                peer->Sync();
+            }
         }
     }
 
-    void SyncEdit(TEdit& source, QLineEdit& line) {
-        const std::string text = source.Text();
-        // Qt would cut a longer text to the limit; the limit holds for typing only.
-        const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
-        SetIfChanged(line, &QLineEdit::maxLength, &QLineEdit::setMaxLength,
-                     std::max<int>(limit, static_cast<int>(ToQ(text).size())));
-        if (pendingEdits_ == 0 && (text != pushedText_ || FromQ(line.text()) != text)) {
-            line.setText(ToQ(text));
-            pushedText_ = text;
+  private:
+    TControl& control_;
+    QPointer<QWidget> widget_;
+    bool syncing_ = false;
+};
+
+// A kind's peer: its control and its widget as the types they are.
+template <typename Control, typename View>
+class KindPeer : public QtPeer {
+  public:
+    explicit KindPeer(Control& control) : QtPeer(control), source_(control) {}
+
+  protected:
+    [[nodiscard]] Control& Source() const { return source_; }
+    [[nodiscard]] View& Shown() const { return static_cast<View&>(*Widget()); }
+
+  private:
+    Control& source_;
+};
+
+// A control of no kind of its own: a plain widget with its bounds, font and colours.
+class ControlPeer : public QtPeer {
+  public:
+    ControlPeer(TControl& control, Fill fill, const TWinControl* container)
+        : QtPeer(control), fill_(fill), container_(container) {}
+
+  private:
+    QWidget* Create(QWidget* parent) override { return new QWidget(parent); }
+    void SyncSelf() override {
+        SyncControl(fill_);
+        if (container_ != nullptr) {
+            SyncChildren(*container_);
         }
-        SetIfChanged(line, &QLineEdit::isReadOnly, &QLineEdit::setReadOnly, source.ReadOnly);
     }
 
-    void SyncWindowState(TForm& form) {
-        QWidget& w = *widget_;
+    Fill fill_;
+    const TWinControl* container_;
+};
+
+class FormPeer : public KindPeer<TForm, FormWidget> {
+  public:
+    using KindPeer::KindPeer;
+    [[nodiscard]] bool IsForm() const override { return true; }
+
+  private:
+    QWidget* Create(QWidget* /*parent*/) override { return new FormWidget(Source()); }
+
+    void SyncSelf() override {
+        // A window: where it is and whether it shows is the window's state, synced last.
+        SyncEnabled();
+        SyncFont(ControlFont());
+        SyncColours(Fill::Window);
+        SetIfChanged(Shown(), &QWidget::windowTitle, &QWidget::setWindowTitle, ToQ(Source().Caption));
+        SyncChildren(Source());
+        SyncWindowState();
+    }
+
+    void SyncWindowState() {
+        TForm& form = Source();
+        QWidget& w = Shown();
         Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (form.BorderIcons.contains(TBorderIcon::biSystemMenu)) {
             flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -588,17 +557,223 @@ class QtPeer : public TControlPeer {
         }
     }
 
-    TControl& control_;
-    QPointer<QWidget> widget_;
-    bool syncing_ = false;
-    std::string pushedText_;
-    int pendingEdits_ = 0;
-    unsigned scrolls_ = 0;
     std::optional<Qt::WindowFlags> windowFlags_;
     std::optional<QPoint> placed_;
     std::optional<QSize> sized_;
     const TControl* focused_ = nullptr;
 };
+
+class PanelPeer : public KindPeer<TPanel, PanelWidget> {
+  public:
+    using KindPeer::KindPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override { return new PanelWidget(parent); }
+
+    void SyncSelf() override {
+        SyncControl(Fill::Window);
+        Shown().SetCaption(ToQ(Source().Caption));
+        SyncChildren(Source());
+    }
+};
+
+class ButtonPeer : public KindPeer<TButton, QPushButton> {
+  public:
+    using KindPeer::KindPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override {
+        auto* widget = new QPushButton(parent);
+        widget->setAutoDefault(false);
+        QObject::connect(widget, &QPushButton::clicked, [&button = Source()] { PostClick(button); });
+        return widget;
+    }
+
+    void SyncSelf() override {
+        const QString caption = ToQ(Source().Caption);
+        SyncBounds();
+        SyncEnabled();
+        // Always a font of its own: the caption's font fitted to the button's size.
+        SyncFont(FitCaption(Shown(), ControlFont(), caption));
+        SyncColours(Fill::Parent);
+        SetIfChanged(Shown(), &QPushButton::text, &QPushButton::setText, caption);
+        SyncChildren(Source());
+    }
+};
+
+class LabelPeer : public KindPeer<TLabel, QLabel> {
+  public:
+    using KindPeer::KindPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override { return new QLabel(parent); }
+
+    void SyncSelf() override {
+        SyncControl(Fill::Parent);
+        SetIfChanged(Shown(), &QLabel::text, &QLabel::setText, ToQ(Source().Caption));
+        SetIfChanged(Shown(), &QLabel::alignment, &QLabel::setAlignment, ToQAlignment(Source().Alignment));
+    }
+};
+
+// What the text controls share: the user's edits, which go to the control as messages.
+template <typename Control, typename View>
+class TextPeer : public KindPeer<Control, View> {
+  public:
+    using KindPeer<Control, View>::KindPeer;
+    // The widget goes first: its signals reach the members below.
+    ~TextPeer() override { this->Detach(); }
+    TextPeer(const TextPeer&) = delete;
+    TextPeer& operator=(const TextPeer&) = delete;
+
+  protected:
+    // The user's edit as a message, counted until it has been handled: meanwhile the control holds
+    // an older text than the widget, which must not be written back over what the user typed.
+    void PostUserEdit(std::string text) {
+        pushedText_ = std::move(text);
+        ++pendingEdits_;
+        PostEdit(this->Source(), pushedText_);
+        Application().Post(&this->Source(), [this] { --pendingEdits_; });
+    }
+
+    // The text last given to the widget or taken from it.
+    std::string pushedText_;
+    int pendingEdits_ = 0;
+};
+
+class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
+  public:
+    using TextPeer::TextPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override {
+        auto* widget = new QPlainTextEdit(parent);
+        QObject::connect(widget, &QPlainTextEdit::textChanged, [this, widget] {
+            if (!Syncing()) {
+                PostUserEdit(FromQText(widget->toPlainText()));
+            }
+        });
+        return widget;
+    }
+
+    void SyncSelf() override {
+        SyncControl(Fill::Field);
+        TMemo& source = Source();
+        QPlainTextEdit& memo = Shown();
+        const std::string text = source.Text();
+        if (pendingEdits_ == 0 && text != pushedText_) {
+            memo.setPlainText(ToQText(text));
+            pushedText_ = text;
+        }
+        SetIfChanged(memo, &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly, source.ReadOnly);
+        SetIfChanged(memo, &QPlainTextEdit::lineWrapMode, &QPlainTextEdit::setLineWrapMode,
+                     source.WordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+        const bool vertical =
+            source.ScrollBars == TScrollStyle::ssVertical || source.ScrollBars == TScrollStyle::ssBoth;
+        const bool horizontal =
+            source.ScrollBars == TScrollStyle::ssHorizontal || source.ScrollBars == TScrollStyle::ssBoth;
+        SetIfChanged(memo, &QPlainTextEdit::verticalScrollBarPolicy,
+                     &QPlainTextEdit::setVerticalScrollBarPolicy,
+                     vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        SetIfChanged(memo, &QPlainTextEdit::horizontalScrollBarPolicy,
+                     &QPlainTextEdit::setHorizontalScrollBarPolicy,
+                     horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        if (source.ScrollRequests() != scrolls_) {
+            scrolls_ = source.ScrollRequests();
+            QTextCursor cursor = memo.textCursor();
+            cursor.setPosition(
+                std::clamp(source.SelStart, 0, static_cast<int>(memo.document()->characterCount() - 1)));
+            memo.setTextCursor(cursor);
+            memo.ensureCursorVisible();
+        }
+        SyncChildren(source);
+    }
+
+    unsigned scrolls_ = 0;
+};
+
+class EditPeer : public TextPeer<TEdit, QLineEdit> {
+  public:
+    using TextPeer::TextPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override {
+        auto* widget = new QLineEdit(parent);
+        QObject::connect(widget, &QLineEdit::textEdited,
+                         [this](const QString& text) { PostUserEdit(FromQ(text)); });
+        return widget;
+    }
+
+    void SyncSelf() override {
+        SyncControl(Fill::Field);
+        TEdit& source = Source();
+        QLineEdit& line = Shown();
+        const std::string text = source.Text();
+        // Qt would cut a longer text to the limit; the limit holds for typing only.
+        const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
+        SetIfChanged(line, &QLineEdit::maxLength, &QLineEdit::setMaxLength,
+                     std::max<int>(limit, static_cast<int>(ToQ(text).size())));
+        if (pendingEdits_ == 0 && (text != pushedText_ || FromQ(line.text()) != text)) {
+            line.setText(ToQ(text));
+            pushedText_ = text;
+        }
+        SetIfChanged(line, &QLineEdit::isReadOnly, &QLineEdit::setReadOnly, source.ReadOnly);
+        SyncChildren(source);
+    }
+};
+
+class ProgressBarPeer : public KindPeer<TProgressBar, QProgressBar> {
+  public:
+    using KindPeer::KindPeer;
+
+  private:
+    QWidget* Create(QWidget* parent) override {
+        auto* widget = new QProgressBar(parent);
+        widget->setTextVisible(false);
+        return widget;
+    }
+
+    void SyncSelf() override {
+        SyncControl(Fill::Parent);
+        const TProgressBar& source = Source();
+        QProgressBar& bar = Shown();
+        // An empty range would make Qt's bar a busy indicator; the control shows it empty.
+        const bool range = source.Max > source.Min;
+        const int min = range ? source.Min : 0;
+        const int max = range ? source.Max : 1;
+        if (bar.minimum() != min || bar.maximum() != max) {
+            bar.setRange(min, max);
+        }
+        SetIfChanged(bar, &QProgressBar::value, &QProgressBar::setValue, range ? source.Position() : 0);
+        SyncChildren(source);
+    }
+};
+
+// The peer of control's kind, with its widget made: the one place that asks what a control is.
+std::unique_ptr<QtPeer> MakePeer(TControl& control) {
+    std::unique_ptr<QtPeer> peer;
+    if (auto* form = dynamic_cast<TForm*>(&control)) {
+        peer = std::make_unique<FormPeer>(*form);
+    } else if (auto* panel = dynamic_cast<TPanel*>(&control)) {
+        peer = std::make_unique<PanelPeer>(*panel);
+    } else if (auto* button = dynamic_cast<TButton*>(&control)) {
+        peer = std::make_unique<ButtonPeer>(*button);
+    } else if (auto* label = dynamic_cast<TLabel*>(&control)) {
+        peer = std::make_unique<LabelPeer>(*label);
+    } else if (auto* memo = dynamic_cast<TMemo*>(&control)) {
+        peer = std::make_unique<MemoPeer>(*memo);
+    } else if (auto* edit = dynamic_cast<TEdit*>(&control)) {
+        peer = std::make_unique<EditPeer>(*edit);
+    } else if (auto* bar = dynamic_cast<TProgressBar*>(&control)) {
+        peer = std::make_unique<ProgressBarPeer>(*bar);
+    } else {
+        // Another text control still has a text field's colours.
+        const bool field = dynamic_cast<TCustomEdit*>(&control) != nullptr;
+        peer = std::make_unique<ControlPeer>(control, field ? Fill::Field : Fill::Parent,
+                                             dynamic_cast<TWinControl*>(&control));
+    }
+    peer->Realise();
+    return peer;
+}
 
 TKey ToKey(int qtKey) {
     switch (qtKey) {
@@ -743,9 +918,7 @@ class QtWidgetset : public Widgetset {
         return clicked == nullptr ? mrCancel : FromQButton(box.standardButton(clicked));
     }
 
-    std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override {
-        return std::make_unique<QtPeer>(control);
-    }
+    std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override { return MakePeer(control); }
 
     void ProcessEvents() override {
         SyncForms();

@@ -1,13 +1,15 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
-#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/Extended.h"
+#include "support/Files.h"
+#include "support/TempDir.h"
 
 namespace rtl {
 namespace {
@@ -71,59 +73,82 @@ TEST(SysUtils, FileNamePieces) {
     EXPECT_EQ(ExtractFileExt("a.b/c"), "");
     EXPECT_EQ(ChangeFileExt("/x/r.vav", ".rtm"), "/x/r.rtm");
     EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
-    EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
 }
 
-TEST(DateUtils, EncodeDecodeRoundTripAndEpoch) {
-    EXPECT_EQ(EncodeDateTime({1899, 12, 30, 0, 0, 0, 0}), 0.0);
-    EXPECT_EQ(EncodeDateTime({1900, 1, 1, 12, 0, 0, 0}), 2.5);
-    EXPECT_EQ(EncodeDateTime({1899, 12, 29, 6, 0, 0, 0}), -1.25);
-    const DateTimeParts p = DecodeDateTime(EncodeDateTime({2026, 12, 22, 13, 45, 59, 0}));
-    EXPECT_EQ(p.year, 2026);
-    EXPECT_EQ(p.month, 12);
-    EXPECT_EQ(p.day, 22);
-    EXPECT_EQ(p.hour, 13);
-    EXPECT_EQ(p.minute, 45);
-    EXPECT_EQ(p.second, 59);
-    EXPECT_THROW((void)EncodeDateTime({2025, 2, 29, 0, 0, 0, 0}), EConvertError);
-    const TDateTime v = EncodeDateTime({2024, 2, 29, 23, 59, 58, 0});
-    EXPECT_DOUBLE_EQ(StrToDateTime(DateTimeToStr(v)), v);
-}
-
-TEST(Extended, EveryKindOfDoubleRoundTripsExactly) {
-    const double cases[] = {0.0,
-                            -0.0,
-                            1.0,
-                            -2.5,
-                            0.1,
-                            45000.123456789,
-                            std::numeric_limits<double>::max(),
-                            std::numeric_limits<double>::min(),
-                            std::numeric_limits<double>::denorm_min(),
-                            -std::numeric_limits<double>::denorm_min() * 12345,
-                            std::numeric_limits<double>::infinity(),
-                            -std::numeric_limits<double>::infinity()};
-    for (const double d : cases) {
-        const Extended80 e = DoubleToExtended(d);
-        const double back = ExtendedToDouble(e);
-        EXPECT_EQ(std::signbit(back), std::signbit(d)) << d;
-        EXPECT_EQ(back, d) << d;
-        EXPECT_EQ(ExtendedToLongDouble(e), static_cast<long double>(d)) << d;
-        EXPECT_EQ(LongDoubleToExtended(static_cast<long double>(d)), e) << d;
+TEST(SysUtils, ExpandFileNameFoldsPointsLexically) {
+    const std::string cwd = GetCurrentDir();
+    const struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"/a/./b/../c", "/a/c"}, {"/a/b/", "/a/b/"}, {"/a/b/.", "/a/b"}, {"/a/b/..", "/a"},
+        {"/a/b/../", "/a/"},     {"/..", "/"},       {"//a//b", "/a/b"}, {"/", "/"},
+        {"x/../y", cwd + "/y"},  {"", cwd},          {"./", cwd + "/"},  {"/a/.../b", "/a/.../b"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpandFileName(c.in), c.out) << c.in;
     }
-    EXPECT_TRUE(std::isnan(ExtendedToDouble(DoubleToExtended(std::numeric_limits<double>::quiet_NaN()))));
-    // 1.0 is significand 0x8000000000000000, exponent 0x3FFF.
-    const Extended80 one = DoubleToExtended(1.0);
-    EXPECT_EQ(one, (Extended80{0, 0, 0, 0, 0, 0, 0, 0x80, 0xFF, 0x3F}));
 }
 
-TEST(Extended, NarrowingRoundsToNearestEven) {
-    // 1 + 2^-53 is a tie between 1 and the next double: it goes to the even one, 1.
-    Extended80 tie = DoubleToExtended(1.0);
-    tie[1] = 0x04;  // significand bit 10 = 2^-53 relative to the integer bit at 63
-    EXPECT_EQ(ExtendedToDouble(tie), 1.0);
-    tie[1] = 0x06;  // just above the tie
-    EXPECT_EQ(ExtendedToDouble(tie), std::nextafter(1.0, 2.0));
+TEST(SysUtils, FileFunctionsOnARealDirectory) {
+    namespace fs = std::filesystem;
+    const vuzazuz::testing::TempDir dir;
+    const auto at = [&dir](const char* name) { return dir.File(name); };
+    vuzazuz::testing::WriteBytes(at("a.vav"), "a");
+    vuzazuz::testing::WriteBytes(at("b.VAV"), "b");
+    vuzazuz::testing::WriteBytes(at("c.txt"), "c");
+    fs::create_directory(at("sub.vav"));
+    fs::create_symlink(at("a.vav"), at("link.vav"));
+    fs::create_symlink(at("gone"), at("dangling.vav"));
+    fs::create_symlink(at("loop2"), at("loop1"));
+    fs::create_symlink(at("loop1"), at("loop2"));
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+
+    const DirectorySearch vav = SearchDirectory(dir.Path(), ".vav");
+    EXPECT_EQ(vav.files, (std::vector<std::string>{"a.vav", "b.VAV", "link.vav"}));
+    EXPECT_TRUE(vav.anyEntry);
+    EXPECT_FALSE(SearchDirectory(dir.Path(), ".rtm").anyEntry);
+    EXPECT_THROW((void)SearchDirectory(at("missing"), ".vav"), EInOutError);
+    EXPECT_THROW((void)SearchDirectory(at("a.vav"), ".vav"), EInOutError);
+
+    EXPECT_TRUE(FileExists(at("link.vav")));
+    EXPECT_FALSE(FileExists(at("sub.vav")));
+    EXPECT_TRUE(DirectoryExists(at("sub.vav")));
+    EXPECT_FALSE(DirectoryExists(at("a.vav")));
+
+    const struct {
+        const char* name;
+        const char* problem;
+    } problems[] = {
+        {"a.vav", ""},
+        {"missing", "it does not exist"},
+        {"a.vav/x", "it does not exist (a part of its path is not a directory)"},
+        {"sub.vav", "it is a directory"},
+        {"pipe", "it is a named pipe (FIFO), not a file"},
+        {"dangling.vav", "it is a symbolic link to something that does not exist"},
+        {"loop1", "its symbolic links form a loop"},
+    };
+    for (const auto& p : problems) {
+        EXPECT_EQ(FileProblem(at(p.name)), p.problem) << p.name;
+    }
+
+    ::chmod(at("c.txt").c_str(), 0444);
+    EXPECT_TRUE(IsFileReadOnly(at("c.txt")));
+    EXPECT_FALSE(IsFileReadOnly(at("a.vav")));
+    EXPECT_FALSE(IsFileReadOnly(at("missing")));
+
+    EXPECT_TRUE(RenameFile(at("b.VAV"), at("a.vav")));  // replaces the target
+    EXPECT_EQ(vuzazuz::testing::ReadBytes(at("a.vav")), "b");
+    EXPECT_FALSE(RenameFile(at("b.VAV"), at("c.vav")));
+
+    EXPECT_TRUE(DeleteFile(at("missing")));
+    EXPECT_FALSE(DeleteFile(at("a.vav/x")));
+    EXPECT_FALSE(DeleteFile(at("sub.vav")));  // directories stay
+    EXPECT_TRUE(DirectoryExists(at("sub.vav")));
+    EXPECT_TRUE(DeleteFile(at("dangling.vav")));  // the link itself goes
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(at("dangling.vav"))));
+    EXPECT_TRUE(DeleteFile(at("a.vav")));
+    EXPECT_FALSE(FileExists(at("a.vav")));
 }
 
 }  // namespace

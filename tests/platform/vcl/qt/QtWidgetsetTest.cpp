@@ -6,15 +6,18 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <string>
 #include <vector>
 
+#include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/StdCtrls.h"
@@ -115,6 +118,56 @@ TEST_F(QtWidgetsetTest, WidgetsMirrorTheControls) {
     form->Hide();
     Application().ProcessMessages();
     EXPECT_FALSE(window->isVisible());
+}
+
+// Each kind of control is shown by a widget of its kind inside its parent's; a control of no kind of
+// its own is a plain widget that still shows its children and keeps them up to date.
+TEST_F(QtWidgetsetTest, EachKindOfControlHasAWidgetOfItsKind) {
+    auto* label = CreateOwned<TLabel>(form);
+    label->SetParent(form->Panel1);
+    label->SetBounds(320, 20, 60, 21);
+    auto* bar = CreateOwned<TProgressBar>(form);
+    bar->SetParent(form->Panel1);
+    bar->SetBounds(400, 20, 100, 21);
+    bar->SetPosition(40);
+    auto* box = CreateOwned<TWinControl>(form);
+    box->SetParent(form->Panel1);
+    box->SetBounds(520, 5, 200, 50);
+    auto* inner = CreateOwned<TLabel>(form);
+    inner->SetParent(box);
+    inner->SetBounds(3, 4, 50, 20);
+    inner->Caption = "Inside";
+    form->Show();
+    Application().ProcessMessages();
+    struct Case {
+        TControl* control;
+        const char* widgetClass;
+    };
+    const Case cases[] = {
+        {form, "QWidget"},
+        {form->Panel1, "QFrame"},
+        {form->btnOk, "QPushButton"},
+        {form->Edit, "QLineEdit"},
+        {form->Memo, "QPlainTextEdit"},
+        {label, "QLabel"},
+        {bar, "QProgressBar"},
+        {box, "QWidget"},
+        {inner, "QLabel"},
+    };
+    for (const Case& c : cases) {
+        QWidget* widget = qt::WidgetOf(*c.control);
+        ASSERT_NE(widget, nullptr) << c.widgetClass;
+        EXPECT_STREQ(widget->metaObject()->className(), c.widgetClass);
+        QWidget* parent = c.control->Parent() != nullptr ? qt::WidgetOf(*c.control->Parent()) : nullptr;
+        EXPECT_EQ(widget->parentWidget(), parent) << c.widgetClass;
+    }
+    EXPECT_EQ(qobject_cast<QProgressBar*>(qt::WidgetOf(*bar))->value(), 40);
+    auto* shownInner = qobject_cast<QLabel*>(qt::WidgetOf(*inner));
+    EXPECT_EQ(shownInner->geometry(), QRect(3, 4, 50, 20));
+    EXPECT_EQ(shownInner->text(), "Inside");
+    inner->Caption = "Changed";
+    Application().ProcessMessages();
+    EXPECT_EQ(shownInner->text(), "Changed");
 }
 
 // The system colours are the theme's, group by group (disabled text stays greyed), and change with it;

@@ -1,6 +1,9 @@
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryReader.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
+#include "platform/rtl/objstream/TextReader.h"
+#include "platform/rtl/objstream/TextWriter.h"
 
 #include <algorithm>
 #include <string>
@@ -38,7 +41,7 @@ class InputBytes {
 void ObjectTextToBinary(TStream& input, TStream& output) {
     const InputBytes in(input);
     objstream::TBinaryWriter writer(output);
-    const std::size_t used = objstream::ReadObjectText(in.View(), writer);
+    const std::size_t used = objstream::ReadObjectText(in.View(), writer, in.Start());
     writer.Finish();
     input.SetPosition(in.Start() + static_cast<std::int64_t>(used));
 }

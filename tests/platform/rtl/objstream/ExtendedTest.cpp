@@ -1,6 +1,6 @@
 // Exactness of the extended float conversions, checked against the C library's correctly rounded
 // long double conversions on x86-64 and against known bit patterns.
-#include "platform/rtl/ObjectStreamFloat.h"
+#include "platform/rtl/objstream/Extended.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -22,19 +23,19 @@ TExtended Parse(const std::string& digits, std::int64_t exponent10, bool negativ
 }
 
 std::string Hex(const TExtended& v) {
-    unsigned char b[kExtendedBytes];
+    char b[kExtendedBytes];
     StoreExtended(v, b);
     std::string s;
     char buf[4];
-    for (const unsigned char c : b) {
-        std::snprintf(buf, sizeof buf, "%02X", c);
+    for (const char c : b) {
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned char>(c));
         s += buf;
     }
     return s;
 }
 
 TExtended FromLongDouble(long double x) {
-    unsigned char b[sizeof(long double)] = {};
+    char b[sizeof(long double)] = {};
     std::memcpy(b, &x, sizeof x);
     return LoadExtended(b);
 }
@@ -137,7 +138,7 @@ TEST(ExtendedFloat, ShortestReadsBackAndIsShortest) {
         // One digit fewer, correctly rounded by the C library, must not read back.
         if (d.digits.size() > 1) {
             long double x = 0;
-            unsigned char b[sizeof x] = {};
+            char b[sizeof x] = {};
             StoreExtended(v, b);
             std::memcpy(&x, b, kExtendedBytes);
             char shorter[64];
@@ -186,9 +187,48 @@ TEST(ExtendedFloat, TextForm) {
 
 TEST(ExtendedFloat, WideningFromSingleAndDouble) {
     EXPECT_EQ(Hex(ExtendedFromSingle(0x3FC00000)), "00000000000000C0FF3F");  // 1.5f
-    EXPECT_EQ(Hex(ExtendedFromDouble(0x3FF8000000000000)), "00000000000000C0FF3F");
+    EXPECT_EQ(Hex(ExtendedFromDouble(1.5)), "00000000000000C0FF3F");
     EXPECT_EQ(Hex(ExtendedFromSingle(1)), Hex(Parse("1401298464324817070923729583289916131280", -84)));
-    EXPECT_EQ(Hex(ExtendedFromDouble(1)), Hex(FromLongDouble(std::ldexp(1.0L, -1074))));
+    EXPECT_EQ(Hex(ExtendedFromDouble(std::numeric_limits<double>::denorm_min())),
+              Hex(FromLongDouble(std::ldexp(1.0L, -1074))));
+}
+
+TEST(ExtendedFloat, EveryKindOfDoubleRoundTripsExactly) {
+    const double cases[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -2.5,
+                            0.1,
+                            45000.123456789,
+                            std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::min(),
+                            std::numeric_limits<double>::denorm_min(),
+                            -std::numeric_limits<double>::denorm_min() * 12345,
+                            std::numeric_limits<double>::infinity(),
+                            -std::numeric_limits<double>::infinity()};
+    for (const double d : cases) {
+        const TExtended e = ExtendedFromDouble(d);
+        const double back = ExtendedToDouble(e);
+        EXPECT_EQ(std::signbit(back), std::signbit(d)) << d;
+        EXPECT_EQ(back, d) << d;
+        EXPECT_EQ(ExtendedToLongDouble(e), static_cast<long double>(d)) << d;
+        EXPECT_EQ(ExtendedFromLongDouble(static_cast<long double>(d)), e) << d;
+    }
+    EXPECT_TRUE(std::isnan(ExtendedToDouble(ExtendedFromDouble(std::numeric_limits<double>::quiet_NaN()))));
+    // 1.0 is significand 0x8000000000000000, exponent 0x3FFF, stored little-endian.
+    EXPECT_EQ(Hex(ExtendedFromDouble(1.0)), "0000000000000080FF3F");
+    char bytes[kExtendedBytes];
+    StoreExtended(ExtendedFromDouble(-2.5), bytes);
+    EXPECT_EQ(LoadExtended(bytes), ExtendedFromDouble(-2.5));
+}
+
+TEST(ExtendedFloat, NarrowingRoundsToNearestEven) {
+    // 1 + 2^-53 is a tie between 1 and the next double: it goes to the even one, 1.
+    TExtended tie = ExtendedFromDouble(1.0);
+    tie.significand |= std::uint64_t{1} << 10;  // 2^-53 relative to the integer bit at 63
+    EXPECT_EQ(ExtendedToDouble(tie), 1.0);
+    tie.significand |= std::uint64_t{1} << 9;  // just above the tie
+    EXPECT_EQ(ExtendedToDouble(tie), std::nextafter(1.0, 2.0));
 }
 
 }  // namespace

@@ -1,12 +1,16 @@
-// The 80-bit extended float of streamed components and its exact decimal conversions.
+// The 80-bit extended float, as streamed components and exchange files store it, and its exact
+// conversions.
 //
-// TExtended holds the ten bytes of an x87 extended value as fields (significand with its explicit
-// integer bit, sign and biased exponent). DecimalToExtended rounds a decimal number to the nearest
-// extended value (ties to even, denormals included); ExtendedToShortest finds the shortest decimal
-// that reads back to the same ten bytes. Both are exact for every input: a fast path on the x87
-// `long double` is taken only where one correctly rounded operation on exact operands gives the
-// answer, everything else goes through big-integer arithmetic. Pure functions, safe on any thread;
-// they raise nothing (range problems are reported by the result).
+// TExtended holds the ten bytes of an x87 extended value as fields: a 64-bit significand with an
+// explicit integer bit (bytes 0 to 7, little-endian), then the 15-bit exponent (bias 16383) and the
+// sign bit (bytes 8 and 9). Widening from single and double is exact for every value (subnormals,
+// infinities and NaNs included); narrowing to double rounds to nearest, ties to even.
+// DecimalToExtended rounds a decimal number to the nearest extended value (ties to even, denormals
+// included); ExtendedToShortest finds the shortest decimal that reads back to the same ten bytes.
+// Both are exact for every input: a fast path on the x87 `long double` is taken only where one
+// correctly rounded operation on exact operands gives the answer, everything else goes through
+// big-integer arithmetic. Pure functions, safe on any thread; they raise nothing (range problems
+// are reported by the result).
 #pragma once
 
 #include <cstdint>
@@ -27,13 +31,21 @@ struct TExtended {
     friend bool operator==(const TExtended&, const TExtended&) = default;
 };
 
+// The ten bytes as files hold them.
 inline constexpr int kExtendedBytes = 10;
-void StoreExtended(const TExtended& value, unsigned char* out);
-[[nodiscard]] TExtended LoadExtended(const unsigned char* in);
+void StoreExtended(const TExtended& value, char* out);
+[[nodiscard]] TExtended LoadExtended(const char* in);
 
 // Widening of the IEEE single and double formats; exact.
 [[nodiscard]] TExtended ExtendedFromSingle(std::uint32_t bits);
-[[nodiscard]] TExtended ExtendedFromDouble(std::uint64_t bits);
+[[nodiscard]] TExtended ExtendedFromDouble(double value);
+// Narrowing to double, rounded to nearest, ties to even (into the subnormal range too); infinities
+// stay infinite and NaNs stay NaN. Unnormals and pseudo-denormals are read by their value.
+[[nodiscard]] double ExtendedToDouble(const TExtended& value);
+// The compiler's long double where that is the x87 type (x86): exact both ways; elsewhere the
+// conversions go through double.
+[[nodiscard]] TExtended ExtendedFromLongDouble(long double value);
+[[nodiscard]] long double ExtendedToLongDouble(const TExtended& value);
 
 enum class TDecimalResult { Ok, Overflow };
 

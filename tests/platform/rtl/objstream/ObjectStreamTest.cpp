@@ -1,9 +1,10 @@
 // The component-stream converter: tag choices, the text layout, errors with their positions, and
 // round trips over the corpus of real templates and forms.
-#include "platform/rtl/ObjectStream.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryReader.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,23 @@ TEST(ObjectTextToBinary, ReadsFromPositionAndAppendsAtPosition) {
     ObjectTextToBinary(in, out);
     EXPECT_EQ(ToHex(out.DataString()), ToHex("keep" + FromHex("54504630 025442 0141 00 00")));
     EXPECT_EQ(in.Position(), in.Size());
+}
+
+TEST(ObjectTextToBinary, ErrorsCarryTheStreamOffset) {
+    // Line and column count from where the text starts; the offset is the byte in the stream.
+    TStringStream in{"junk object A: TB\n  X = @\nend\n"};
+    in.SetPosition(5);
+    TStringStream out;
+    try {
+        ObjectTextToBinary(in, out);
+        FAIL() << "no error";
+    } catch (const EParserError& e) {
+        ASSERT_TRUE(e.Position().has_value());
+        EXPECT_EQ(e.Position()->line, 2u);
+        EXPECT_EQ(e.Position()->column, 7u);
+        EXPECT_EQ(e.Position()->offset, 24);
+        EXPECT_STREQ(e.what(), "property value expected but '@' found at line 2, column 7, offset 24");
+    }
 }
 
 // What follows the root object's end is not read: an end-of-file byte, a second end, a note, even

@@ -1,4 +1,6 @@
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/TextWriter.h"
+
+#include "platform/rtl/objstream/Tags.h"
 
 #include <charconv>
 

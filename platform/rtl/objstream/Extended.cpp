@@ -1,11 +1,14 @@
-#include "platform/rtl/ObjectStreamFloat.h"
+#include "platform/rtl/objstream/Extended.h"
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
+
+#include "platform/rtl/Coding.h"
 
 namespace rtl::objstream {
 
@@ -270,20 +273,6 @@ long double FastPow10(int n) {
     return kTable[n];
 }
 
-TExtended FromLongDouble(long double x) {
-    unsigned char bytes[sizeof(long double)] = {};
-    std::memcpy(bytes, &x, sizeof(long double));
-    return LoadExtended(bytes);
-}
-
-long double ToLongDouble(const TExtended& v) {
-    unsigned char bytes[sizeof(long double)] = {};
-    StoreExtended(v, bytes);
-    long double x = 0;
-    std::memcpy(&x, bytes, sizeof(long double));
-    return x;
-}
-
 bool FastDecimalToExtended(bool negative, std::uint64_t mantissa, int exponent10, TExtended& result) {
     if constexpr (!kHaveX87) {
         return false;
@@ -293,7 +282,7 @@ bool FastDecimalToExtended(bool negative, std::uint64_t mantissa, int exponent10
     }
     long double x = static_cast<long double>(mantissa);
     x = exponent10 >= 0 ? x * FastPow10(exponent10) : x / FastPow10(-exponent10);
-    result = FromLongDouble(x);
+    result = ExtendedFromLongDouble(x);
     if (negative) {
         result.signExponent |= 0x8000;
     }
@@ -326,7 +315,7 @@ bool FastShortest(const TExtended& v, TShortestDecimal& out) {
         return false;
     }
     const TExtended magnitude{v.significand, static_cast<std::uint16_t>(v.Exponent())};
-    const long double x = ToLongDouble(magnitude);
+    const long double x = ExtendedToLongDouble(magnitude);
     int point = static_cast<int>(std::floor((v.Exponent() - kBias) * 0.30102999566398120)) + 1;
     long double y = 0;
     for (int attempt = 0;; ++attempt) {
@@ -493,21 +482,13 @@ bool TExtended::HasDecimalForm() const {
     return Exponent() == 0 ? !integerBit : integerBit;
 }
 
-void StoreExtended(const TExtended& value, unsigned char* out) {
-    for (int i = 0; i < 8; ++i) {
-        out[i] = static_cast<unsigned char>(value.significand >> (8 * i));
-    }
-    out[8] = static_cast<unsigned char>(value.signExponent);
-    out[9] = static_cast<unsigned char>(value.signExponent >> 8);
+void StoreExtended(const TExtended& value, char* out) {
+    EncodeFixed64(out, value.significand);
+    EncodeFixed16(out + 8, value.signExponent);
 }
 
-TExtended LoadExtended(const unsigned char* in) {
-    TExtended v;
-    for (int i = 0; i < 8; ++i) {
-        v.significand |= std::uint64_t{in[i]} << (8 * i);
-    }
-    v.signExponent = static_cast<std::uint16_t>(in[8] | (in[9] << 8));
-    return v;
+TExtended LoadExtended(const char* in) {
+    return TExtended{DecodeFixed64(in), DecodeFixed16(in + 8)};
 }
 
 TExtended ExtendedFromSingle(std::uint32_t bits) {
@@ -527,7 +508,8 @@ TExtended ExtendedFromSingle(std::uint32_t bits) {
     return Make(negative, exponent - 127 + kBias, kIntegerBit | (fraction << 40));
 }
 
-TExtended ExtendedFromDouble(std::uint64_t bits) {
+TExtended ExtendedFromDouble(double value) {
+    const std::uint64_t bits = DoubleBits(value);
     const bool negative = (bits >> 63) != 0;
     const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -543,6 +525,64 @@ TExtended ExtendedFromDouble(std::uint64_t bits) {
     }
     return Make(negative, exponent - 1023 + kBias, kIntegerBit | (fraction << 11));
 }
+
+double ExtendedToDouble(const TExtended& value) {
+    std::uint64_t significand = value.significand;
+    const int exponent = value.Exponent();
+    double result = 0.0;
+    if (exponent == kMaxExponentField) {
+        const bool isNan = (significand << 1) != 0;
+        result = isNan ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+    } else if (significand != 0) {
+        // significand x 2^(exponent - bias - 63); ldexp is exact once the 64-bit significand is
+        // rounded here to the bits a double keeps: 53, fewer when the result is subnormal.
+        int e = (exponent == 0 ? 1 : exponent) - kBias - 63;
+        const int shift = std::countl_zero(significand);  // pseudo-denormals and unnormals alike
+        significand <<= shift;
+        e -= shift;
+        const int top = e + 63;  // exponent of the leading bit
+        const int keep = top < -1022 ? 53 - (-1022 - top) : 53;
+        if (keep <= 0) {
+            // Below half the smallest subnormal (or exactly half: ties to even gives zero).
+            const bool aboveHalf = keep == 0 && (significand << 1) != 0;
+            result = aboveHalf ? std::ldexp(1.0, -1074) : 0.0;
+        } else {
+            const int drop = 64 - keep;
+            std::uint64_t kept = significand >> drop;
+            const std::uint64_t rest = significand & ((std::uint64_t{1} << drop) - 1);
+            const std::uint64_t half = std::uint64_t{1} << (drop - 1);
+            if (rest > half || (rest == half && (kept & 1) != 0)) {
+                ++kept;
+            }
+            result = std::ldexp(static_cast<double>(kept), e + drop);
+        }
+    }
+    return value.Negative() ? -result : result;
+}
+
+#if LDBL_MANT_DIG == 64
+TExtended ExtendedFromLongDouble(long double value) {
+    char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &value, sizeof value);
+    return LoadExtended(bytes);
+}
+
+long double ExtendedToLongDouble(const TExtended& value) {
+    char bytes[sizeof(long double)] = {};
+    StoreExtended(value, bytes);
+    long double out = 0;
+    std::memcpy(&out, bytes, sizeof out);
+    return out;
+}
+#else
+TExtended ExtendedFromLongDouble(long double value) {
+    return ExtendedFromDouble(static_cast<double>(value));
+}
+
+long double ExtendedToLongDouble(const TExtended& value) {
+    return ExtendedToDouble(value);
+}
+#endif
 
 TDecimalResult DecimalToExtended(bool negative, std::string_view digits, std::int64_t exponent10,
                                  TExtended& result) {

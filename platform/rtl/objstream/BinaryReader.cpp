@@ -1,8 +1,14 @@
+#include "platform/rtl/objstream/BinaryReader.h"
+
+#include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/Utf8.h"
+#include "platform/rtl/objstream/Tags.h"
 
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace rtl::objstream {
 
@@ -38,14 +44,21 @@ class BinaryReader {
         }
     }
 
+    // A little-endian integer of 1, 2, 4 or 8 bytes.
     std::uint64_t Le(int bytes, const char* what) {
         Need(static_cast<std::uint64_t>(bytes), what);
-        std::uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i) {
-            value |= std::uint64_t{p_[i]} << (8 * i);
-        }
+        const auto* in = reinterpret_cast<const char*>(p_);
         p_ += bytes;
-        return value;
+        switch (bytes) {
+            case 1:
+                return static_cast<unsigned char>(*in);
+            case 2:
+                return DecodeFixed16(in);
+            case 4:
+                return DecodeFixed32(in);
+            default:
+                return DecodeFixed64(in);
+        }
     }
 
     std::string_view Bytes(std::uint64_t count, const char* what) {
@@ -102,7 +115,7 @@ class BinaryReader {
         Deeper(depth);
         TObjectHeader header;
         Need(1, "object header");
-        if ((*p_ & 0xF0) == 0xF0) {
+        if ((*p_ & kPrefixMask) == kPrefixMask) {
             header.flags = *p_++ & (kFlagInherited | kFlagChildPos | kFlagInline);
             if ((header.flags & kFlagChildPos) != 0) {
                 const unsigned char* at = p_;
@@ -153,53 +166,22 @@ class BinaryReader {
         const std::string_view raw = Bytes(count * 2, "wide string");
         wide_.resize(static_cast<std::size_t>(count));
         for (std::size_t i = 0; i < wide_.size(); ++i) {
-            wide_[i] = static_cast<char16_t>(static_cast<unsigned char>(raw[2 * i]) |
-                                             (static_cast<unsigned char>(raw[2 * i + 1]) << 8));
+            wide_[i] = static_cast<char16_t>(DecodeFixed16(raw.data() + 2 * i));
         }
         events_.WideStringValue(wide_);
     }
 
     // UTF-8 strings are decoded to UTF-16, so that they continue as wide strings.
-    void ReadUtf8(std::uint64_t length) {
+    void ReadUtf8String(std::uint64_t length) {
         const unsigned char* start = p_;
         const std::string_view raw = Bytes(length, "UTF-8 string");
         wide_.clear();
-        const auto* s = reinterpret_cast<const unsigned char*>(raw.data());
-        const auto* e = s + raw.size();
-        while (s < e) {
-            const unsigned char lead = *s;
-            std::uint32_t code = lead;
-            int more = 0;
-            std::uint32_t minimum = 0;
-            if (lead >= 0xC2 && lead <= 0xDF) {
-                code = lead & 0x1F, more = 1, minimum = 0x80;
-            } else if (lead >= 0xE0 && lead <= 0xEF) {
-                code = lead & 0x0F, more = 2, minimum = 0x800;
-            } else if (lead >= 0xF0 && lead <= 0xF4) {
-                code = lead & 0x07, more = 3, minimum = 0x10000;
-            } else if (lead >= 0x80) {
+        for (std::size_t i = 0; i < raw.size();) {
+            const long code = DecodeUtf8(raw, i);
+            if (code < 0) {
                 Fail(start, "Malformed UTF-8 string");
             }
-            if (e - s < more + 1) {
-                Fail(start, "Malformed UTF-8 string");
-            }
-            for (int i = 1; i <= more; ++i) {
-                if ((s[i] & 0xC0) != 0x80) {
-                    Fail(start, "Malformed UTF-8 string");
-                }
-                code = (code << 6) | (s[i] & 0x3F);
-            }
-            if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-                Fail(start, "Malformed UTF-8 string");
-            }
-            s += more + 1;
-            if (code >= 0x10000) {
-                code -= 0x10000;
-                wide_.push_back(static_cast<char16_t>(0xD800 | (code >> 10)));
-                wide_.push_back(static_cast<char16_t>(0xDC00 | (code & 0x3FF)));
-            } else {
-                wide_.push_back(static_cast<char16_t>(code));
-            }
+            AppendUtf16(code, wide_);
         }
         events_.WideStringValue(wide_);
     }
@@ -234,16 +216,14 @@ class BinaryReader {
                 events_.IntegerValue(Integer("integer"));
                 return;
             case TValueTag::Extended:
-                ReadFloat(at,
-                          LoadExtended(reinterpret_cast<const unsigned char*>(Bytes(10, "extended").data())),
-                          TFloatKind::Extended);
+                ReadFloat(at, LoadExtended(Bytes(kExtendedBytes, "extended").data()), TFloatKind::Extended);
                 return;
             case TValueTag::Single:
                 ReadFloat(at, ExtendedFromSingle(static_cast<std::uint32_t>(Le(4, "single"))),
                           TFloatKind::Single);
                 return;
             case TValueTag::Date:
-                ReadFloat(at, ExtendedFromDouble(Le(8, "date")), TFloatKind::Date);
+                ReadFloat(at, ExtendedFromDouble(BitsToDouble(Le(8, "date"))), TFloatKind::Date);
                 return;
             case TValueTag::Currency:
                 events_.CurrencyValue(static_cast<std::int64_t>(Le(8, "currency")));
@@ -259,7 +239,7 @@ class BinaryReader {
                 ReadWide(Le(4, "wide string"));
                 return;
             case TValueTag::Utf8String:
-                ReadUtf8(Le(4, "UTF-8 string"));
+                ReadUtf8String(Le(4, "UTF-8 string"));
                 return;
             case TValueTag::Ident:
                 events_.IdentValue(ShortString("identifier"));

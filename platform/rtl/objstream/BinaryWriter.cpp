@@ -1,23 +1,34 @@
-#include "platform/rtl/ObjectStreamEvents.h"
+#include "platform/rtl/objstream/BinaryWriter.h"
+
+#include "platform/rtl/Coding.h"
 
 #include <limits>
 
 namespace rtl::objstream {
 
-namespace {
-constexpr std::size_t kShortMax = 255;
-}
-
+// A little-endian integer of 1, 2, 4 or 8 bytes.
 void TBinaryWriter::Le(std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out_.Raw().push_back(static_cast<char>(value >> (8 * i)));
+    std::string& raw = out_.Raw();
+    switch (bytes) {
+        case 1:
+            raw.push_back(static_cast<char>(value));
+            break;
+        case 2:
+            PutFixed16(raw, static_cast<std::uint16_t>(value));
+            break;
+        case 4:
+            PutFixed32(raw, static_cast<std::uint32_t>(value));
+            break;
+        default:
+            PutFixed64(raw, value);
+            break;
     }
     out_.FlushIfFull();
 }
 
 // Longer names and identifiers keep their first 255 bytes: the length byte cannot say more.
 void TBinaryWriter::ShortString(std::string_view s) {
-    s = s.substr(0, kShortMax);
+    s = s.substr(0, kMaxShortString);
     out_.Append(static_cast<char>(s.size()));
     out_.Append(s);
 }
@@ -56,7 +67,7 @@ void TBinaryWriter::BeginObject(const TObjectHeader& header) {
     CloseProperties();
     const std::uint8_t flags = header.flags & (kFlagInherited | kFlagChildPos | kFlagInline);
     if (flags != 0) {
-        out_.Append(static_cast<char>(0xF0 | flags));
+        out_.Append(static_cast<char>(kPrefixMask | flags));
         if ((flags & kFlagChildPos) != 0) {
             Integer(header.position);
         }
@@ -83,9 +94,9 @@ void TBinaryWriter::IntegerValue(std::int64_t value) {
 // Every float is stored as extended, whatever kind it was read as.
 void TBinaryWriter::FloatValue(const TExtended& value, TFloatKind) {
     Tag(TValueTag::Extended);
-    unsigned char bytes[kExtendedBytes];
+    char bytes[kExtendedBytes];
     StoreExtended(value, bytes);
-    out_.Append(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    out_.Append(std::string_view(bytes, sizeof bytes));
 }
 
 void TBinaryWriter::CurrencyValue(std::int64_t scaledBy10000) {
@@ -94,7 +105,7 @@ void TBinaryWriter::CurrencyValue(std::int64_t scaledBy10000) {
 }
 
 void TBinaryWriter::StringValue(std::string_view bytes) {
-    if (bytes.size() <= kShortMax) {
+    if (bytes.size() <= kMaxShortString) {
         Tag(TValueTag::String);
         Le(bytes.size(), 1);
     } else {
@@ -109,8 +120,7 @@ void TBinaryWriter::WideStringValue(std::u16string_view units) {
     Le(units.size(), 4);
     std::string& raw = out_.Raw();
     for (const char16_t unit : units) {
-        raw.push_back(static_cast<char>(unit & 0xFF));
-        raw.push_back(static_cast<char>(unit >> 8));
+        PutFixed16(raw, unit);
     }
     out_.FlushIfFull();
 }

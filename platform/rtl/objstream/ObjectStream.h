@@ -8,7 +8,8 @@
 // binary form. In both forms whatever follows the root object is ignored, not read; the caller can
 // tell that something did from the position.
 //
-// Errors: malformed text raises EParserError naming what was expected and the line and column;
+// Errors: malformed text raises EParserError naming what was expected, the line and column and the
+// stream offset (EParserError::Position);
 // malformed or truncated binary raises EReadError naming the stream offset; a binary float that no
 // text can reproduce (infinity, NaN) raises EReadError too. Output already appended when an error
 // is raised is incomplete and must be discarded. Nothing in the conversion depends on
