@@ -47,6 +47,8 @@ namespace vuzazuz {
 class TDataFile;
 class TExchangeRecord;
 class TExplorerStatements;
+class TNameCodec;
+struct TResolvedName;
 class TZavaItemInfo;
 class TfrmRuzoruzIvovizev;
 class TfrmExchangeFileEditor;
@@ -171,7 +173,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Raises EInvalidOperation when the folder table's parent links form a loop.
     [[nodiscard]] bool EncodeName(std::int32_t FolderId, std::string_view ItemName, std::string& Name);
     // Resolves the folder path of a base name (creating missing folders), sets TargetFolderId and
-    // reduces Name to the report name.
+    // reduces Name to the report name (through TNameCodec).
     [[nodiscard]] bool DecodeName(std::string& Name);
     // Reduces a path to the file's own name (after the last "/") without the exchange extension.
     void NormalizeFileName(std::string& Name) const;
@@ -284,6 +286,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] TExchangeRecord ExchangeRecord();
     // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand.
     [[nodiscard]] TExplorerStatements Statements() const;
+    // The name codec of FolderDelimiter and RecycleBinDelimiter, on the statements.
+    [[nodiscard]] TNameCodec NameCodec();
+    // Decodes a base name (see DecodeName) and keeps TargetFolderId and DecodedFolderName as the
+    // codec's result says.
+    [[nodiscard]] TResolvedName ResolveName(std::string_view baseName);
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };

@@ -15,6 +15,7 @@
 #include "platform/rtl/Utf8.h"
 #include "transfer/FileNames.h"
 #include "transfer/FolderRun.h"
+#include "transfer/NameCodec.h"
 
 namespace vuzazuz {
 
@@ -73,21 +74,21 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     // a transaction that another connection kept busy runs again from here.
     std::int32_t newItemId = 0;
     const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
-        std::string reportName = name;
-        bool ok = true;
+        TResolvedName target;
         if (AutoNames) {
-            ok = DecodeName(reportName);
+            target = ResolveName(name);
         } else {
             TargetFolderId = folderId == -1 ? 0 : folderId;
+            target = {true, TargetFolderId, name, std::nullopt};
         }
-        if (!ok) {
+        if (!target.resolved) {
             return false;
         }
         if (OnBeforeImportReport) {
-            OnBeforeImportReport(TargetFolderId, fileName);
+            OnBeforeImportReport(target.folderId, fileName);
         }
-        info.ItemName = rtl::LeftChars(reportName, kItemNameLength);
-        info.FolderId = TargetFolderId;
+        info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
+        info.FolderId = target.folderId;
         // One report of a name per folder, however many imports replace it at once.
         statement::LockName(query, "item", info.FolderId, info.ItemName);
         if (!RunSQLInsertReport(info, true) || !RunSQLSelectReport(info.FolderId, info.ItemName)) {
