@@ -76,8 +76,8 @@ bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const st
             info.ItemId = itemId;
             info.Modified = DateColumn(q, ItemModifiedColumn);
             info.ItemName = q.FieldByName(ItemNameColumn).AsString();
-            info.ItemSize = IntegerColumn(*this, q, ItemSizeColumn);
-            info.ItemType = IntegerColumn(*this, q, ItemTypeColumn);
+            info.ItemSize = IntegerColumn(q, ItemSizeColumn);
+            info.ItemType = IntegerColumn(q, ItemTypeColumn);
         } catch (const rtl::EConvertError& e) {
             throw rtl::EConvertError(report + ": " + e.Message());
         }
