@@ -11,7 +11,8 @@ TExplorerStatements TVuzazuz::Statements() const {
     return {Query(),
             {FolderTable, ItemTable, FolderIdColumn, FolderNameColumn, FolderParentIdColumn,
              ItemDeletedColumn, ItemFolderIdColumn, ItemIdColumn, ItemTypeColumn, ItemModifiedColumn,
-             ItemNameColumn, ItemSizeColumn, ItemTemplateColumn}};
+             ItemNameColumn, ItemSizeColumn, ItemTemplateColumn},
+            runCache_.get()};
 }
 
 std::int32_t TVuzazuz::VarToInt(const rtl::Variant& value) const {

@@ -1,6 +1,7 @@
 #include "component/Vuzazuz.h"
 
 #include "component/RuzoruzIvovizev.h"
+#include "database/FolderRunCache.h"
 #include "datafile/DefaultKey.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"

@@ -47,6 +47,8 @@ namespace vuzazuz {
 class TDataFile;
 class TExchangeRecord;
 class TExplorerStatements;
+struct TFolderRunCache;
+struct TListedReport;
 class TNameCodec;
 struct TResolvedName;
 class TZavaItemInfo;
@@ -308,7 +310,20 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // The folder and every folder below it, as one progress run.
     bool ExportFolderTree(std::int32_t folderId);
 
+    // ---- one folder run's reads (database/FolderRunCache.h) ----
+    // Runs the folder run with its reads kept (in runCache_, which the statements use) until it
+    // returns.
+    template <class Run>
+    bool InFolderRun(Run&& run);
+    // The folder's reports as RunSQLSelectReports(FolderId) lists them; from the run's reads where
+    // it has them.
+    [[nodiscard]] std::vector<TListedReport> FolderReports(std::int32_t folderId);
+    // Reads the listings of every folder in FolderList in one ordered pass over the item table,
+    // for a table whose folder column has no index (where each folder's listing scans the table).
+    void ReadRunListings();
+
     TProgressRun progressRun_ = TProgressRun::None;
+    std::unique_ptr<TFolderRunCache> runCache_;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/FolderRunCache.h"
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
@@ -36,8 +37,8 @@ std::int32_t IntegerOrZero(const rtl::Variant& value) {
     return value.AsInteger();
 }
 
-TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names)
-    : query_(query), names_(std::move(names)) {}
+TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run)
+    : query_(query), names_(std::move(names)), run_(run) {}
 
 const std::string& TExplorerStatements::FolderTable() const {
     return SqlName("FolderTable", names_.FolderTable);
@@ -93,10 +94,26 @@ const std::string& TExplorerStatements::ItemTemplateColumn() const {
 
 bool TExplorerStatements::SelectReport(std::int32_t ItemId) {
     ado::TADOQuery& q = query_;
-    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID");
+    std::string sql = " SELECT * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID";
+    // In a folder run the row that the query still holds, unmoved and for this id, is the row the
+    // statement would read again from the run's snapshot: the template load takes it from there.
+    if (run_ != nullptr && run_->openItem == ItemId && q.Active() && !q.Eof() &&
+        q.SQL().Text() == run_->openText) {
+        if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
+            id != nullptr && id->Value == rtl::Variant(ItemId)) {
+            return run_->openFound;
+        }
+    }
+    Replace(q, std::move(sql));
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
-    return q.RecordCount() == 1;
+    const bool found = q.RecordCount() == 1;
+    if (run_ != nullptr) {
+        run_->openItem = ItemId;
+        run_->openText = q.SQL().Text();
+        run_->openFound = found;
+    }
+    return found;
 }
 
 bool TExplorerStatements::SelectReport(std::int32_t FolderId, std::string_view ItemName) {
@@ -128,7 +145,7 @@ bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
                    ItemIdColumn());
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 bool TExplorerStatements::InsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
@@ -300,6 +317,24 @@ bool TExplorerStatements::SelectFolder(std::string_view FolderName, std::int32_t
     return q.RecordCount() == 1;
 }
 
+TFolderRow TExplorerStatements::SelectFolderRow(std::int32_t FolderId) {
+    if (run_ != nullptr) {
+        if (const auto known = run_->folders.find(FolderId); known != run_->folders.end()) {
+            return known->second;
+        }
+    }
+    TFolderRow row;
+    row.exists = SelectFolder(FolderId);
+    if (row.exists) {
+        row.parent = query_.FieldByName(FolderParentIdColumn()).Value();
+        row.name = query_.FieldByName(FolderNameColumn()).AsString();
+    }
+    if (run_ != nullptr) {
+        run_->folders.emplace(FolderId, row);
+    }
+    return row;
+}
+
 std::int32_t TExplorerStatements::SelectFirstFolder(std::int32_t ParentId) {
     std::int32_t result = kNoFolder;
     ado::TADOQuery& q = query_;
@@ -307,7 +342,7 @@ std::int32_t TExplorerStatements::SelectFirstFolder(std::int32_t ParentId) {
                    "=:PARENTID ORDER BY " + FolderIdColumn());
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
         result = q.FieldByName(FolderIdColumn()).Value().AsInteger();
     }
@@ -320,7 +355,7 @@ bool TExplorerStatements::SelectFolders(std::int32_t ParentId) {
                    "=:PARENTID ORDER BY " + FolderIdColumn());
     SetInteger(q, "PARENTID", ParentId);
     q.Open();
-    return q.RecordCount() > 0;
+    return !q.Eof();
 }
 
 std::int32_t TExplorerStatements::GetParentId(std::int32_t FolderId) {
@@ -347,7 +382,7 @@ std::int32_t TExplorerStatements::GetNextSibling(std::int32_t FolderId) {
     SetInteger(q, "PARENTID", parentId);
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
-    if (q.RecordCount() >= 1) {
+    if (!q.Eof()) {
         result = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
     }
     return result;

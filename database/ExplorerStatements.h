@@ -22,6 +22,8 @@
 namespace vuzazuz {
 
 class TZavaItemInfo;
+struct TFolderRow;
+struct TFolderRunCache;
 
 // The table and column names the statements name, each with the setting it comes from.
 struct TExplorerNames {
@@ -52,13 +54,16 @@ class TExplorerStatements {
     // An item is stored, looked up and replaced under the first this many characters of its name.
     static constexpr std::size_t kMaxItemName = 75;
 
-    TExplorerStatements(ado::TADOQuery& query, TExplorerNames names);
+    // run: what the folder run in progress has read (not owned), kept and used by SelectReport(itemId)
+    // and SelectFolderRow; none outside a run.
+    TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run = nullptr);
 
     [[nodiscard]] ado::TADOQuery& Query() const { return query_; }
     [[nodiscard]] const TExplorerNames& Names() const { return names_; }
 
     // ---- items ----
-    // True when exactly one row matches.
+    // True when exactly one row matches. In a folder run, the row that the query still holds,
+    // unmoved, for this id is not read again.
     [[nodiscard]] bool SelectReport(std::int32_t itemId);
     [[nodiscard]] bool SelectReport(std::int32_t folderId, std::string_view itemName);
     // The item's id, or kNotFound unless exactly one row matches.
@@ -95,6 +100,8 @@ class TExplorerStatements {
     // ---- folders ----
     [[nodiscard]] bool SelectFolder(std::int32_t folderId);
     [[nodiscard]] bool SelectFolder(std::string_view folderName, std::int32_t parentId);
+    // The folder's row as SelectFolder(folderId) reads it; from the run's reads where it has one.
+    [[nodiscard]] TFolderRow SelectFolderRow(std::int32_t folderId);
     // The lowest id of the folders below parentId, or kNoFolder.
     [[nodiscard]] std::int32_t SelectFirstFolder(std::int32_t parentId);
     [[nodiscard]] bool SelectFolders(std::int32_t parentId);
@@ -130,6 +137,7 @@ class TExplorerStatements {
 
     ado::TADOQuery& query_;
     TExplorerNames names_;
+    TFolderRunCache* run_;
 };
 
 }  // namespace vuzazuz

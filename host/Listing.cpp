@@ -4,6 +4,7 @@
 
 #include "component/Vuzazuz.h"
 #include "platform/ado/DataSet.h"
+#include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/Errors.h"
 #include "transfer/ItemColumns.h"
 
@@ -86,7 +87,9 @@ Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& 
         item.type = r.Integer(c.ItemTypeColumn);
         const ado::TField& modified = r.Field(c.ItemModifiedColumn);
         item.modified = modified.IsNull() ? rtl::Null() : modified.Value();
-        item.form = FormOf(r.Field(c.ItemTemplateColumn));
+        // A list of the explorer's pipeline holds the templates' first bytes only.
+        const ado::TField* head = items.FindField(rb::kTemplateHeadColumn);
+        item.form = FormOf(head != nullptr ? *head : r.Field(c.ItemTemplateColumn));
         listing.items_.push_back(std::move(item));
     }
     listing.LayOut();

@@ -158,6 +158,29 @@ void Session::Close() {
     displayName_.clear();
 }
 
+std::string Session::MissingIndexHint() {
+    // Below this many items every statement is quick enough with or without them.
+    constexpr int kLargeTable = 5000;
+    ado::TADOConnection& connection = Connection();
+    if (!rb::TableHasMoreRows(connection, explorer_->ItemTableName, kLargeTable)) {
+        return {};
+    }
+    const std::vector<rb::ExplorerIndex> missing = rb::MissingExplorerIndexes(connection, *explorer_);
+    if (missing.empty()) {
+        return {};
+    }
+    std::string names;
+    for (const rb::ExplorerIndex& index : missing) {
+        std::string columns;
+        for (const std::string& column : index.columns) {
+            columns += (columns.empty() ? "" : ", ") + column;
+        }
+        names += (names.empty() ? "" : ", ") + index.table + " (" + columns + ")";
+    }
+    return "hint: the tables are large and have no index on " + names +
+           "; `vuzazuz init --indexes` adds them";
+}
+
 Listing Session::ReadListing() {
     if (dataSets_ == nullptr) {
         throw rtl::EInvalidOperation("no database is open");

@@ -81,6 +81,10 @@ class Session {
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }
 
+    // One line for the user when the open database's tables are large and lack indexes that the
+    // statements look rows up by (naming them and how to add them); empty otherwise.
+    [[nodiscard]] std::string MissingIndexHint();
+
     // The explorer's folder tree and items as they are now (the lists are read again).
     [[nodiscard]] Listing ReadListing();
 

@@ -1,14 +1,18 @@
 // Report and folder export: report items of the database into exchange files.
 #include <cerrno>
+#include <map>
 #include <set>
 #include <string_view>
 #include <vector>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
+#include "database/FolderRunCache.h"
+#include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
@@ -154,20 +158,23 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
 }
 
 bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
-    if (folderId >= 1 && !RunSQLSelectFolder(folderId)) {
+    const auto folderExists = [this](std::int32_t id) {
+        if (runCache_ != nullptr) {
+            if (const auto known = runCache_->folders.find(id); known != runCache_->folders.end()) {
+                return known->second.exists;
+            }
+        }
+        return RunSQLSelectFolder(id);
+    };
+    if (folderId >= 1 && !folderExists(folderId)) {
         LastExportError = "there is no folder with id " + std::to_string(folderId);
         return false;
     }
     std::vector<std::string> names;
     std::vector<std::int32_t> ids;
-    if (RunSQLSelectReports(folderId)) {
-        ado::TADOQuery& q = Query();
-        while (!q.Eof()) {
-            names.push_back(q.FieldByName(ItemNameColumn).AsString());
-            ids.push_back(VarToInt(q.FieldByName(ItemIdColumn).Value()));
-            q.Next();
-        }
-        q.Close();
+    for (TListedReport& report : FolderReports(folderId)) {
+        names.push_back(std::move(report.name));
+        ids.push_back(VarToInt(report.id));
     }
     if (names.empty()) {
         return true;
@@ -206,15 +213,86 @@ bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
 
 }  // namespace
 
+// In the run's snapshot a statement answers what it answered before: what the run read is kept
+// until the run ends (see TFolderRun).
+template <class Run>
+bool TVuzazuz::InFolderRun(Run&& run) {
+    return InReadSnapshot(Query(), [&] {
+        runCache_ = std::make_unique<TFolderRunCache>();
+        const rtl::Finally forget([this]() noexcept { runCache_.reset(); });
+        return run();
+    });
+}
+
+std::vector<TListedReport> TVuzazuz::FolderReports(std::int32_t folderId) {
+    if (runCache_ != nullptr) {
+        if (const auto known = runCache_->listings.find(folderId); known != runCache_->listings.end()) {
+            return known->second;
+        }
+    }
+    std::vector<TListedReport> reports;
+    if (RunSQLSelectReports(folderId)) {
+        ado::TADOQuery& q = Query();
+        while (!q.Eof()) {
+            reports.push_back(
+                {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+            q.Next();
+        }
+        q.Close();
+    }
+    if (runCache_ != nullptr) {
+        runCache_->listings.emplace(folderId, reports);
+    }
+    return reports;
+}
+
+void TVuzazuz::ReadRunListings() {
+    if (runCache_ == nullptr || FolderList->Count() < 2) {
+        return;
+    }
+    ado::TADOQuery& q = Query();
+    if (rb::HasIndex(*q.Connection(), ItemTable, {ItemFolderIdColumn})) {
+        return;
+    }
+    std::map<std::int32_t, std::vector<TListedReport>> listings;
+    for (const std::string& id : *FolderList) {
+        listings.emplace(rtl::StrToInt(id), std::vector<TListedReport>());
+    }
+    // The same rows in the same order as each folder's listing: by folder, then by id.
+    statement::Replace(q, " SELECT " + ItemFolderIdColumn + ", " + ItemIdColumn + ", " + ItemNameColumn +
+                              " FROM " + ItemTable + " ORDER BY " + ItemFolderIdColumn + ", " + ItemIdColumn);
+    q.Open();
+    for (; !q.Eof(); q.Next()) {
+        const rtl::Variant folder = q.FieldByName(ItemFolderIdColumn).Value();
+        const rtl::TVarType kind = folder.VarType();
+        if (kind == rtl::TVarType::varNull) {
+            continue;
+        }
+        if (kind != rtl::TVarType::varInteger && kind != rtl::TVarType::varInt64) {
+            // A folder id that the statement's comparison would have to convert: each folder's
+            // listing is left to that statement.
+            q.Close();
+            return;
+        }
+        const auto listing = listings.find(static_cast<std::int32_t>(folder.AsInt64()));
+        if (listing == listings.end() || folder.AsInt64() != listing->first) {
+            continue;
+        }
+        listing->second.push_back(
+            {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+    }
+    q.Close();
+    runCache_->listings.merge(listings);
+}
+
 bool TVuzazuz::ExportFolder(std::int32_t folderId) {
     LastExportError.clear();
-    return InReadSnapshot(Query(),
-                          [&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
+    return InFolderRun([&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
 }
 
 bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
     LastExportError.clear();
-    return InReadSnapshot(Query(), [&] {
+    return InFolderRun([&] {
         EmptyFolderList();
         return rtl::TryFinally([&] { return ExportFolderTree(folderId); }, [this] { EmptyFolderList(); });
     });
@@ -223,6 +301,7 @@ bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
 bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
     FolderList->Add(std::to_string(folderId));
     GetChildFolders(folderId);
+    ReadRunListings();
     return rtl::TryFinally(
         [&] {
             InitializeProgressForm();
@@ -301,6 +380,10 @@ bool TVuzazuz::IsFolderSibling(std::int32_t folderId1, std::int32_t folderId2) {
 }
 
 std::int32_t TVuzazuz::GetNrReportsInFolder(std::int32_t folderId) {
+    if (runCache_ != nullptr) {
+        // The run lists the folder's reports once: for the count now and for the export later.
+        return static_cast<std::int32_t>(FolderReports(folderId).size());
+    }
     return RunSQLSelectReports(folderId) ? Query().RecordCount() : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "database/FolderRunCache.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/rtl/Errors.h"
 #include "transfer/FileNames.h"
@@ -36,14 +37,16 @@ std::vector<std::string> TNameCodec::FolderPath(std::int32_t folderId) {
     std::vector<std::string> path;
     std::set<std::int32_t> visited;
     std::int32_t id = folderId;
-    while (id >= 1 && Statements().SelectFolder(id)) {
+    while (id >= 1) {
+        const TFolderRow row = Statements().SelectFolderRow(id);
+        if (!row.exists) {
+            break;
+        }
         if (!visited.insert(id).second) {
             FolderLoop(id);
         }
-        ado::TADOQuery& q = Statements().Query();
-        const std::int32_t parent =
-            q.FieldByName(Statements().Names().FolderParentIdColumn).Value().AsInteger();
-        path.push_back(q.FieldByName(Statements().Names().FolderNameColumn).AsString());
+        const std::int32_t parent = row.parent.AsInteger();
+        path.push_back(row.name);
         id = parent;
     }
     std::reverse(path.begin(), path.end());

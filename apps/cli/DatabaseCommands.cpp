@@ -25,6 +25,7 @@ namespace {
 struct InitOptions {
     DatabaseOption db;
     LayoutOptions layout;
+    bool indexes = false;
 };
 
 struct ListOptions {
@@ -183,6 +184,14 @@ void RunInit(const InitOptions& o) {
     // The one command that may create a database file.
     const Session names(o.layout);  // the layout's names, checked
     const rb::TppReportExplorer& explorer = names.Explorer();
+    if (o.indexes) {
+        ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
+        const int added = rb::CreateExplorerIndexes(connection, explorer);
+        std::cout << (added == 0
+                          ? std::string("the explorer's indexes exist already; nothing changed\n")
+                          : "added " + std::to_string(added) + (added == 1 ? " index\n" : " indexes\n"));
+        return;
+    }
     ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWriteCreate);
     const int created = rb::CreateExplorerTables(connection, explorer);
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
@@ -193,7 +202,7 @@ void RunInit(const InitOptions& o) {
 
 void RunList(const ListOptions& o) {
     Session session(o.layout);
-    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadOnly);
+    session.ConnectHinting(o.db.Resolve(), ado::TOpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
@@ -216,6 +225,11 @@ void AddDatabaseCommands(CLI::App& app) {
                                             "command that creates a database file");
         o->db.AddTo(*init);
         o->layout.AddTo(*init);
+        init->add_flag(
+            "--indexes", o->indexes,
+            "Add the indexes that the statements look rows up by (items by folder, and by folder "
+            "and name; folders by parent, and by parent and name) to an existing explorer database "
+            "where they are missing");
         init->callback([o] { RunInit(*o); });
     }
     {

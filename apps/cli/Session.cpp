@@ -1,6 +1,7 @@
 #include "apps/cli/Session.h"
 
 #include <cstdlib>
+#include <iostream>
 
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
@@ -149,6 +150,13 @@ Session::Session(const LayoutOptions& layout) {
     host::Settings settings;
     layout.AddTo(settings);
     ApplyOptions(*this, settings);
+}
+
+void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {
+    Connect(url, mode);
+    if (const std::string hint = MissingIndexHint(); !hint.empty()) {
+        std::cerr << hint << '\n';
+    }
 }
 
 }  // namespace vuzazuz::cli

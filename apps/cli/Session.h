@@ -66,6 +66,8 @@ class Session : public host::Session {
 
     // Opens the existing database at url as mode says (see host::Session::Open).
     void Connect(const std::string& url, ado::TOpenMode mode) { Open(url, mode); }
+    // Connect, then the missing-index hint on stderr where there is one.
+    void ConnectHinting(const std::string& url, ado::TOpenMode mode);
 };
 
 }  // namespace vuzazuz::cli

@@ -70,7 +70,7 @@ struct ExportOptions {
 void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
     // Export only reads: the database is opened so, and no handler of ours writes on it.
-    session.Connect(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
     TVuzazuz& c = session.Component();
     std::filesystem::create_directories(o.out);
     c.ExportDirectory = o.out;
@@ -99,7 +99,7 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
     }
     Session session(o.run.settings);
-    session.Connect(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;

@@ -1,10 +1,12 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace rb {
 
@@ -47,6 +49,26 @@ std::string OtherCase(ado::TADOConnection& connection, const std::string& table)
     return query.Eof() ? std::string() : query.Fields(0).AsString();
 }
 
+// The explorer indexes that the tables lack (of these tables only, where some are named), under the
+// names ExplorerIndexes gives them.
+int CreateIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer,
+                  const std::vector<std::string>& only = {}) {
+    int created = 0;
+    for (const ExplorerIndex& index : MissingExplorerIndexes(connection, explorer)) {
+        if (!only.empty() && std::find(only.begin(), only.end(), index.table) == only.end()) {
+            continue;
+        }
+        std::string columns;
+        for (const std::string& column : index.columns) {
+            columns += (columns.empty() ? "" : ", ") + ado::SqlIdentifier("index column", column);
+        }
+        connection.Execute("CREATE INDEX " + index.name + " ON " +
+                           ado::SqlIdentifier("table name", index.table) + " (" + columns + ")");
+        ++created;
+    }
+    return created;
+}
+
 }  // namespace
 
 bool TableExists(ado::TADOConnection& connection, const std::string& table) {
@@ -64,7 +86,7 @@ bool TableExists(ado::TADOConnection& connection, const std::string& table) {
         query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
     }
     query.Open();
-    return query.RecordCount() > 0;
+    return !query.Eof();
 }
 
 int CreateExplorerTables(ado::TADOConnection& connection) {
@@ -93,26 +115,103 @@ int CreateExplorerTables(ado::TADOConnection& connection, const TppReportExplore
 
     const Dialect d = DialectOf(connection.Engine());
     ado::TTransactionGuard transaction(connection);
-    int created = 0;
+    std::vector<std::string> made;
     if (!TableExists(connection, folderTable)) {
         connection.Execute("CREATE TABLE " + folderTable + " (" + folderId + " " + d.key + ", " + folderName +
                            " VARCHAR(255), " + parentId + " INTEGER)");
-        connection.Execute("CREATE INDEX " + IndexName(folderTable, "_PARENT") + " ON " + folderTable + " (" +
-                           parentId + ", " + folderId + ")");
-        ++created;
+        made.push_back(explorer.FolderTableName);
     }
     if (!TableExists(connection, itemTable)) {
-        // The folder index keeps a folder's items in id order: listing them needs no sort.
         connection.Execute("CREATE TABLE " + itemTable + " (" + itemId + " " + d.key + ", " + itemFolderId +
                            " INTEGER, " + itemName + " VARCHAR(255), " + size + " INTEGER, " + itemType +
                            " INTEGER, " + modified + " DOUBLE PRECISION, " + deleted + " DOUBLE PRECISION, " +
                            templ + " " + d.blob + ")");
-        connection.Execute("CREATE INDEX " + IndexName(itemTable, "_FOLDER") + " ON " + itemTable + " (" +
-                           itemFolderId + ", " + itemId + ")");
-        ++created;
+        made.push_back(explorer.ItemTableName);
+    }
+    if (!made.empty()) {
+        // Indexes of the tables made here; an existing table is left as it is.
+        CreateIndexes(connection, explorer, made);
     }
     transaction.Commit();
+    return static_cast<int>(made.size());
+}
+
+std::vector<ExplorerIndex> ExplorerIndexes(const TppReportExplorer& explorer) {
+    const TppFolderFieldNames& f = explorer.FolderFieldNames;
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    const std::string& folders = explorer.FolderTableName;
+    const std::string& items = explorer.ItemTableName;
+    // The folder index keeps a folder's items in id order: listing them needs no sort.
+    return {{IndexName(items, "_FOLDER"), items, {i.FolderId, i.ItemId}},
+            {IndexName(items, "_FOLDER_NAME"), items, {i.FolderId, i.Name}},
+            {IndexName(folders, "_PARENT"), folders, {f.ParentId, f.FolderId}},
+            {IndexName(folders, "_PARENT_NAME"), folders, {f.ParentId, f.Name}}};
+}
+
+bool HasIndex(ado::TADOConnection& connection, const std::string& table,
+              const std::vector<std::string>& columns) {
+    (void)ado::SqlIdentifier("table name", table);
+    ado::TADOQuery query(&connection);
+    if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+        query.SQL().Add(
+            "SELECT i.indexrelid, a.attname FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
+            "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) JOIN pg_catalog.pg_attribute a ON "
+            "a.attrelid = i.indrelid AND a.attnum = k.attnum WHERE i.indrelid = to_regclass(:NAME) "
+            "ORDER BY i.indexrelid, k.ord");
+        query.ParamByName("NAME").Value = table;
+    } else {
+        query.SQL().Add(
+            "SELECT il.name, ii.name FROM pragma_index_list(:NAME) AS il, pragma_index_info(il.name) AS ii "
+            "ORDER BY il.name, ii.seqno");
+        query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
+    }
+    query.Open();
+    // Rows come index by index, each index's columns in order.
+    std::string index;
+    std::size_t matched = 0;
+    for (; !query.Eof(); query.Next()) {
+        const std::string current = query.Fields(0).AsString();
+        if (current != index) {
+            index = current;
+            matched = 0;
+        }
+        if (matched < columns.size() && rtl::UpperCase(query.Fields(1).AsString()) ==
+                                            rtl::UpperCase(ado::UnquotedIdentifier(columns[matched]))) {
+            if (++matched == columns.size()) {
+                return true;
+            }
+        } else {
+            matched = columns.size() + 1;  // this index starts otherwise
+        }
+    }
+    return false;
+}
+
+std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connection,
+                                                  const TppReportExplorer& explorer) {
+    std::vector<ExplorerIndex> missing;
+    for (ExplorerIndex& index : ExplorerIndexes(explorer)) {
+        if (!HasIndex(connection, index.table, index.columns)) {
+            missing.push_back(std::move(index));
+        }
+    }
+    return missing;
+}
+
+int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+    RequireExplorerTables(connection, explorer);
+    ado::TTransactionGuard transaction(connection);
+    const int created = CreateIndexes(connection, explorer);
+    transaction.Commit();
     return created;
+}
+
+bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table, int rows) {
+    ado::TADOQuery query(&connection);
+    query.SQL().Add("SELECT COUNT(*) FROM (SELECT 1 AS one FROM " + ado::SqlIdentifier("table name", table) +
+                    " LIMIT " + std::to_string(rows + 1) + ") AS head");
+    query.Open();
+    return !query.Eof() && query.Fields(0).Value().AsInt64() > rows;
 }
 
 void RequireExplorerTables(ado::TADOConnection& connection, const TppReportExplorer& explorer) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/rtl/Export.h"
@@ -26,6 +27,34 @@ VUZAZUZ_API int CreateExplorerTables(ado::TADOConnection& connection, const TppR
 
 // True when the connection's database has a table (or view) that the name denotes.
 [[nodiscard]] VUZAZUZ_API bool TableExists(ado::TADOConnection& connection, const std::string& table);
+
+// An index that the explorer's statements look rows up by: a folder's items in id order, an item by
+// folder and name (the replace of an import), a folder's children in id order, a folder by parent
+// and name (the folder lookups of an import). Names as the statements give them.
+struct ExplorerIndex {
+    std::string name;  // the name `init` gives it
+    std::string table;
+    std::vector<std::string> columns;
+};
+
+// The four, for the explorer's names.
+[[nodiscard]] VUZAZUZ_API std::vector<ExplorerIndex> ExplorerIndexes(const TppReportExplorer& explorer);
+
+// True when the table has an index whose first columns are these, in this order (letter case
+// aside).
+[[nodiscard]] VUZAZUZ_API bool HasIndex(ado::TADOConnection& connection, const std::string& table,
+                                        const std::vector<std::string>& columns);
+
+// The explorer's indexes that the database lacks.
+[[nodiscard]] VUZAZUZ_API std::vector<ExplorerIndex> MissingExplorerIndexes(
+    ado::TADOConnection& connection, const TppReportExplorer& explorer);
+
+// Creates the explorer's indexes that the database lacks, in one transaction; answers how many.
+VUZAZUZ_API int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer);
+
+// Whether the table holds more than this many rows (reading at most that many and one).
+[[nodiscard]] VUZAZUZ_API bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table,
+                                                int rows);
 
 // Raises ado::EDatabaseError naming the explorer's tables that the database lacks, with the way to
 // make them ("`vuzazuz init` creates them").

@@ -13,9 +13,18 @@ TppExplorerDataSets::TppExplorerDataSets(TppReportExplorer& explorer, ado::TADOC
     };
     Folders.SQL().Add("SELECT * FROM " + name("folder table name", explorer.FolderTableName) + " ORDER BY " +
                       name("folder field FolderId", explorer.FolderFieldNames.FolderId));
-    Items.SQL().Add("SELECT * FROM " + name("item table name", explorer.ItemTableName) + " ORDER BY " +
-                    name("item field FolderId", explorer.ItemFieldNames.FolderId) + ", " +
-                    name("item field ItemId", explorer.ItemFieldNames.ItemId));
+    // The item list shows the items' fields and what form their templates are in, never the
+    // templates themselves: their first bytes tell the form, and a list of many large templates
+    // stays small.
+    const TppItemFieldNames& i = explorer.ItemFieldNames;
+    Items.SQL().Add("SELECT " + name("item field ItemId", i.ItemId) + ", " +
+                    name("item field FolderId", i.FolderId) + ", " + name("item field Name", i.Name) + ", " +
+                    name("item field Size", i.Size) + ", " + name("item field ItemType", i.ItemType) + ", " +
+                    name("item field Modified", i.Modified) + ", " + name("item field Deleted", i.Deleted) +
+                    ", SUBSTR(" + name("item field Template", i.Template) + ", 1, " +
+                    std::to_string(kTemplateHeadLength) + ") AS " + kTemplateHeadColumn + " FROM " +
+                    name("item table name", explorer.ItemTableName) + " ORDER BY " +
+                    name("item field FolderId", i.FolderId) + ", " + name("item field ItemId", i.ItemId));
     Folders.Open();
     Items.Open();
     explorer_.FolderPipeline.SetDataSource(&FolderSource);

@@ -4,9 +4,9 @@
 // has one pipeline for its folders and one for its items, and refreshes its lists by closing and
 // reopening their data sets. TppExplorerDataSets is the usual way to give them data sets: it owns
 // one query on the explorer's folder table and one on its item table (RBFOLDER and RBITEM by
-// default), ordered by id, and points the explorer's pipelines at them until it goes away. Raises
-// what the queries raise (ado::EDatabaseError), and rtl::EArgumentError for a table or column name
-// that is no identifier.
+// default; the items' fields with their templates' first bytes, see kTemplateHeadColumn), ordered by id, and
+// points the explorer's pipelines at them until it goes away. Raises what the queries raise
+// (ado::EDatabaseError), and rtl::EArgumentError for a table or column name that is no identifier.
 // User-interface thread only.
 #pragma once
 
@@ -27,6 +27,11 @@ class TppDBPipeline {
 
     ado::TDataSource* DataSource = nullptr;  // not owned
 };
+
+// The item list's column that holds the first bytes of each item's template (enough to tell its
+// form), in place of the template.
+inline constexpr const char* kTemplateHeadColumn = "TemplateHead";
+inline constexpr int kTemplateHeadLength = 8;
 
 class TppExplorerDataSets {
   public:

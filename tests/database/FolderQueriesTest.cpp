@@ -141,9 +141,14 @@ TEST_P(FolderQueriesTest, TheExplorersOwnDataSetsRefreshToo) {
     rb::TppExplorerDataSets sets(*explorer_, *connection_);
     EXPECT_EQ(explorer_->FolderPipeline.GetDataSource()->DataSet, &sets.Folders);
     EXPECT_EQ(sets.Items.RecordCount(), 0);
-    AddItem(1, "new");
+    AddItem(1, "new",
+            rtl::Variant("object R: TppReport\r\n  Caption = '" + std::string(100000, 'x') + "'\r\nend\r\n"));
     component_->RefreshLists();
     EXPECT_EQ(sets.Items.RecordCount(), 1);
+    // The list holds the items' fields and the templates' first bytes, not the templates.
+    EXPECT_EQ(sets.Items.FindField("Template"), nullptr);
+    EXPECT_EQ(sets.Items.FieldByName(rb::kTemplateHeadColumn).AsString(), "object R");
+    EXPECT_EQ(sets.Items.FieldByName("Name").AsString(), "new");
 }
 
 TEST_P(FolderQueriesTest, RefreshWithoutPipelinesIsAClearError) {

@@ -384,6 +384,87 @@ TEST_P(ExportTest, ARunThatFailsNamesTheReportAndTheReason) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"F#good.vav", "F#kept.vav"}));
 }
 
+// Tables with primary keys only, as many explorer databases have them: a tree run reads the item
+// listings in one pass, and exports the same files with the same events as over indexed tables.
+TEST_P(ExportTest, TreeRunWithoutTheFolderIndexesIsTheSame) {
+    AddFolder("two", 0, 2);
+    AddFolder("five", 2, 5);
+    AddFolder("three", 2, 3);
+    AddFolder("other", 0, 9);
+    SyncIds();
+    AddItem(5, "c", kTemplate);
+    AddItem(2, "b", kTemplate);
+    AddItem(3, "d", kTemplate);
+    AddItem(9, "outside", kTemplate);
+    AddItem(2, "a", kTemplate);
+    Exec("INSERT INTO RBITEM (Name, Size, ItemType, Template) VALUES ('no folder', 0, 1, NULL)");
+    const auto run = [&] {
+        std::vector<std::string> events;
+        component_->OnProgress = [&](std::int32_t c, std::int32_t t) {
+            events.push_back(std::to_string(c) + "/" + std::to_string(t));
+        };
+        component_->OnBeforeExportReport = [&](std::int32_t id, std::int32_t folder, const std::string& n) {
+            events.push_back(std::to_string(id) + "@" + std::to_string(folder) + ":" + n);
+        };
+        fs::remove_all(out.Path());
+        fs::create_directories(out.Path());
+        EXPECT_TRUE(component_->ExportFolderWithSubFolders(2)) << component_->LastExportError;
+        const std::vector<std::string> files = Files();
+        events.insert(events.end(), files.begin(), files.end());
+        return events;
+    };
+    const std::vector<std::string> indexed = run();
+    EXPECT_EQ(indexed.size(), 4u + 4u + 4u);
+    ASSERT_TRUE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
+    adoQ_->Close();
+    Exec("DROP INDEX RBITEM_FOLDER");
+    Exec("DROP INDEX RBITEM_FOLDER_NAME");
+    ASSERT_FALSE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
+    EXPECT_EQ(run(), indexed);
+}
+
+// What one run reads, counted by the server for the run's transaction: each folder's listing once
+// (or one pass over a table without the folder index), each report's row once with its template,
+// and each folder's row once however many of its reports name it.
+TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
+    if (!Pg()) {
+        GTEST_SKIP() << "the server counts the scans";
+    }
+    AddFolder("top", 0, 2);
+    AddFolder("mid", 2, 5);
+    AddFolder("low", 5, 8);
+    SyncIds();
+    for (const std::int32_t folder : {2, 5, 8}) {
+        for (const char* n : {"a", "b", "c", "d"}) {
+            AddItem(folder, n, kTemplate);
+        }
+    }
+    component_->AutoNames = true;
+    const auto scans = [&](const char* table) {
+        (void)Select("SELECT pg_stat_clear_snapshot() IS NULL AS C");
+        return Select(std::string(
+                          "SELECT COALESCE(seq_scan, 0) + COALESCE(idx_scan, 0) AS S FROM "
+                          "pg_stat_xact_user_tables WHERE schemaname = current_schema() AND relname = '") +
+                      table + "'")
+            .FieldByName("S")
+            .AsInteger();
+    };
+    for (const bool indexed : {true, false}) {
+        if (!indexed) {
+            Exec("DROP INDEX RBITEM_FOLDER");
+            Exec("DROP INDEX RBITEM_FOLDER_NAME");
+        }
+        connection_->BeginTrans(ado::TTransactionKind::tkSnapshot);
+        const int items = scans("rbitem");
+        const int folders = scans("rbfolder");
+        ASSERT_TRUE(component_->ExportFolderWithSubFolders(2)) << component_->LastExportError;
+        EXPECT_EQ(scans("rbitem") - items, (indexed ? 3 : 1) + 12) << (indexed ? "indexed" : "keys only");
+        // The tree walk's own statements, and one row per folder for the twelve reports' names.
+        EXPECT_LT(scans("rbfolder") - folders, 12 + 3 * 3);
+        connection_->CommitTrans();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          testing::EngineName);
 

@@ -272,6 +272,11 @@ class PgConnection final : public DriverConnection {
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
         PQsetNoticeProcessor(
             conn_.get(), [](void*, const char*) {}, nullptr);
+        // Statements stay prepared for the whole session; a generic plan chosen while a table was
+        // small (a sequential scan of an empty table) would stay with them as the table grows.
+        if (PQserverVersion(conn_.get()) >= 120000) {
+            Simple("SET plan_cache_mode = force_custom_plan");
+        }
         if (readOnly_) {
             // The server, not our discipline, keeps a read-only session from writing.
             Simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");

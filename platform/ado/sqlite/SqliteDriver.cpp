@@ -465,11 +465,14 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
     }
 }
 
-// A result read row by row from the engine: only the current row is in memory.
+// A result read row by row from the engine: only the current row is in memory. The rows are counted
+// as they are stepped; only a count asked for before the last row has been reached runs a COUNT, on
+// the same connection while this statement is active, so it sees exactly the rows this walk sees.
 class StreamedResult final : public DriverResult {
   public:
-    StreamedResult(SqliteConnection& connection, Lease main, std::int64_t count)
-        : connection_(connection), main_(std::move(main)), count_(count) {
+    StreamedResult(SqliteConnection& connection, Lease main, const ParsedSql& sql,
+                   std::span<const BoundValue> values, bool first)
+        : connection_(connection), main_(std::move(main)), sql_(sql), seen_(first ? 1 : 0), eof_(!first) {
         connection_.Attach(this);
         sqlite3_stmt* stmt = main_.get();
         const int n = sqlite3_column_count(stmt);
@@ -482,13 +485,18 @@ class StreamedResult final : public DriverResult {
             }
             types_.push_back(type);
         }
+        if (!eof_) {
+            // Kept for a count asked for later: the caller's parameters may change meanwhile.
+            for (const BoundValue& v : values) {
+                values_.emplace_back(v.DataType, *v.Value);
+            }
+        }
     }
 
     ~StreamedResult() override { connection_.Detach(this); }
     StreamedResult(const StreamedResult&) = delete;
     StreamedResult& operator=(const StreamedResult&) = delete;
 
-    void SetEof(bool eof) { eof_ = eof; }
     // Ends the statement's read snapshot; Resume runs it again to this row when it is read further.
     void LetGo() {
         if (!eof_ && !released_) {
@@ -501,7 +509,16 @@ class StreamedResult final : public DriverResult {
         return names_.at(Index(column));
     }
     [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
-    [[nodiscard]] std::int64_t RowCount() override { return count_; }
+    [[nodiscard]] std::int64_t RowCount() override {
+        Resume();
+        if (eof_) {
+            return seen_;
+        }
+        if (!count_) {
+            count_ = Count();
+        }
+        return *count_;
+    }
     [[nodiscard]] bool Eof() const override { return eof_; }
     void Next() override {
         ++row_;
@@ -509,6 +526,7 @@ class StreamedResult final : public DriverResult {
             Resume();
         } else {
             eof_ = !connection_.Step(main_.get());
+            seen_ += eof_ ? 0 : 1;
         }
     }
     [[nodiscard]] rtl::Variant Value(int column) override {
@@ -545,15 +563,45 @@ class StreamedResult final : public DriverResult {
         }
         released_ = false;
         eof_ = false;
+        count_.reset();  // a count of the snapshot let go
+        seen_ = 0;
         for (std::int64_t i = 0; i <= row_ && !eof_; ++i) {
             eof_ = !connection_.Step(main_.get());
+            seen_ += eof_ ? 0 : 1;
         }
+    }
+
+    // The statement's rows counted by the engine, without reading a column of them where the text
+    // allows (SELECT 1 in place of the columns); otherwise stepped by a second instance.
+    [[nodiscard]] std::int64_t Count() {
+        std::vector<BoundValue> values;
+        values.reserve(values_.size());
+        for (const auto& [type, value] : values_) {
+            values.push_back({type, &value});
+        }
+        std::int64_t count = 0;
+        if (const std::string selectOne = SelectOneForm(sql_.Render(Placeholder)); !selectOne.empty()) {
+            Lease counter = connection_.Take("SELECT COUNT(*) FROM (" + selectOne + ")");
+            connection_.Bind(counter.get(), sql_, values);
+            if (connection_.Step(counter.get())) {
+                count = sqlite3_column_int64(counter.get(), 0);
+            }
+            return count;
+        }
+        Lease counter = connection_.TakeBound(sql_, values);
+        while (connection_.Step(counter.get())) {
+            ++count;
+        }
+        return count;
     }
 
     SqliteConnection& connection_;
     Lease main_;
-    std::int64_t count_;
-    std::int64_t row_ = 0;  // the current row's index
+    ParsedSql sql_;
+    std::vector<std::pair<TFieldType, rtl::Variant>> values_;
+    std::optional<std::int64_t> count_;
+    std::int64_t row_ = 0;   // the current row's index
+    std::int64_t seen_ = 0;  // rows stepped to in the current snapshot
     bool eof_ = false;
     bool released_ = false;
     std::vector<std::string> names_;
@@ -623,28 +671,10 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         }
         return buffered;
     }
-    // Stepping to the first row opens the read snapshot; the count below runs on the same
-    // connection while the statement is active, so it sees exactly the rows this walk will see.
+    // Stepping to the first row opens the read snapshot that the rest of the walk, and a count,
+    // read from.
     const bool first = Step(main.get());
-    std::int64_t count = 0;
-    if (first) {
-        const std::string selectOne = SelectOneForm(sql.Render(Placeholder));
-        if (!selectOne.empty()) {
-            Lease counter = Take("SELECT COUNT(*) FROM (" + selectOne + ")");
-            Bind(counter.get(), sql, values);
-            if (Step(counter.get())) {
-                count = sqlite3_column_int64(counter.get(), 0);
-            }
-        } else {
-            Lease counter = TakeBound(sql, values);
-            while (Step(counter.get())) {
-                ++count;
-            }
-        }
-    }
-    auto result = std::make_unique<StreamedResult>(*this, std::move(main), count);
-    result->SetEof(!first);
-    return result;
+    return std::make_unique<StreamedResult>(*this, std::move(main), sql, values, first);
 }
 
 std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {

@@ -97,6 +97,40 @@ TEST_P(QueryTest, RecordCountIsExactAndRowsComeInOrder) {
     EXPECT_EQ(query_->RecordCount(), 2);
 }
 
+// The rows are counted as they are read: a statement whose rows differ from one run to the next
+// (a random half here) counts the rows this walk saw, which a second run of it would not.
+TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    Exec(pg ? "INSERT INTO T (Name, Num) SELECT 'r', 1 FROM generate_series(1, 2000)"
+            : "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000) "
+              "INSERT INTO T (Name, Num) SELECT 'r', 1 FROM c");
+    Open(pg ? "SELECT * FROM T WHERE Num=:NUM AND random() < 0.5"
+            : "SELECT * FROM T WHERE Num=:NUM AND abs(random()) % 2 = 0",
+         {{"NUM", std::int32_t{1}}});
+    // A value set after Open belongs to the next run, not to this one's count.
+    query_->ParamByName("NUM").Value = std::int32_t{2};
+    int walked = 0;
+    for (; !query_->Eof(); query_->Next()) {
+        ++walked;
+    }
+    EXPECT_GT(walked, 0);
+    EXPECT_EQ(query_->RecordCount(), walked);
+
+    Open("SELECT * FROM T WHERE Num=:NUM", {{"NUM", std::int32_t{1}}});
+    query_->ParamByName("NUM").Value = std::int32_t{2};
+    EXPECT_EQ(query_->RecordCount(), 2000);  // asked before the walk: counted for the values bound
+}
+
+// Statements stay prepared for the session; each run is planned for its values and the table as it
+// is then, not with a generic plan made while the table was empty.
+TEST_P(QueryTest, PreparedStatementsArePlannedForEachRun) {
+    if (GetParam() != Engine::PostgreSQL) {
+        GTEST_SKIP() << "SQLite plans each run";
+    }
+    Open("SELECT current_setting('plan_cache_mode') AS M");
+    EXPECT_EQ(query_->FieldByName("M").AsString(), "force_custom_plan");
+}
+
 TEST_P(QueryTest, FieldsAreFoundWithoutRegardToCase) {
     InsertNames({"x"});
     Open("SELECT * FROM T");

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
+# sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
+# with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
+# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000).
+# Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
+#
+#   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
+# The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
+# build unless --floor names another (so that an older build can be measured against one floor).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$here/build
+floor=
+port=54395
+sizes=(1000 10000)
+engines=(sqlite pg)
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --large) sizes+=(100000) ;;
+        --build) build=$(cd "$2" && pwd); shift ;;
+        --floor) floor=$2; shift ;;
+        --port) port=$2; shift ;;
+        --sqlite-only) engines=(sqlite) ;;
+        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]" >&2; exit 2 ;;
+    esac
+    shift
+done
+vz=$build/vuzazuz
+floor=${floor:-$build/bench/bench_Floor}
+work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
+pgdir=$work/pg
+cleanup() {
+    if [ -d "$pgdir" ]; then sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null 2>&1 || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+[ "$(id -u)" -eq 0 ] && chmod 755 "$work"
+
+# measure OUT CMD...: runs CMD, leaves "seconds peak-KB" in OUT; its output is dropped (hints
+# included) unless it fails.
+measure() {
+    local out=$1
+    shift
+    /usr/bin/time -f "%e %M" -o "$out" "$@" >/dev/null 2>"$out.err" || { cat "$out.err" >&2; exit 1; }
+}
+
+printf '%-34s %-7s %7s %9s %9s %7s %10s %9s %9s\n' work engine reports "vuzazuz s" "floor s" ratio "reports/s" "peak MB" "floor MB"
+row() {  # row WORK ENGINE N VZFILE FLOORFILE
+    read -r vs vk <"$4"
+    read -r fs fk <"$5"
+    awk -v w="$1" -v e="$2" -v n="$3" -v vs="$vs" -v fs="$fs" -v vk="$vk" -v fk="$fk" 'BEGIN {
+        f = fs > 0 ? fs : 0.01; v = vs > 0 ? vs : 0.01
+        printf "%-34s %-7s %7d %9.2f %9.2f %6.1fx %10.0f %9.1f %9.1f\n", w, e, n, vs, fs, v / f, n / v, vk / 1024, fk / 1024 }'
+}
+
+url_for() {  # url_for ENGINE NAME
+    if [ "$1" = sqlite ]; then
+        echo "sqlite:$work/$2.db"
+    else
+        "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+        echo "$pgurl?options=-csearch_path%3D$2"
+    fi
+}
+
+drop_indexes() {  # the explorer tables as many databases have them: primary keys only
+    for index in RBITEM_FOLDER RBITEM_FOLDER_NAME RBFOLDER_PARENT RBFOLDER_PARENT_NAME; do
+        "$floor" sql "$1" "DROP INDEX IF EXISTS $index"
+    done
+}
+
+for engine in "${engines[@]}"; do
+    if [ "$engine" = pg ]; then
+        pgurl=$(sh "$here/tests/support/pg-server.sh" start "$pgdir" "$port")
+    fi
+    for n in "${sizes[@]}"; do
+        folders=$((n / 50 < 10 ? 10 : n / 50))
+        src=$(url_for "$engine" "src$n")
+        "$vz" init --db "$src" >/dev/null
+        "$floor" gen "$src" "$n" "$folders"
+
+        rm -rf "$work/out" "$work/floor-out"
+        measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
+        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
+
+        measure "$work/v" "$vz" ls --db "$src"
+        measure "$work/f" "$floor" list "$src"
+        row "ls" "$engine" "$n" "$work/v" "$work/f"
+
+        dst=$(url_for "$engine" "dst$n")
+        "$vz" init --db "$dst" >/dev/null
+        fdst=$(url_for "$engine" "fdst$n")
+        "$vz" init --db "$fdst" >/dev/null
+        measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
+        measure "$work/f" "$floor" import "$fdst" "$work/out"
+        row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
+
+        drop_indexes "$src"
+        rm -rf "$work/out" "$work/floor-out"
+        measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
+        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
+        rm -rf "$work/out" "$work/floor-out"
+        [ "$engine" = sqlite ] && rm -f "$work"/*.db
+    done
+    if [ "$engine" = pg ]; then
+        sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
+    fi
+done
