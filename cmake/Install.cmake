@@ -2,7 +2,8 @@
 # Qt widgetset), its headers under include/vuzazuz, a CMake package and a pkg-config file, the two
 # programs with their man pages, bash completion, and the explorer's desktop entry and icon.
 # Components: lib (shared libraries), dev (headers, static libraries, CMake and pkg-config files),
-# cli (vuzazuz) and desktop (vuzazuz-explorer).
+# cli (vuzazuz), windows (libexec/vuzazuz/vuzazuz-windows, the windows of vuzazuz edit) and desktop
+# (vuzazuz-explorer).
 include(CMakePackageConfigHelpers)
 
 set(VUZAZUZ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vuzazuz)
@@ -95,6 +96,11 @@ install(FILES ${PROJECT_BINARY_DIR}/vuzazuz.pc DESTINATION ${VUZAZUZ_PC_DIR} COM
 
 # The programs, their man pages and completion.
 install(TARGETS vuzazuz_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT cli)
+if(TARGET vuzazuz-windows)
+  # The windows of `vuzazuz edit` and `edit-template`, which vuzazuz runs: a package of its own, so
+  # that the command line needs no Qt.
+  install(TARGETS vuzazuz-windows RUNTIME DESTINATION ${VUZAZUZ_WINDOWS_DIR} COMPONENT windows)
+endif()
 find_program(VUZAZUZ_HELP2MAN help2man)
 if(VUZAZUZ_HELP2MAN)
   # vuzazuz(1) is the program's own --help and --version, with the sections of data/vuzazuz.h2m.

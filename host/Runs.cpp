@@ -5,6 +5,8 @@
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -13,62 +15,77 @@ namespace vuzazuz::host {
 
 namespace {
 
+RunItem ReportItem(std::int32_t id, std::int32_t folderId, const std::string& name) {
+    RunItem item;
+    item.id = id;
+    item.folderId = folderId;
+    item.name = name;
+    return item;
+}
+
+RunItem FileItem(const std::string& path, std::int32_t folderId = 0) {
+    RunItem item;
+    item.path = path;
+    item.folderId = folderId;
+    return item;
+}
+
 // Puts the observer between the component and the host's own handlers for one run, and counts
-// what the run did; the host's handlers are back when it goes.
+// and lists what the run did; the host's handlers are back when it goes.
 class Watch {
   public:
     Watch(TVuzazuz& c, const RunObserver& observer)
         : c_(c),
+          observer_(observer),
           progress_(c.OnProgress),
           beforeExport_(c.OnBeforeExportReport),
           afterExport_(c.OnAfterExportReport),
           beforeImport_(c.OnBeforeImportReport),
           afterImport_(c.OnAfterImportReport),
           notice_(c.OnNotice) {
-        c.OnProgress = [this, observer](std::int32_t position, std::int32_t total) {
+        c.OnProgress = [this](std::int32_t position, std::int32_t total) {
             if (progress_) {
                 progress_(position, total);
             }
-            if (observer.progress) {
-                observer.progress(done_, total);
+            if (observer_.progress) {
+                observer_.progress(done_ + failures_, total);
             }
         };
         c.OnBeforeExportReport = [this](std::int32_t itemId, std::int32_t folderId, const std::string& name) {
             current_ = "report " + std::to_string(itemId) + " '" + name + "'";
+            Begin(ReportItem(itemId, folderId, name));
             if (beforeExport_) {
                 beforeExport_(itemId, folderId, name);
             }
         };
-        c.OnAfterExportReport = [this, observer](std::int32_t itemId, const std::string& fileName) {
-            ++done_;
+        c.OnAfterExportReport = [this](std::int32_t itemId, const std::string& fileName) {
             if (afterExport_) {
                 afterExport_(itemId, fileName);
             }
-            if (observer.report) {
-                observer.report("wrote " + fileName + ".vav");
-            }
+            pending_.path = fileName + ".vav";
+            Succeeded("wrote " + pending_.path);
         };
         c.OnBeforeImportReport = [this](std::int32_t folderId, const std::string& fileName) {
             current_ = fileName;
+            Begin(FileItem(fileName, folderId));
             if (beforeImport_) {
                 beforeImport_(folderId, fileName);
             }
         };
-        c.OnAfterImportReport = [this, observer](std::int32_t itemId, const std::string& fileName) {
-            ++done_;
+        c.OnAfterImportReport = [this](std::int32_t itemId, const std::string& fileName) {
             if (afterImport_) {
                 afterImport_(itemId, fileName);
             }
-            if (observer.report) {
-                observer.report("read " + fileName + " as item " + std::to_string(itemId));
-            }
+            pending_.id = itemId;
+            pending_.name = StoredName(itemId);
+            Succeeded("read " + fileName + " as item " + std::to_string(itemId));
         };
-        c.OnNotice = [this, observer](const std::string& text) {
+        c.OnNotice = [this](const std::string& text) {
             if (notice_) {
                 notice_(text);
             }
-            if (observer.report) {
-                observer.report(text);
+            if (observer_.report) {
+                observer_.report(text);
             }
         };
     }
@@ -89,24 +106,43 @@ class Watch {
     [[nodiscard]] const std::string& Current() const { return current_; }
     void SetCurrent(std::string what) { current_ = std::move(what); }
 
+    // A report or file of a run that keeps going failed: listed, counted and told at once. What
+    // its events said of it fills in what item leaves empty.
+    void ItemFailed(RunItem item, const std::string& reason) {
+        ++failures_;
+        items_.push_back(Completed(std::move(item), reason));
+        if (observer_.item) {
+            observer_.item(items_.back());
+        }
+    }
+
     // A run ended by itself, or by Stop before its last report (a tree export then answers false
     // as a failed one does: the progress window tells them apart, since only Stop clears Running).
-    [[nodiscard]] RunOutcome Ended(std::int32_t total) const {
+    [[nodiscard]] RunOutcome Ended(std::int32_t total) {
         RunOutcome o;
         o.done = done_;
         o.total = total;
-        o.state = done_ < total ? RunOutcome::State::Stopped : RunOutcome::State::Done;
+        o.failures = failures_;
+        o.state = done_ + failures_ < total ? RunOutcome::State::Stopped : RunOutcome::State::Done;
+        o.items = std::move(items_);
         return o;
     }
     [[nodiscard]] bool StoppedByUser(std::int32_t total) const {
         return c_.ShowProgress && c_.ProgressForm != nullptr && !c_.ProgressForm->Running && done_ < total;
     }
-    // raised: an error ended the run, which no Stop explains.
-    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false) const {
-        RunOutcome o = Ended(total);
+    // raised: an error ended the run, which no Stop explains. The report or file in progress is
+    // the run's last item.
+    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false) {
         if (!raised && StoppedByUser(total)) {
-            return o;
+            return Ended(total);
         }
+        RunItem item;
+        if (!open_ && !current_.starts_with("report ") && !current_.starts_with("folder ")) {
+            item.path = current_;
+        }
+        // The run's own failure: listed, but not one it went past, and the outcome tells it.
+        items_.push_back(Completed(std::move(item), reason));
+        RunOutcome o = Ended(total);
         o.state = RunOutcome::State::Failed;
         o.raised = raised;
         o.failedAt = current_;
@@ -114,8 +150,51 @@ class Watch {
         return o;
     }
 
+    // The report or file about to be handled, as far as it is known before its events.
+    void Begin(RunItem item) {
+        pending_ = std::move(item);
+        open_ = true;
+    }
+
   private:
+    // A failed item, with what the events said of the report in progress where item says nothing.
+    RunItem Completed(RunItem item, const std::string& reason) {
+        if (open_) {
+            item.path = item.path.empty() ? pending_.path : item.path;
+            item.id = item.id == 0 ? pending_.id : item.id;
+            item.folderId = item.folderId == 0 ? pending_.folderId : item.folderId;
+            item.name = item.name.empty() ? pending_.name : item.name;
+            open_ = false;
+        }
+        item.ok = false;
+        item.reason = reason;
+        return item;
+    }
+    void Succeeded(const std::string& line) {
+        ++done_;
+        open_ = false;
+        items_.push_back(pending_);
+        if (observer_.item) {
+            observer_.item(items_.back());
+        }
+        if (observer_.report) {
+            observer_.report(line);
+        }
+    }
+    // The name an import stored the report under (the file's name less its folder path).
+    [[nodiscard]] std::string StoredName(std::int32_t itemId) const {
+        try {
+            if (c_.RunSQLSelectReport(itemId)) {
+                return c_.GetAdoQuery()->FieldByName(c_.ItemNameColumn).AsString();
+            }
+        } catch (const std::exception&) {
+            // The report is in; only its name is not known to the list.
+        }
+        return {};
+    }
+
     TVuzazuz& c_;
+    RunObserver observer_;
     TOnProgress progress_;
     TOnBeforeExportReport beforeExport_;
     TOnAfterExportReport afterExport_;
@@ -123,7 +202,11 @@ class Watch {
     TOnAfterImportReport afterImport_;
     TOnNotice notice_;
     std::int32_t done_ = 0;
+    std::int32_t failures_ = 0;
     std::string current_;
+    RunItem pending_;    // the report in progress, as its events describe it
+    bool open_ = false;  // pending_ has begun and not yet ended
+    std::vector<RunItem> items_;
 };
 
 // Runs body; an error it raises is the run's failure at the report or file in progress.
@@ -132,10 +215,126 @@ RunOutcome Guarded(Watch& watch, const std::function<std::int32_t()>& total, Bod
     try {
         return body();
     } catch (const rtl::Exception& error) {
-        return watch.Failed(total(), error.Message(), true);
+        return watch.Failed(total(), ReadingError(error.Message()), true);
     } catch (const std::exception& error) {
         return watch.Failed(total(), error.what(), true);
     }
+}
+
+// One progress run of the component over count steps, as its own folder runs go: the progress
+// window (with ShowProgress) and OnProgress follow the steps, and Stop ends the run after the step
+// in progress. The window closes on every path.
+void ProgressRun(TVuzazuz& c, std::int32_t count, const std::function<void(std::int32_t)>& step) {
+    const bool shown = c.ShowProgress;  // as the run settles it when it opens
+    rtl::TryFinally(
+        [&] {
+            c.InitializeProgressForm();
+            c.InitializeProgressData(count);
+            TfrmRuzoruzIvovizev* const window = shown ? c.ProgressForm : nullptr;
+            for (std::int32_t i = 0; i < count; ++i) {
+                if (c.OnProgress) {
+                    c.OnProgress(c.ProgressPosition, count);
+                }
+                ++c.ProgressPosition;
+                if (window != nullptr) {
+                    window->UpdateLabel();
+                }
+                step(i);
+                if (window != nullptr) {
+                    window->UpdateProgress();
+                    if (!window->Running) {
+                        break;
+                    }
+                }
+            }
+        },
+        [&c] { c.FinishProgressForm(); });
+}
+
+struct Report {
+    std::int32_t id = 0;
+    std::int32_t folderId = 0;
+    std::string name;
+};
+
+// The reports of the folder, or of the folder and every folder below it, in the order a folder
+// export takes them.
+std::vector<Report> ReportsToExport(TVuzazuz& c, std::int32_t folderId, bool tree) {
+    std::vector<std::int32_t> folders{folderId};
+    if (tree) {
+        c.FolderList->Clear();
+        const rtl::Finally empty([&c]() noexcept { c.FolderList->Clear(); });
+        c.GetChildFolders(folderId);
+        for (const std::string& id : *c.FolderList) {
+            folders.push_back(rtl::StrToInt(id));
+        }
+    }
+    std::vector<Report> reports;
+    ado::TADOQuery& q = *c.GetAdoQuery();
+    for (const std::int32_t folder : folders) {
+        if (c.RunSQLSelectReports(folder)) {
+            while (!q.Eof()) {
+                reports.push_back({c.VarToInt(q.FieldByName(c.ItemIdColumn).Value()), folder,
+                                   q.FieldByName(c.ItemNameColumn).AsString()});
+                q.Next();
+            }
+            q.Close();
+        }
+    }
+    return reports;
+}
+
+// A folder export that goes on past the reports that fail, reading the reports as of one moment.
+RunOutcome ExportFolderKeepingOn(TVuzazuz& c, Watch& watch, std::int32_t folderId, bool tree) {
+    std::int32_t total = 0;
+    return Guarded(
+        watch, [&] { return total; },
+        [&] {
+            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkSnapshot);
+            if (folderId >= 1 && !c.RunSQLSelectFolder(folderId)) {
+                watch.SetCurrent("folder " + std::to_string(folderId));
+                return watch.Failed(0, "no such folder");
+            }
+            const std::vector<Report> reports = ReportsToExport(c, folderId, tree);
+            total = static_cast<std::int32_t>(reports.size());
+            ProgressRun(c, total, [&](std::int32_t i) {
+                const Report& r = reports[static_cast<std::size_t>(i)];
+                if (!c.ExportReport(r.id, r.folderId, r.name)) {
+                    watch.ItemFailed(ReportItem(r.id, r.folderId, r.name),
+                                     c.LastExportError.empty() ? "its template is empty" : c.LastExportError);
+                }
+            });
+            snapshot.Commit();
+            return watch.Ended(total);
+        });
+}
+
+// A directory import that goes on past the files that fail.
+RunOutcome ImportDirectoryKeepingOn(TVuzazuz& c, Watch& watch, const std::string& directory) {
+    const std::vector<std::string> files = rtl::SearchDirectory(rtl::ExpandFileName(directory), ".vav").files;
+    const auto total = static_cast<std::int32_t>(files.size());
+    if (total == 0) {
+        return watch.Failed(0, "no exchange files (*.vav) to import");
+    }
+    return Guarded(
+        watch, [total] { return total; },
+        [&] {
+            ProgressRun(c, total, [&](std::int32_t i) {
+                const std::string path =
+                    rtl::IncludeTrailingPathDelimiter(directory) + files[static_cast<std::size_t>(i)];
+                watch.SetCurrent(path);
+                try {
+                    if (!c.ImportReport(path, -1)) {
+                        watch.ItemFailed(FileItem(path), "its folder path or item could not be stored");
+                    }
+                } catch (const rtl::Exception& error) {
+                    watch.ItemFailed(FileItem(path), ReadingError(error.Message()));
+                } catch (const std::exception& error) {
+                    watch.ItemFailed(FileItem(path), error.what());
+                }
+            });
+            return watch.Ended(total);
+        });
 }
 
 }  // namespace
@@ -152,12 +351,29 @@ std::string Reports(std::int64_t count) {
     return Grouped(count) + (count == 1 ? " report" : " reports");
 }
 
-std::string RunOutcome::Summary(std::string_view verb) const {
+std::string ReadingError(const std::string& message) {
+    // What the data file says of a record header that does not descramble.
+    if (message == "Invalid file format.") {
+        return message + " (wrong key, or not an exchange file)";
+    }
+    return message;
+}
+
+std::string FileError(const std::string& path, const std::string& message) {
+    return path + ": " + ReadingError(message);
+}
+
+std::string RunOutcome::Summary(std::string_view verb, std::string_view where) const {
+    const std::string failed = failures > 0 ? ", " + Grouped(failures) + " failed" : "";
     switch (state) {
         case State::Done:
-            return std::string(verb) + " " + Reports(done);
+            if (failures > 0) {
+                return std::string(verb) + " " + Grouped(done) + " of " + Reports(total) +
+                       std::string(where) + failed;
+            }
+            return std::string(verb) + " " + Reports(done) + std::string(where);
         case State::Stopped:
-            return "stopped after " + Grouped(done) + " of " + Reports(total);
+            return "stopped after " + Grouped(done) + " of " + Reports(total) + failed;
         case State::Failed:
             break;
     }
@@ -175,6 +391,7 @@ std::string RunOutcome::Summary(std::string_view verb) const {
 RunOutcome ExportItem(TVuzazuz& c, std::int32_t itemId, const RunObserver& observer) {
     Watch watch(c, observer);
     watch.SetCurrent("report " + std::to_string(itemId));
+    watch.Begin(ReportItem(itemId, 0, {}));
     return Guarded(
         watch, [] { return 1; },
         [&] {
@@ -186,8 +403,12 @@ RunOutcome ExportItem(TVuzazuz& c, std::int32_t itemId, const RunObserver& obser
         });
 }
 
-RunOutcome ExportFolder(TVuzazuz& c, std::int32_t folderId, bool tree, const RunObserver& observer) {
+RunOutcome ExportFolder(TVuzazuz& c, std::int32_t folderId, bool tree, const RunObserver& observer,
+                        OnFailure onFailure) {
     Watch watch(c, observer);
+    if (onFailure == OnFailure::KeepGoing) {
+        return ExportFolderKeepingOn(c, watch, folderId, tree);
+    }
     return Guarded(
         watch, [&] { return c.ProgressTotal; },
         [&] {
@@ -206,11 +427,15 @@ RunOutcome ExportFolder(TVuzazuz& c, std::int32_t folderId, bool tree, const Run
         });
 }
 
-RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunObserver& observer) {
+RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunObserver& observer,
+                           OnFailure onFailure) {
     Watch watch(c, observer);
     watch.SetCurrent(directory);
     if (!rtl::DirectoryExists(directory)) {
         return watch.Failed(0, "no such directory");
+    }
+    if (onFailure == OnFailure::KeepGoing) {
+        return ImportDirectoryKeepingOn(c, watch, directory);
     }
     // The file in progress, by its place in the run (the events name it only once it is read).
     c.ProgressTotal = 0;
@@ -247,6 +472,9 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
         watch, [total] { return total; },
         [&] {
             for (std::int32_t i = 0; i < total; ++i) {
+                if (observer.stopRequested && observer.stopRequested()) {
+                    break;  // the file in progress was the last
+                }
                 if (observer.progress) {
                     observer.progress(watch.Done(), total);
                 }

@@ -5,7 +5,7 @@
 # (scripts/check-format.sh).
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
-          libpq-dev postgresql qt6-base-dev libcli11-dev
+          libpq-dev postgresql qt6-base-dev libcli11-dev nlohmann-json3-dev
           help2man man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils clang-format
           # the fuzz build: clang, and its runtime, which holds libFuzzer (scripts/run-fuzz.sh)
           clang libclang-rt-dev)

@@ -53,10 +53,16 @@ void Convert(const ConvertOptions& options) {
     const bool holdsBinary = input.View().starts_with("TPF0");
     const bool toText = options.to.empty() ? holdsBinary : options.to == "text";
     rtl::TMemoryStream output;
-    if (toText) {
-        rtl::ObjectBinaryToText(input, output);
-    } else {
-        rtl::ObjectTextToBinary(input, output);
+    try {
+        if (toText) {
+            rtl::ObjectBinaryToText(input, output);
+        } else {
+            rtl::ObjectTextToBinary(input, output);
+        }
+    } catch (const rtl::Exception& error) {
+        // A template that does not parse: which file, then where in it.
+        const std::string shown = options.input == kStandardStream ? "standard input" : options.input;
+        throw rtl::Exception(shown + ": " + error.Message());
     }
     // What follows the root object (an end-of-file byte, a second end, a note) is left out, as the
     // readers of templates leave it; the user learns that it was there. Padding of NUL bytes, which
@@ -74,11 +80,19 @@ void Convert(const ConvertOptions& options) {
 void AddConvertCommands(CLI::App& app) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* command = app.add_subcommand(
-        "convert", "Converts a template (.rtm, .dfm) between its text form and its binary form.");
-    command->add_option("--to", options->to, "text or binary; without it, the other form of what IN holds")
-        ->check(CLI::IsMember({"text", "binary"}));
-    command->add_option("IN", options->input, "the template to read, - for standard input")->required();
-    command->add_option("OUT", options->output, "the file to write, - for standard output")->required();
+        "convert", "Convert a template (.rtm, .dfm) between its text form and its binary form");
+    command
+        ->add_option("--to", options->to,
+                     "Write FORM, text or binary (default: the other form of what IN holds)")
+        ->check(CLI::IsMember({"text", "binary"}))
+        ->type_name("FORM");
+    command->add_option("IN", options->input, "Read the template IN (- for standard input)")
+        ->type_name("")
+        ->required();
+    command->add_option("OUT", options->output, "Write the result to OUT (- for standard output)")
+        ->type_name("")
+        ->required();
+    command->footer(HelpFooter({}, "vuzazuz convert --to text Summary.rtm Summary.txt"));
     command->callback([options] { Convert(*options); });
 }
 

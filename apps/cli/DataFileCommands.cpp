@@ -10,21 +10,49 @@
 #include "apps/cli/Session.h"
 #include "apps/cli/TerminalText.h"
 #include "datafile/DataFile.h"
+#include "host/Runs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/ObjectStream.h"
 
 namespace vuzazuz::cli {
 
 namespace {
 
-// Opens an existing data file for reading only; a path that is no file is said, never created.
+constexpr std::string_view kStandardInput = "-";
+
+// The name a file goes by in messages.
+std::string Shown(const std::string& path) {
+    return path == kStandardInput ? "standard input" : path;
+}
+
+// Opens an existing data file for reading only, or standard input for "-"; a path that is no
+// file is said, never created.
 std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
+    if (path == kStandardInput) {
+        auto bytes = std::make_unique<rtl::TMemoryStream>();
+        std::ostringstream s;
+        s << std::cin.rdbuf();
+        bytes->WriteString(s.str());
+        bytes->SetPosition(0);
+        return std::make_unique<TDataFile>(Shown(path), std::move(bytes));
+    }
     if (const std::string problem = rtl::FileProblem(path); !problem.empty()) {
         throw rtl::EFOpenError("Cannot open \"" + path + "\": " + problem);
     }
     return std::make_unique<TDataFile>(path, TDataFileAccess::ReadOnly);
+}
+
+// Runs read on a data file; an error of reading it names the file.
+template <typename Read>
+void Reading(const std::string& path, Read&& read) {
+    try {
+        read();
+    } catch (const rtl::EInvalidOperation& error) {
+        throw rtl::EInvalidOperation(host::FileError(Shown(path), error.Message()));
+    }
 }
 
 std::string DateText(double value) {
@@ -61,27 +89,63 @@ double ParseDateTime(const std::string& text) {
 struct ShowOptions {
     std::string file;
     bool json = false;
+    bool templateOnly = false;
     KeyOption key;
 };
 
+// The template as text: the text form as it is, the binary form converted.
+std::string TemplateText(const std::string& bytes) {
+    if (!bytes.starts_with("TPF0")) {
+        return bytes;
+    }
+    rtl::TMemoryStream binary;
+    binary.WriteString(bytes);
+    binary.SetPosition(0);
+    rtl::TMemoryStream text;
+    rtl::ObjectBinaryToText(binary, text);
+    return std::string(text.View());
+}
+
+Json ShowJson(const ShowOptions& o, const TZavaItemInfo& info) {
+    Json j;
+    j["file"] = JsonText(o.file);
+    j["id"] = info.ItemId;
+    j["folderId"] = info.FolderId;
+    j["name"] = JsonText(info.ItemName);
+    j["size"] = info.ItemSize;
+    j["type"] = info.ItemType;
+    j["modified"] = info.Modified;
+    j["modifiedIso"] = JsonIsoDate(info.Modified);
+    j["deleted"] = info.Deleted;
+    j["deletedIso"] = JsonIsoDate(info.Deleted);
+    j["template"] = JsonText(info.Template);
+    return j;
+}
+
 void RunShow(const ShowOptions& o) {
     Session session(o.key);
-    auto file = OpenForReading(o.file);
     TZavaItemInfo info;
-    TVuzazuz& c = session.Component();
-    const bool small = c.ReadSmallExchangeData(file.get(), &info);
-    const bool big = small && c.ReadBigExchangeData(file.get(), &info);
-    if (o.json) {
-        JsonObject j;
-        j.Add("ItemName", info.ItemName)
-            .Add("FolderId", info.FolderId)
-            .Add("ItemId", info.ItemId)
-            .Add("ItemSize", info.ItemSize)
-            .Add("ItemType", info.ItemType)
-            .Add("Modified", info.Modified)
-            .Add("Deleted", info.Deleted)
-            .Add("Template", info.Template);
-        std::cout << j.Str() << '\n';
+    bool small = false;
+    bool big = false;
+    Reading(o.file, [&] {
+        auto file = OpenForReading(o.file);
+        TVuzazuz& c = session.Component();
+        small = c.ReadSmallExchangeData(file.get(), &info);
+        big = small && c.ReadBigExchangeData(file.get(), &info);
+    });
+    if (!small) {
+        Fail(Shown(o.file) +
+             ": no report record (the section SmallReportData is missing or has no item name)");
+        return;
+    }
+    if (!big) {
+        Fail(Shown(o.file) + ": no template (the section BigReportData is missing)");
+        return;
+    }
+    if (o.templateOnly) {
+        std::cout << TerminalLines(TemplateText(info.Template));
+    } else if (o.json) {
+        std::cout << JsonLine(ShowJson(o, info));
     } else {
         // Names and templates come from the file: nothing in them may act on the terminal.
         std::cout << "File:     " << TerminalLine(o.file) << '\n'
@@ -94,11 +158,6 @@ void RunShow(const ShowOptions& o) {
                   << "Deleted:  " << DateText(info.Deleted) << '\n'
                   << "Template: " << info.Template.size() << " bytes\n"
                   << TerminalLines(info.Template);
-    }
-    if (!small) {
-        Fail(o.file + ": no report record (the section SmallReportData is missing or has no item name)");
-    } else if (!big) {
-        Fail(o.file + ": no template (the section BigReportData is missing)");
     }
 }
 
@@ -155,15 +214,19 @@ struct RecordsOptions {
 };
 
 void RunRecords(const RecordsOptions& o) {
-    auto file = OpenForReading(o.file);
-    if (const auto chosen = o.key.Resolve()) {
-        file->Password = *chosen;
-    }
-    // Each record as it stands in the file, with its own size: a name that another program wrote
-    // twice shows twice.
-    for (const IDataHeader& h : file->GetHeaders()) {
-        std::cout << TerminalLine(h.Section) << '\t' << TerminalLine(h.Ident) << '\t' << h.DataSize << '\n';
-    }
+    std::ostringstream out;  // nothing is printed unless the whole file reads
+    Reading(o.file, [&] {
+        auto file = OpenForReading(o.file);
+        if (const auto chosen = o.key.Resolve()) {
+            file->Password = *chosen;
+        }
+        // Each record as it stands in the file, with its own size: a name that another program wrote
+        // twice shows twice.
+        for (const IDataHeader& h : file->GetHeaders()) {
+            out << TerminalLine(h.Section) << '\t' << TerminalLine(h.Ident) << '\t' << h.DataSize << '\n';
+        }
+    });
+    std::cout << out.str();
 }
 
 }  // namespace
@@ -172,47 +235,70 @@ void AddDataFileCommands(CLI::App& app) {
     {
         auto o = std::make_shared<ShowOptions>();
         CLI::App* show = app.add_subcommand("show", "Print the report record of an exchange file");
-        show->add_option("FILE", o->file, "Exchange file (.vav) to read; it is never created or changed")
+        show->add_option("FILE", o->file,
+                         "Read the exchange file FILE (- for standard input); it is never changed")
+            ->type_name("")
             ->required();
-        show->add_flag(
-            "--json", o->json,
-            "One JSON object with ItemName, FolderId, ItemId, ItemSize, ItemType, Modified, Deleted "
-            "(date-times as days since 1899-12-30) and Template");
-        o->key.AddTo(*show);
+        auto* json =
+            show->add_flag("--json", o->json,
+                           "Print one JSON object instead: file, id, folderId, name, size, type, "
+                           "modified, modifiedIso, deleted, deletedIso (days since 1899-12-30 and ISO "
+                           "text; null for none) and template");
+        show->add_flag("--template-only", o->templateOnly,
+                       "Print only the template, as text (a binary template is converted)")
+            ->excludes(json);
+        o->key.AddTo(*show, "Read FILE with KEY");
+        show->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz show --template-only Sales#Summary.vav"));
         show->callback([o] { RunShow(*o); });
     }
     {
         auto o = std::make_shared<PackOptions>();
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
-        pack->add_option("OUT", o->out, "Exchange file to write")->required();
-        pack->add_option("--name", o->name, "Report name (ItemName), not empty")
+        pack->add_option("OUT", o->out, "Write the exchange file OUT")->type_name("")->required();
+        pack->add_option("--name", o->name, "Store NAME as the report name (not empty)")
             ->required()
             ->check(CLI::Validator(
                 [](const std::string& name) {
                     // A record without a name is no report to anything that reads it.
                     return name.empty() ? std::string("the report name may not be empty") : std::string();
                 },
-                "NAME"));
-        pack->add_option("--folder-id", o->folderId, "Folder id (default 0)");
-        pack->add_option("--item-id", o->itemId, "Item id (default 0)");
-        pack->add_option("--size", o->size, "Item size (default: the template's length in bytes)");
-        pack->add_option("--type", o->type, "Item type (default 1, a report)");
+                ""))
+            ->type_name("NAME");
+        pack->add_option("--folder-id", o->folderId, "Store ID as the folder id (default 0)")
+            ->type_name("ID");
+        pack->add_option("--item-id", o->itemId, "Store ID as the item id (default 0)")->type_name("ID");
+        pack->add_option("--size", o->size,
+                         "Store N as the item size (default: the template's length in bytes)")
+            ->type_name("N");
+        pack->add_option("--type", o->type, "Store N as the item type (default 1, a report)")->type_name("N");
         pack->add_option("--modified", o->modified,
-                         "Modified date-time: days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS (default: now)");
-        pack->add_option("--deleted", o->deleted, "Deleted date-time, as --modified (default 0)");
+                         "Store DATE as the modified date-time: days since 1899-12-30 or YYYY-MM-DDTHH:MM:SS "
+                         "(default: now)")
+            ->type_name("DATE");
+        pack->add_option("--deleted", o->deleted,
+                         "Store DATE as the deleted date-time, as --modified (default 0)")
+            ->type_name("DATE");
         pack->add_option("--template", o->templateFile,
-                         "File holding the template text, or - for standard input")
-            ->required();
-        o->key.AddTo(*pack);
+                         "Store the template text of FILE (- for standard input)")
+            ->required()
+            ->type_name("FILE");
+        o->key.AddTo(*pack, "Scramble OUT with KEY");
+        pack->footer(HelpFooter({"VUZAZUZ_KEY"},
+                                "vuzazuz pack Sales#Summary.vav --name Summary --template summary.txt"));
         pack->callback([o] { RunPack(*o); });
     }
     {
         auto o = std::make_shared<RecordsOptions>();
         CLI::App* records = app.add_subcommand(
             "records", "List the records of any data file: section, value name, payload size");
-        records->add_option("FILE", o->file, "Data file to read; it is never created or changed")->required();
-        o->key.AddTo(*records);
+        records
+            ->add_option("FILE", o->file,
+                         "Read the data file FILE (- for standard input); it is never changed")
+            ->type_name("")
+            ->required();
+        o->key.AddTo(*records, "Read FILE with KEY");
+        records->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz records Sales#Summary.vav"));
         records->callback([o] { RunRecords(*o); });
     }
 }

@@ -64,23 +64,34 @@ class ListingView {
         }
     }
 
-    [[nodiscard]] std::string Json() const {
-        JsonObject root;
-        root.AddRaw("items", ItemsJson(host::Listing::kRoot));
-        root.AddRaw("folders", ChildrenJson(host::Listing::kRoot));
-        std::string unfiled = "[";
+    // The tree as the text shows it: the root's items and folders, the branches the root does not
+    // reach, the recycle bin, and the items whose folder is missing.
+    [[nodiscard]] Json ToJson() const {
+        Json root;
+        root["items"] = ItemsJson(host::Listing::kRoot);
+        root["folders"] = ChildrenJson(host::Listing::kRoot);
+        Json detached = Json::array();
+        for (const std::int32_t id : detached_) {
+            detached.push_back(FolderJson(id));
+        }
+        root["unreachableFolders"] = std::move(detached);
+        Json bin = Json::array();
+        Json missing = Json::array();
         for (const std::int32_t id : listing_.UnfiledFolderIds()) {
-            for (const host::ListedItem* item : listing_.ItemsIn(id)) {
-                unfiled += (unfiled.size() > 1 ? "," : "") + ItemJson(*item);
+            if (id < 0) {
+                for (Json& item : ItemsJson(id)) {
+                    bin.push_back(std::move(item));
+                }
+            } else {
+                Json folder;
+                folder["id"] = id;
+                folder["items"] = ItemsJson(id);
+                missing.push_back(std::move(folder));
             }
         }
-        root.AddRaw("unfiled", unfiled + "]");
-        std::string detached = "[";
-        for (const std::int32_t id : detached_) {
-            detached += (detached.size() > 1 ? "," : "") + FolderJson(id);
-        }
-        root.AddRaw("unreachableFolders", detached + "]");
-        return root.Str();
+        root["recycleBin"] = {{"items", std::move(bin)}};
+        root["missingFolders"] = std::move(missing);
+        return root;
     }
 
   private:
@@ -131,48 +142,46 @@ class ListingView {
         }
     }
 
-    static std::string ItemJson(const host::ListedItem& item) {
-        JsonObject o;
-        o.Add("id", item.id).Add("folderId", item.folder).Add("name", item.name).Add("size", item.size);
-        o.Add("type", item.type);
+    static Json ItemJson(const host::ListedItem& item) {
+        Json o;
+        o["id"] = item.id;
+        o["folderId"] = item.folder;
+        o["name"] = JsonText(item.name);
+        o["size"] = item.size;
+        o["type"] = item.type;
         const auto days = ModifiedDays(item.modified);
-        if (!days) {
-            o.AddRaw("modified", "null");
-        } else {
-            o.Add("modified", *days);
-            if (rtl::IsDateTimeInRange(*days)) {
-                o.Add("modifiedIso", rtl::DateTimeToISO(*days));
-            } else {
-                o.AddRaw("modifiedIso", "null");
-            }
-        }
-        o.Add("template", host::TemplateFormName(item.form));
-        return o.Str();
+        o["modified"] = days ? Json(*days) : Json(nullptr);
+        o["modifiedIso"] =
+            days && rtl::IsDateTimeInRange(*days) ? Json(rtl::DateTimeToISO(*days)) : Json(nullptr);
+        o["template"] = host::TemplateFormName(item.form);
+        return o;
     }
 
-    [[nodiscard]] std::string ItemsJson(std::int32_t folderId) const {
-        std::string out = "[";
+    [[nodiscard]] Json ItemsJson(std::int32_t folderId) const {
+        Json out = Json::array();
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out += (out.size() > 1 ? "," : "") + ItemJson(*item);
+            out.push_back(ItemJson(*item));
         }
-        return out + "]";
+        return out;
     }
 
-    [[nodiscard]] std::string FolderJson(std::int32_t id) const {
+    [[nodiscard]] Json FolderJson(std::int32_t id) const {
         const host::ListedFolder& folder = *listing_.Folder(id);
-        JsonObject o;
-        o.Add("id", folder.id).Add("name", folder.name).Add("parentId", folder.parent);
-        o.AddRaw("items", ItemsJson(folder.id));
-        o.AddRaw("folders", ChildrenJson(folder.id));
-        return o.Str();
+        Json o;
+        o["id"] = folder.id;
+        o["name"] = JsonText(folder.name);
+        o["parentId"] = folder.parent;
+        o["items"] = ItemsJson(folder.id);
+        o["folders"] = ChildrenJson(folder.id);
+        return o;
     }
 
-    [[nodiscard]] std::string ChildrenJson(std::int32_t parent) const {
-        std::string out = "[";
+    [[nodiscard]] Json ChildrenJson(std::int32_t parent) const {
+        Json out = Json::array();
         for (const std::int32_t id : Children(parent)) {
-            out += (out.size() > 1 ? "," : "") + FolderJson(id);
+            out.push_back(FolderJson(id));
         }
-        return out + "]";
+        return out;
     }
 
     const host::Listing& listing_;
@@ -187,17 +196,16 @@ void RunInit(const InitOptions& o) {
     if (o.indexes) {
         ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
         const int added = rb::CreateExplorerIndexes(connection, explorer);
-        std::cout << (added == 0
-                          ? std::string("the explorer's indexes exist already; nothing changed\n")
-                          : "added " + std::to_string(added) + (added == 1 ? " index\n" : " indexes\n"));
+        Note(added == 0 ? std::string("the explorer's indexes exist already; nothing changed")
+                        : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes"));
         return;
     }
     ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWriteCreate);
     const int created = rb::CreateExplorerTables(connection, explorer);
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
-    std::cout << (created == 0   ? both + " exist already; nothing changed\n"
-                  : created == 2 ? "created " + both + "\n"
-                                 : "created the missing one of " + both + "\n");
+    Note(created == 0   ? both + " exist already; nothing changed"
+         : created == 2 ? "created " + both
+                        : "created the missing one of " + both);
 }
 
 void RunList(const ListOptions& o) {
@@ -206,7 +214,7 @@ void RunList(const ListOptions& o) {
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
-        std::cout << view.Json() << '\n';
+        std::cout << JsonLine(view.ToJson());
     } else {
         view.PrintText(std::cout);
     }
@@ -230,6 +238,8 @@ void AddDatabaseCommands(CLI::App& app) {
             "Add the indexes that the statements look rows up by (items by folder, and by folder "
             "and name; folders by parent, and by parent and name) to an existing explorer database "
             "where they are missing");
+        AddQuietFlag(*init, "no line saying what was created or added");
+        init->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz init --db reports.db"));
         init->callback([o] { RunInit(*o); });
     }
     {
@@ -239,7 +249,10 @@ void AddDatabaseCommands(CLI::App& app) {
             "Print the folder tree with each folder's items: id, name, size, type, modified, template form");
         o->db.AddTo(*ls);
         o->layout.AddTo(*ls);
-        ls->add_flag("--json", o->json, "One JSON object: items at the root, the folder tree, unfiled items");
+        ls->add_flag("--json", o->json,
+                     "Print one JSON object instead: the root's items and folders (each with its items and "
+                     "folders), unreachableFolders, recycleBin and missingFolders");
+        ls->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz ls --db reports.db --json"));
         ls->callback([o] { RunList(*o); });
     }
 }

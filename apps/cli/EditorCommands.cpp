@@ -1,122 +1,125 @@
-// edit and edit-template: the component's two editor windows, as real windows on the display.
+// edit and edit-template: the options, the checks made before any window, and the hand-over to
+// the window program.
+#include "apps/cli/EditorCommands.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/cli/Commands.h"
-#include "apps/cli/Session.h"
-#include "component/Vuzazuz.h"
-#include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/vcl/Dialogs.h"
-#include "platform/vcl/Forms.h"
 #include "platform/vcl/Widgetset.h"
-#ifdef VUZAZUZ_HAVE_QT
-#include "platform/vcl/qt/QtWidgetset.h"
-#endif
 
 namespace vuzazuz::cli {
 
 namespace {
 
-// The windows' session: Qt on the display, with errors of the window's handlers shown in a box
-// while the window stays open (as an application's error handling does). Raises
-// EInvalidOperation when there is no display or no Qt in this build.
-class WindowSession {
-  public:
-    explicit WindowSession(const char* command) {
-#ifdef VUZAZUZ_HAVE_QT
-        if (!vcl::DisplayAvailable()) {
-            throw rtl::EInvalidOperation(
-                std::string(command) +
-                " opens a window and needs a display: none is available "
-                "(DISPLAY and WAYLAND_DISPLAY are not set; QT_QPA_PLATFORM=offscreen "
-                "runs without one)");
+// Where the window program is: installed beside the programs' libexec directory, or, in a build
+// tree, beside vuzazuz itself. Empty when it is in neither place.
+std::string WindowProgram() {
+    std::vector<char> self(4096);
+    const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+    if (n <= 0) {
+        return {};
+    }
+    const std::string dir = rtl::ExtractFilePath(std::string(self.data(), static_cast<std::size_t>(n)));
+    for (const std::string& candidate :
+         {dir + VUZAZUZ_WINDOWS_FROM_BIN "/vuzazuz-windows", dir + "vuzazuz-windows"}) {
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
         }
-        session_ = vcl::qt::InstallQtWidgetset(argc_, argv_);
-        vcl::Application().Title = "vuzazuz";
-        vcl::Application().OnException = [](const rtl::Exception& error) {
-            (void)vcl::MessageDlg(error.Message(), vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
-        };
+    }
+    return {};
+}
+
+// Runs the window program on the command line as given; --db and --key given before the command
+// reach it through the environment, where they stand in for the command's own options.
+[[noreturn]] void HandOver(const char* command) {
+#ifndef VUZAZUZ_HAVE_WINDOWS
+    throw rtl::EInvalidOperation(std::string(command) + " opens a window, and this build has no Qt windows");
 #else
+    const std::string program = WindowProgram();
+    if (program.empty()) {
         throw rtl::EInvalidOperation(std::string(command) +
-                                     " opens a window, and this build has no Qt windows");
-#endif
+                                     " opens a window, and the window program vuzazuz-windows is not "
+                                     "installed (the package vuzazuz-windows has it)");
     }
-    ~WindowSession() {
-        vcl::Application().OnException = nullptr;
+    if (Globals().db) {
+        ::setenv("VUZAZUZ_DB", Globals().db->c_str(), 1);
     }
-    WindowSession(const WindowSession&) = delete;
-    WindowSession& operator=(const WindowSession&) = delete;
-
-  private:
-#ifdef VUZAZUZ_HAVE_QT
-    int argc_ = 1;
-    char name_[8] = "vuzazuz";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<vcl::qt::QtSession> session_;
+    if (Globals().key) {
+        ::setenv("VUZAZUZ_KEY", Globals().key->c_str(), 1);
+    }
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& arg : CommandArguments()) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    throw rtl::EInvalidOperation("Cannot run " + program + ": " + rtl::SysErrorMessage(errno));
 #endif
-};
+}
 
-struct EditOptions {
-    std::string file;
-    KeyOption key;
-};
+}  // namespace
 
-void RunEdit(const EditOptions& o) {
-    // The windows' session outlives the component, so its windows are taken down by it first.
-    const WindowSession windows("vuzazuz edit");
+void CheckDisplay(const char* command) {
+    if (!vcl::DisplayAvailable()) {
+        throw rtl::EInvalidOperation(std::string(command) +
+                                     " opens a window and needs a display: none is available "
+                                     "(DISPLAY and WAYLAND_DISPLAY are not set; QT_QPA_PLATFORM=offscreen "
+                                     "runs without one)");
+    }
+}
+
+void CheckEditedFile(const EditOptions& o) {
     // The window creates a missing file; a path into a missing directory is refused before.
     const std::string dir = rtl::ExtractFilePath(o.file);
     if (!dir.empty() && !rtl::DirectoryExists(dir)) {
         throw rtl::EInvalidOperation("The directory of \"" + o.file + "\" does not exist");
     }
-    Session session(o.key);
-    session.Component().EditExchangeFile(o.file);
 }
 
-struct EditTemplateOptions {
-    DatabaseOption db;
-    SettingsOptions settings;
-    std::int32_t item = 0;
-    std::string name;
-};
-
-void RunEditTemplate(const EditTemplateOptions& o) {
-    const WindowSession windows("vuzazuz edit-template");
-    Session session(o.settings);
-    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadWrite);
-    TVuzazuz& c = session.Component();
-    std::string name = o.name;
-    if (!c.RunSQLSelectReport(o.item)) {
-        Fail("no report item has the id " + std::to_string(o.item));
-        return;
-    }
-    if (name.empty()) {
-        name = session.Query().FieldByName(c.ItemNameColumn).Value().AsString();
-    }
-    c.EditTemplate(o.item, name);
+EditorRunners WindowProgramRunners() {
+    return {[](const EditOptions& o) {
+                CheckDisplay("vuzazuz edit");
+                CheckEditedFile(o);
+                HandOver("vuzazuz edit");
+            },
+            [](const EditTemplateOptions&) {
+                CheckDisplay("vuzazuz edit-template");
+                HandOver("vuzazuz edit-template");
+            }};
 }
 
-}  // namespace
-
-void AddEditorCommands(CLI::App& app) {
+void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
     auto edit = std::make_shared<EditOptions>();
     CLI::App* e =
         app.add_subcommand("edit", "Open an exchange file (.vav) in the exchange file editor window");
-    e->add_option("file", edit->file, "The exchange file (created empty when it does not exist)")->required();
-    edit->key.AddTo(*e);
-    e->callback([edit] { RunEdit(*edit); });
+    e->add_option("FILE", edit->file, "Exchange file to edit (created empty when it does not exist)")
+        ->type_name("")
+        ->required();
+    edit->key.AddTo(*e, "Read and save FILE with KEY");
+    e->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz edit Sales#Summary.vav"));
+    e->callback([edit, run] { run.edit(*edit); });
 
     auto tmpl = std::make_shared<EditTemplateOptions>();
     CLI::App* t =
         app.add_subcommand("edit-template", "Open a report item's template in the template editor window");
-    t->add_option("--item", tmpl->item, "Id of the report item")->required();
+    t->add_option("--item", tmpl->item, "Edit the template of the report item ID")
+        ->required()
+        ->type_name("ID");
     t->add_option("--name", tmpl->name,
-                  "Window caption and base name of saved .rtm files (default: the item's name)");
+                  "Show NAME in the window's caption and save .rtm files as NAME (default: the item's name)")
+        ->type_name("NAME");
     tmpl->db.AddTo(*t);
-    tmpl->settings.AddTo(*t);
-    t->callback([tmpl] { RunEditTemplate(*tmpl); });
+    tmpl->settings.AddTo(*t, SettingsFor::EditTemplate);
+    t->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz edit-template --db reports.db --item 42"));
+    t->callback([tmpl, run] { run.editTemplate(*tmpl); });
 }
 
 }  // namespace vuzazuz::cli

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "apps/cli/Commands.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Errors.h"
@@ -21,16 +22,20 @@ std::string Known() {
 
 }  // namespace
 
-void KeyOption::AddTo(CLI::App& command) {
-    command.add_option_function<std::string>(
-        "--key", [this](const std::string& value) { key = value; },
-        "Key the exchange files are scrambled with (default: $VUZAZUZ_KEY, else the default key; an empty "
-        "key stores them plain). The environment variable keeps a key of your own out of the process list.");
+void KeyOption::AddTo(CLI::App& command, const std::string& what) {
+    command
+        .add_option_function<std::string>(
+            "--key", [this](const std::string& value) { key = value; },
+            what + " (default: $VUZAZUZ_KEY, else the default key; an empty KEY, --key=, means plain files)")
+        ->type_name("KEY");
 }
 
 std::optional<std::string> KeyOption::Resolve() const {
     if (key) {
         return key;
+    }
+    if (Globals().key) {
+        return Globals().key;
     }
     if (const char* env = std::getenv("VUZAZUZ_KEY"); env != nullptr) {
         return std::string(env);
@@ -39,14 +44,19 @@ std::optional<std::string> KeyOption::Resolve() const {
 }
 
 void DatabaseOption::AddTo(CLI::App& command) {
-    command.add_option("--db", url,
-                       "Explorer database: a SQLite file (sqlite:PATH or a path) or a PostgreSQL server "
-                       "(postgresql://... or host=... dbname=...; default: $VUZAZUZ_DB)");
+    command
+        .add_option("--db", url,
+                    "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a PostgreSQL "
+                    "server (postgresql://... or 'host=... dbname=...'; default: $VUZAZUZ_DB)")
+        ->type_name("URL");
 }
 
 std::string DatabaseOption::Resolve() const {
     if (!url.empty()) {
         return url;
+    }
+    if (Globals().db && !Globals().db->empty()) {
+        return *Globals().db;
     }
     const char* env = std::getenv("VUZAZUZ_DB");
     if (env != nullptr && *env != '\0') {
@@ -55,34 +65,54 @@ std::string DatabaseOption::Resolve() const {
     throw CLI::RequiredError("--db URL (or the environment variable VUZAZUZ_DB)");
 }
 
-void SettingsOptions::AddTo(CLI::App& command) {
-    key.AddTo(command);
-    command.add_flag(
-        "--no-auto-names", noAutoNames,
-        "File names carry only the report name (no folder path); import takes the folder from --into");
-    command.add_option("--folder-delimiter", folderDelimiter,
-                       "Separator of folder names in file names (default #)");
-    command.add_option("--recycle-bin-delimiter", recycleBinDelimiter,
-                       "Marker of a recycle-bin report in file names (default @)");
+void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
+    if (what == SettingsFor::EditTemplate) {
+        layout.AddTo(command);
+        return;
+    }
+    const bool exporting = what == SettingsFor::Export;
+    key.AddTo(command, exporting ? "Scramble the exchange files written with KEY"
+                                 : "Read the exchange files with the KEY they were written with");
+    command.add_flag("--no-auto-names", noAutoNames,
+                     exporting ? "Name each file after its report alone, without the folder path"
+                               : "Take each file's whole name as the report name, into the root folder (or "
+                                 "--into); no folders are made");
     command
-        .add_option("--template-format", templateFormat,
-                    "How import stores templates: text or binary (default binary)")
-        ->check(CLI::IsMember({"text", "binary"}));
+        .add_option("--folder-delimiter", folderDelimiter,
+                    exporting ? "Join folder names in file names with TEXT (default #)"
+                              : "Split folder names in file names at TEXT (default #)")
+        ->type_name("TEXT");
+    command
+        .add_option("--recycle-bin-delimiter", recycleBinDelimiter,
+                    exporting ? "Begin the names of recycle-bin reports' files with TEXT (default @)"
+                              : "Put the reports of files whose names hold TEXT into the recycle bin "
+                                "(default @)")
+        ->type_name("TEXT");
+    if (!exporting) {
+        command
+            .add_option("--template-format", templateFormat,
+                        "Store the templates as text or binary (default binary)")
+            ->check(CLI::IsMember({"text", "binary"}))
+            ->type_name("FORM");
+    }
     layout.AddTo(command);
 }
 
 void LayoutOptions::AddTo(CLI::App& command) {
-    command.add_option("--folder-table", folderTable,
-                       "Name of the explorer's folder table (default RBFOLDER)");
-    command.add_option("--item-table", itemTable, "Name of the explorer's item table (default RBITEM)");
+    command
+        .add_option("--folder-table", folderTable, "Read the folders from the table NAME (default RBFOLDER)")
+        ->type_name("NAME");
+    command.add_option("--item-table", itemTable, "Read the items from the table NAME (default RBITEM)")
+        ->type_name("NAME");
     // One value per --field, so that a FILE after it stays a FILE.
     command
-        .add_option(
-            "--field", fieldNames,
-            "Explorer column name override NAME=COLUMN, e.g. item.Name=ReportName; once per column (" +
-                Known() +
-                "). Table and column names are plain SQL identifiers or names in double quotes "
-                "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+        .add_option("--field", fieldNames,
+                    "Read the explorer's column NAME from COLUMN, e.g. item.Name=ReportName; once per column "
+                    "(NAME: " +
+                        Known() +
+                        "). Table and column names are plain SQL identifiers or names in double quotes "
+                        "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+        ->type_name("NAME=COLUMN")
         ->expected(1)
         ->allow_extra_args(false)
         ->take_all();

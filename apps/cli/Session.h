@@ -19,17 +19,18 @@ namespace vuzazuz::cli {
 
 struct KeyOption {
     std::optional<std::string> key;
-    // Adds --key to the command.
-    void AddTo(CLI::App& command);
-    // --key, else the environment variable VUZAZUZ_KEY, else none (the default key).
+    // Adds --key to the command; what says what the key does there.
+    void AddTo(CLI::App& command, const std::string& what);
+    // --key, else --key before the command, else the environment variable VUZAZUZ_KEY, else none
+    // (the default key). An empty key is a key: the files are plain.
     [[nodiscard]] std::optional<std::string> Resolve() const;
 };
 
-// --db URL, else the environment variable VUZAZUZ_DB.
+// --db URL, else --db before the command, else the environment variable VUZAZUZ_DB.
 struct DatabaseOption {
     std::string url;
     void AddTo(CLI::App& command);
-    // The URL to use; raises EInvalidOperation when neither --db nor VUZAZUZ_DB gives one.
+    // The URL to use; raises CLI::RequiredError when none is given.
     [[nodiscard]] std::string Resolve() const;
 };
 
@@ -45,6 +46,9 @@ struct LayoutOptions {
     void AddTo(host::Settings& settings) const;
 };
 
+// The commands whose options SettingsOptions describes.
+enum class SettingsFor { Export, Import, EditTemplate };
+
 // The component's settings that commands may change, with the explorer's layout.
 struct SettingsOptions {
     KeyOption key;
@@ -53,7 +57,8 @@ struct SettingsOptions {
     std::optional<std::string> recycleBinDelimiter;
     std::optional<std::string> templateFormat;  // "text" or "binary"
     LayoutOptions layout;
-    void AddTo(CLI::App& command);
+    // Adds the options that the command uses, each said as it works there.
+    void AddTo(CLI::App& command, SettingsFor what);
 };
 
 // The host's session, set up from a command's options.

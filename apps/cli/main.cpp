@@ -1,35 +1,11 @@
 // vuzazuz: moves report templates between report-explorer databases and exchange files.
-// main only parses the command line, runs the chosen subcommand and maps its outcome to the exit
-// status.
+// main only sets the commands up and runs the one chosen; the windows of edit and edit-template are
+// a program of their own, so that no other command loads a windowing library.
 #include <clocale>
 #include <csignal>
-#include <exception>
-#include <iostream>
 
 #include "apps/cli/Commands.h"
-#include "apps/cli/TerminalText.h"
-#include "platform/ado/ConnectionString.h"
-#include "platform/rtl/Errors.h"
-
-namespace vuzazuz::cli {
-
-namespace {
-int exitStatus = ExitOk;
-}  // namespace
-
-void SetExitStatus(int status) {
-    exitStatus = status;
-}
-int ExitStatus() {
-    return exitStatus;
-}
-
-void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
-    SetExitStatus(ExitFalse);
-}
-
-}  // namespace vuzazuz::cli
+#include "apps/cli/EditorCommands.h"
 
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;
@@ -37,37 +13,40 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write then fails with EFBIG ("File too large"), which the command
     // reports with the file's name, instead of the signal ending the process without a word.
     std::signal(SIGXFSZ, SIG_IGN);
-    CLI::App app{"Moves report templates between report-explorer databases and exchange files (.vav)."};
+    CLI::App app{"Move report templates between report-explorer databases and exchange files (.vav)."};
     app.name("vuzazuz");
     app.require_subcommand(1);
     app.fallthrough(false);
     app.set_version_flag("--version", "vuzazuz " VUZAZUZ_VERSION, "Print the version and exit");
+    app.add_option_function<std::string>(
+           "--db", [](const std::string& url) { cli::Globals().db = url; },
+           "Database for every command that takes one (as the command's own --db; default: $VUZAZUZ_DB)")
+        ->type_name("URL");
+    app.add_option_function<std::string>(
+           "--key", [](const std::string& key) { cli::Globals().key = key; },
+           "Key of the exchange files for every command that reads or writes them (as the command's own "
+           "--key; default: $VUZAZUZ_KEY)")
+        ->type_name("KEY");
     cli::AddDataFileCommands(app);
     cli::AddDatabaseCommands(app);
     cli::AddTransferCommands(app);
-    cli::AddEditorCommands(app);
+    cli::AddEditorCommands(app, cli::WindowProgramRunners());
     cli::AddConvertCommands(app);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return cli::ExitOk;
-    } catch (const CLI::CallForAllHelp&) {
-        std::cout << app.help("", CLI::AppFormatMode::All);
-        return cli::ExitOk;
-    } catch (const CLI::CallForVersion&) {
-        std::cout << "vuzazuz " VUZAZUZ_VERSION "\n";
-        return cli::ExitOk;
-    } catch (const CLI::ParseError& e) {
-        std::cerr << "vuzazuz: " << cli::TerminalLine(ado::WithoutPassword(e.what()))
-                  << "\nRun with --help for more information.\n";
-        return cli::ExitUsage;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "vuzazuz: error: out of memory\n";
-        return cli::ExitError;
-    } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << cli::TerminalLine(ado::WithoutPassword(e.what())) << '\n';
-        return cli::ExitError;
-    }
-    return cli::ExitStatus();
+    cli::AddHelpCommand(app);
+    app.footer(
+        "\nRun 'vuzazuz help COMMAND' (or 'vuzazuz COMMAND --help') for the options of a command.\n"
+        "Results go to standard output; progress, closing lines and errors to standard error.\n"
+        "\nExit status:\n"
+        "  0    Success\n"
+        "  1    The operation answered false, or a run with --keep-going had failures\n"
+        "  2    Usage error (an unknown command or option, a missing argument)\n"
+        "  3    An error was raised (\"vuzazuz: error: MESSAGE\" on standard error)\n"
+        "  130  Ctrl-C, SIGTERM or SIGHUP stopped a run (\"stopped after N of M reports\")\n"
+        "\nEnvironment:\n"
+        "  VUZAZUZ_DB   Database to use when no --db is given: a SQLite file (sqlite:PATH or a path) or a\n"
+        "               PostgreSQL server (postgresql://USER:PASSWORD@HOST/DB or 'host=HOST dbname=DB')\n"
+        "  VUZAZUZ_KEY  Key of the exchange files when no --key is given (keeps it out of the process list)\n"
+        "\nExamples:\n"
+        "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n");
+    return cli::RunCommandLine(app, argc, argv);
 }

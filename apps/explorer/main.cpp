@@ -15,9 +15,15 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version") {
+            std::cout << "vuzazuz-explorer " VUZAZUZ_VERSION "\n";
+            return 0;
+        }
         if (arg == "-h" || arg == "--help") {
             std::cout << "Usage: vuzazuz-explorer [DATABASE]\n"
-                         "DATABASE: a SQLite file (PATH or sqlite:PATH) or a postgresql://... URL\n";
+                         "DATABASE: a SQLite file (PATH or sqlite:PATH) or a postgresql://... URL\n"
+                         "  -h, --help  Print this help and exit\n"
+                         "  --version   Print the version and exit\n";
             return 0;
         }
     }

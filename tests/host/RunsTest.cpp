@@ -8,26 +8,41 @@ namespace {
 
 TEST(RunOutcome, SummaryForEveryEnding) {
     using S = RunOutcome::State;
+    const auto outcome = [](S state, std::int32_t done, std::int32_t total, std::string at,
+                            std::string reason, std::int32_t failures = 0) {
+        RunOutcome o;
+        o.state = state;
+        o.done = done;
+        o.total = total;
+        o.failedAt = std::move(at);
+        o.reason = std::move(reason);
+        o.failures = failures;
+        return o;
+    };
     struct Case {
         RunOutcome outcome;
         const char* verb;
         const char* summary;
     };
     const Case cases[] = {
-        {{S::Done, 1, 1, "", "", false}, "exported", "exported 1 report"},
-        {{S::Done, 0, 0, "", "", false}, "imported", "imported 0 reports"},
-        {{S::Done, 12345, 12345, "", "", false}, "imported", "imported 12,345 reports"},
-        {{S::Stopped, 432, 3000, "", "", false}, "exported", "stopped after 432 of 3,000 reports"},
-        {{S::Failed, 2, 5, "d/a#b.vav", "Invalid file format.", true},
-         "imported",
+        {outcome(S::Done, 1, 1, "", ""), "exported", "exported 1 report"},
+        {outcome(S::Done, 0, 0, "", ""), "imported", "imported 0 reports"},
+        {outcome(S::Done, 12345, 12345, "", ""), "imported", "imported 12,345 reports"},
+        {outcome(S::Stopped, 432, 3000, "", ""), "exported", "stopped after 432 of 3,000 reports"},
+        {outcome(S::Failed, 2, 5, "d/a#b.vav", "Invalid file format."), "imported",
          "import failed at d/a#b.vav (2 of 5 reports done): Invalid file format."},
-        {{S::Failed, 0, 0, "folder 7", "no such folder", false},
-         "exported",
+        {outcome(S::Failed, 0, 0, "folder 7", "no such folder"), "exported",
          "export failed at folder 7: no such folder"},
+        {outcome(S::Done, 5, 7, "", "", 2), "exported", "exported 5 of 7 reports, 2 failed"},
+        {outcome(S::Stopped, 4, 3000, "", "", 1), "imported", "stopped after 4 of 3,000 reports, 1 failed"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.outcome.Summary(c.verb), c.summary);
     }
+    // Where the reports went follows the count, before the failures.
+    EXPECT_EQ(outcome(S::Done, 5, 7, "", "", 2).Summary("exported", " to out"),
+              "exported 5 of 7 reports to out, 2 failed");
+    EXPECT_EQ(outcome(S::Done, 3, 3, "", "").Summary("imported", " from in"), "imported 3 reports from in");
 }
 
 TEST(RunOutcome, GroupsThousands) {
@@ -37,6 +52,12 @@ TEST(RunOutcome, GroupsThousands) {
     EXPECT_EQ(Grouped(1234567), "1,234,567");
     EXPECT_EQ(Grouped(-1000), "-1,000");
     EXPECT_EQ(Reports(1), "1 report");
+}
+
+TEST(RunOutcome, FileErrorsNameTheFileAndTheLikelyCause) {
+    EXPECT_EQ(FileError("d/a.vav", "Invalid file format."),
+              "d/a.vav: Invalid file format. (wrong key, or not an exchange file)");
+    EXPECT_EQ(FileError("d/a.vav", "Cannot open file"), "d/a.vav: Cannot open file");
 }
 
 }  // namespace

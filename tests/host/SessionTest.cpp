@@ -166,6 +166,73 @@ TEST_P(HostTest, RunsSayHowTheyEnded) {
     EXPECT_NE(imported.failedAt.find("zz-broken.vav"), std::string::npos) << imported.failedAt;
 }
 
+// Runs that keep going: each failure is listed and told as it happens, the rest goes through, and
+// Stop still ends the run after the report in progress.
+TEST_P(HostTest, RunsKeepGoingPastFailures) {
+    Folder(1, "Sales", 0);
+    Folder(2, "Old", 1);
+    Item(11, 1, "One");
+    Item(12, 1, "Bad|Name");  // no file may carry this name
+    Item(13, 2, "Three");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+
+    std::vector<RunItem> told;
+    RunObserver observer;
+    observer.item = [&](const RunItem& item) { told.push_back(item); };
+    const RunOutcome exported = ExportFolder(c, 1, true, observer, OnFailure::KeepGoing);
+    EXPECT_EQ(exported.state, RunOutcome::State::Done);
+    EXPECT_EQ(exported.Summary("exported"), "exported 2 of 3 reports, 1 failed");
+    EXPECT_TRUE(exported.AnyFailed());
+    ASSERT_EQ(exported.items.size(), 3U);
+    ASSERT_EQ(told.size(), 3U);
+    const RunItem& bad = exported.items[1];
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.id, 12);
+    EXPECT_EQ(bad.folderId, 1);
+    EXPECT_EQ(bad.name, "Bad|Name");
+    EXPECT_NE(bad.reason.find("Bad|Name"), std::string::npos) << bad.reason;
+    EXPECT_EQ(exported.items[2].path, out.File("Sales#Old#Three.vav"));
+    EXPECT_EQ(exported.items[2].id, 13);
+    EXPECT_TRUE(std::filesystem::exists(out.File("Sales#Old#Three.vav")));
+    // Without --keep-going the same run ends at the failure.
+    const RunOutcome stopsAtIt = ExportFolder(c, 1, true);
+    EXPECT_TRUE(stopsAtIt.Failed()) << stopsAtIt.Summary("exported");
+    EXPECT_EQ(stopsAtIt.done, 1);
+
+    std::ofstream(out.File("Broken.vav"))
+        << "PK\x03\x04 a zip archive, not an exchange file" << std::string(100, 'z');
+    told.clear();
+    const RunOutcome imported = ImportDirectory(c, out.Path(), observer, OnFailure::KeepGoing);
+    EXPECT_EQ(imported.Summary("imported"), "imported 2 of 3 reports, 1 failed");
+    ASSERT_EQ(imported.items.size(), 3U);
+    EXPECT_EQ(imported.items[0].path, out.File("Broken.vav"));
+    EXPECT_FALSE(imported.items[0].ok);
+    EXPECT_EQ(imported.items[0].reason, "Invalid file format. (wrong key, or not an exchange file)");
+    EXPECT_TRUE(imported.items[1].ok);
+    EXPECT_EQ(imported.items[1].path, out.File("Sales#Old#Three.vav"));
+    EXPECT_EQ(imported.items[1].name, "Three");
+    EXPECT_GT(imported.items[1].id, 0);
+    EXPECT_EQ(told.size(), 3U);
+
+    // Stop while the first file is read: that one completes, no other starts.
+    c.ShowProgress = true;
+    c.OnProgress = [&](std::int32_t position, std::int32_t) {
+        if (position == 0) {
+            c.ProgressForm->btnStopClick(nullptr);
+        }
+    };
+    const RunOutcome stopped = ImportDirectory(c, out.Path(), {}, OnFailure::KeepGoing);
+    EXPECT_EQ(stopped.Summary("imported"), "stopped after 0 of 3 reports, 1 failed");
+    EXPECT_EQ(stopped.items.size(), 1U);
+    c.OnProgress = nullptr;
+}
+
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
     Folder(1, "Sales", 0);
     Session session;

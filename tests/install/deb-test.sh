@@ -41,9 +41,10 @@ cli=$work/vuzazuz_0.1.0_$arch.deb
 dev=$work/libvuzazuz-dev_0.1.0_$arch.deb
 lib=$work/libvuzazuz0_0.1.0_$arch.deb
 desktop=$work/vuzazuz-explorer_0.1.0_$arch.deb
+windows=$work/vuzazuz-windows_0.1.0_$arch.deb
 expected="$cli $dev"
 [ "$shared" = 1 ] && expected="$expected $lib"
-[ "$with_qt" = 1 ] && expected="$expected $desktop"
+[ "$with_qt" = 1 ] && expected="$expected $desktop $windows"
 for deb in $expected; do
     [ -f "$deb" ] || fail "cpack made no $(basename "$deb") (made: $(cd "$work" && ls ./*.deb | tr '\n' ' '))"
     dpkg-deb --info "$deb" > /dev/null || fail "dpkg-deb --info $(basename "$deb")"
@@ -66,7 +67,12 @@ else
     contains "$dev" lib/libvuzazuz.a lib/libvuzazuz_rtl.a
     depends "$dev" libsqlite3-dev libpq-dev
 fi
+# The command line needs no Qt: its window program is a package of its own.
+field "$cli" Depends | grep -qi qt && fail "vuzazuz depends on Qt: $(field "$cli" Depends)"
 if [ "$with_qt" = 1 ]; then
+    contains "$windows" libexec/vuzazuz/vuzazuz-windows
+    depends "$windows" vuzazuz libqt6widgets6
+    field "$cli" Suggests | grep -q vuzazuz-windows || fail "vuzazuz does not suggest vuzazuz-windows"
     contains "$desktop" bin/vuzazuz-explorer share/man/man1/vuzazuz-explorer.1 \
         share/applications/vuzazuz-explorer.desktop share/icons/hicolor/scalable/apps/vuzazuz.svg
     depends "$desktop" libqt6widgets6

@@ -34,6 +34,13 @@ if [ "$with_qt" = 1 ]; then
     grep -qx 'Icon=vuzazuz' "$prefix/share/applications/vuzazuz-explorer.desktop" \
         || fail "the desktop entry does not name the installed icon"
     "$prefix/bin/vuzazuz-explorer" --help | grep -q '^Usage: vuzazuz-explorer' || fail "vuzazuz-explorer --help"
+    [ "$("$prefix/bin/vuzazuz-explorer" --version)" = "vuzazuz-explorer 0.1.0" ] || fail "vuzazuz-explorer --version"
+    # vuzazuz edit-template runs the installed window program, which opens the database.
+    expect_file libexec/vuzazuz/vuzazuz-windows
+    QT_QPA_PLATFORM=offscreen "$prefix/bin/vuzazuz" edit-template --item 1 --db "$work/missing.db" \
+        2> "$work/windows.txt" && fail "edit-template on a missing database succeeded"
+    grep -q "no such database file: $work/missing.db" "$work/windows.txt" \
+        || fail "the installed vuzazuz did not run its window program: $(cat "$work/windows.txt")"
 fi
 
 version=$("$prefix/bin/vuzazuz" --version) || fail "vuzazuz --version failed"

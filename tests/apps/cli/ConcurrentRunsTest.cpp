@@ -183,8 +183,8 @@ TEST_P(ConcurrentRunsTest, TwoImportsAndTwoExportsAtOnce) {
     std::vector<std::thread> runs;
     for (int k = 0; k < 2; ++k) {
         runs.emplace_back([&, k] {
-            imports[k] = RunVuzazuz(
-                {"import", "--db", db.Url(), "--quiet", "-v", "--dir", dir.File(k == 0 ? "a" : "b")});
+            imports[k] =
+                RunVuzazuz({"import", "--db", db.Url(), "-v", "--dir", dir.File(k == 0 ? "a" : "b")});
         });
     }
     // The exports start once the imports are under way.
@@ -208,7 +208,7 @@ TEST_P(ConcurrentRunsTest, TwoImportsAndTwoExportsAtOnce) {
     std::vector<std::string> orders[2];
     for (int k = 0; k < 2; ++k) {
         ASSERT_EQ(imports[k].status, 0) << imports[k].err;
-        EXPECT_NE(imports[k].out.find("imported 200 reports"), std::string::npos) << imports[k].out;
+        EXPECT_NE(imports[k].err.find("imported 200 reports"), std::string::npos) << imports[k].err;
         orders[k] = ImportOrder(imports[k].out);
         EXPECT_EQ(orders[k].size(), 200U);
     }

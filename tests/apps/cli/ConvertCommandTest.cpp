@@ -76,12 +76,15 @@ TEST_F(ConvertCommandTest, MalformedInputFailsWithThePlaceAndLeavesOutAlone) {
     testing::WriteBytes(out, "old content");
     auto r = RunVuzazuz({"convert", "--to", "binary", "-", out}, "object A: TB\r\n  X = (1\r\n");
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: ')' expected but end of input found at line 3, column 1, offset 24\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: standard input: ')' expected but end of input found at line 3, column 1, "
+              "offset 24\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
 
     r = RunVuzazuz({"convert", "--to", "text", "-", out}, std::string("TPF0\x02TB\x01", 8));
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: Stream read error: object name cut short at offset 8\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: standard input: Stream read error: object name cut short at offset 8\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
 }

@@ -44,10 +44,11 @@ TEST_F(DataFileCommandsTest, PackThenShowAsJson) {
                       "--deleted", "2026-01-02T03:04:05", "--template", dir.File("t.txt")});
     const auto r = RunVuzazuz({"show", path, "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "{\"ItemName\":\"Čaša\",\"FolderId\":3,\"ItemId\":42,\"ItemSize\":23,\"ItemType\":1,"
-              "\"Modified\":46000.5,\"Deleted\":46024.127835648149,"
-              "\"Template\":\"object R: TppReport\\r\\nend\\r\\n\"}\n");
+    EXPECT_EQ(r.out, "{\"file\":\"" + path +
+                         "\",\"id\":42,\"folderId\":3,\"name\":\"Čaša\",\"size\":23,\"type\":1,"
+                         "\"modified\":46000.5,\"modifiedIso\":\"2025-12-09T12:00:00.000\","
+                         "\"deleted\":46024.12783564815,\"deletedIso\":\"2026-01-02T03:04:05.000\","
+                         "\"template\":\"object R: TppReport\\r\\nend\\r\\n\"}\n");
 }
 
 TEST_F(DataFileCommandsTest, TemplateFromStandardInputAndLatin1Output) {
@@ -56,8 +57,8 @@ TEST_F(DataFileCommandsTest, TemplateFromStandardInputAndLatin1Output) {
     ASSERT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path, "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"ItemName\":\"caf\xC3\xA9\""), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("\"Template\":\"line\xC3\xA9\\r\\n\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"caf\xC3\xA9\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"template\":\"line\xC3\xA9\\r\\n\""), std::string::npos) << r.out;
 }
 
 TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
@@ -72,7 +73,8 @@ TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
     EXPECT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path});  // the default key does not fit
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: Invalid file format.\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: " + path + ": Invalid file format. (wrong key, or not an exchange file)\n");
 }
 
 // A name that another program wrote twice is listed twice, each time with that record's own size.
@@ -134,7 +136,8 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     // A wrong key, a missing file, a directory.
     auto r = RunVuzazuz({"show", good, "--key", "wrong key"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: Invalid file format.\n");
+    EXPECT_EQ(r.err,
+              "vuzazuz: error: " + good + ": Invalid file format. (wrong key, or not an exchange file)\n");
     r = RunVuzazuz({"show", dir.File("missing.vav")});
     EXPECT_EQ(r.status, 3);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos);
@@ -164,7 +167,7 @@ TEST_F(DataFileCommandsTest, ControlCharactersAreShownAsEscapes) {
     EXPECT_NE(r.out.find("\r\n  Caption = '\\x1b]0;title\\x07'\r\nend\r\n"), std::string::npos) << r.out;
     r = RunVuzazuz({"show", path, "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"ItemName\":\"red\\u001b[31m\\u0007 \\u009b2J\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"name\":\"red\\u001b[31m\\u0007 \\u009b2J\""), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Caption = '\\u001b]0;title\\u0007'"), std::string::npos) << r.out;
     // A message that repeats a crafted path escapes it too.
     r = RunVuzazuz({"show", dir.File("no\x1b[2Jsuch.vav")});

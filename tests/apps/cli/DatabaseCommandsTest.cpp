@@ -67,7 +67,8 @@ TEST_F(DatabaseCommandsTest, OnlyInitCreatesADatabaseFile) {
     }
     const auto r = RunVuzazuz({"init", "--db", missing});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "created RBFOLDER and RBITEM\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "created RBFOLDER and RBITEM\n");
     EXPECT_TRUE(fs::exists(missing));
 }
 
@@ -154,9 +155,9 @@ TEST_F(DatabaseCommandsTest, FieldTakesOneValue) {
     const std::string db = dir.File("x.db");
     ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
     const std::string file = Pack("#Lone");
-    auto r = RunVuzazuz({"import", "--db", db, "--field", "item.Name=Name", file, "--quiet"});
+    auto r = RunVuzazuz({"import", "--db", db, "--field", "item.Name=Name", file});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "imported 1 report\n");
+    EXPECT_EQ(r.err, "imported 1 report\n");
     r = RunVuzazuz({"ls", "--db", db, "--field", "item.Size=Size", "--field", "item.Name=Name"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("- Lone #"), std::string::npos) << r.out;
@@ -189,13 +190,13 @@ TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
     const std::string tables = options.empty() ? "RBFOLDER and RBITEM" : options[1] + " and " + options[3];
     auto r = run({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "created " + tables + "\n");
+    EXPECT_EQ(r.err, "created " + tables + "\n");
     r = run({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, tables + " exist already; nothing changed\n");
+    EXPECT_EQ(r.err, tables + " exist already; nothing changed\n");
     r = run({"init", "--indexes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "the explorer's indexes exist already; nothing changed\n") << "init made them all";
+    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n") << "init made them all";
 
     fs::create_directories(dir.File("in"));
     r = RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
@@ -258,9 +259,9 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     }
     auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "added 4 indexes\n");
+    EXPECT_EQ(r.err, "added 4 indexes\n");
     r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
-    EXPECT_EQ(r.out, "the explorer's indexes exist already; nothing changed\n");
+    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
     for (const auto& command : commands) {
         r = RunVuzazuz(command);
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;

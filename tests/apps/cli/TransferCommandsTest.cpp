@@ -56,7 +56,7 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("exported 3 reports to " + dir.File("out") + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") + "\n");
     r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav",
@@ -67,7 +67,8 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     r = RunVuzazuz({"import", "--dir", dir.File("out"), "--template-format", "text"}, {},
                    {"VUZAZUZ_DB=" + target});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("imported 4 reports"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("imported 4 reports"), std::string::npos);
     const auto a = RunVuzazuz({"ls", "--db", source});
     const auto b = RunVuzazuz({"ls", "--db", target});
     ASSERT_EQ(a.status, 0);
@@ -142,7 +143,7 @@ TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
 }
 
 // Ctrl-C during a folder export, or a request to end (SIGTERM, SIGHUP): the report in progress
-// completes, no further one starts, and the command says how many were done.
+// completes, no further one starts, the command says how many were done, and its status is 130.
 TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
     const std::string db = "sqlite:" + dir.File("x.db");
     std::vector<std::string> names;
@@ -158,6 +159,7 @@ TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
         const pid_t pid = fork();
         if (pid == 0) {
             dup2(out[1], 1);
+            dup2(out[1], 2);  // the files written, then the closing line
             close(out[0]);
             close(out[1]);
             const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
@@ -184,7 +186,7 @@ TEST_F(TransferCommandsTest, InterruptStopsAFolderRunLikeTheStopButton) {
         int status = 0;
         waitpid(pid, &status, 0);
         ASSERT_TRUE(WIFEXITED(status)) << "killed by the signal instead of stopping";
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(WEXITSTATUS(status), 130);
         const auto stopped = text.find("stopped after ");
         ASSERT_NE(stopped, std::string::npos) << text;
         const int done = std::stoi(text.substr(stopped + 14));
@@ -292,8 +294,7 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     EXPECT_NE(r.out.find("modified out of range (years 1 to 9999)"), std::string::npos) << r.out;
     r = RunVuzazuz({"ls", "--db", db->Url(), "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("\"modified\":1.0000000000000001e+300,\"modifiedIso\":null"), std::string::npos)
-        << r.out;
+    EXPECT_NE(r.out.find("\"modified\":1e+300,\"modifiedIso\":null"), std::string::npos) << r.out;
 
     for (const char* empty : {"NULL", "''"}) {
         SCOPED_TRACE(empty);

@@ -1,0 +1,215 @@
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <new>
+
+#include "apps/cli/Commands.h"
+#include "apps/cli/TerminalText.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/rtl/Errors.h"
+
+namespace vuzazuz::cli {
+
+namespace {
+
+int exitStatus = ExitOk;
+bool quiet = false;
+GlobalOptions globals;
+std::vector<std::string> commandArguments;
+
+// Edits (insertions, deletions, substitutions, swaps of neighbours) that turn a into b.
+std::size_t Distance(const std::string& a, const std::string& b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        d[i][0] = i;
+    }
+    for (std::size_t j = 0; j <= b.size(); ++j) {
+        d[0][j] = j;
+    }
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The command meant by a mistyped name: the only one it begins, else the nearest within two edits.
+std::string Nearest(const CLI::App& app, const std::string& name) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(sub->get_name());
+    }
+    const auto prefixed =
+        std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(name); });
+    if (!name.empty() && prefixed == 1) {
+        return *std::find_if(names.begin(), names.end(),
+                             [&](const std::string& n) { return n.starts_with(name); });
+    }
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const std::string& n : names) {
+        const std::size_t d = Distance(name, n);
+        if (d < bestDistance && d < n.size()) {
+            best = n;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+[[nodiscard]] bool IsCommand(const CLI::App& app, const std::string& name) {
+    const auto all = app.get_subcommands([](const CLI::App*) { return true; });
+    return std::any_of(all.begin(), all.end(), [&](const CLI::App* sub) { return sub->get_name() == name; });
+}
+
+// Usage error for a name that is no command, on stderr.
+int UnknownCommand(const CLI::App& app, const std::string& name) {
+    std::cerr << "vuzazuz: unknown command '" << TerminalLine(name) << "'";
+    if (const std::string meant = Nearest(app, name); !meant.empty()) {
+        std::cerr << " (did you mean '" << meant << "'?)";
+    }
+    std::cerr << "\nRun 'vuzazuz help' for the list of commands.\n";
+    return ExitUsage;
+}
+
+std::string MainHelp(const CLI::App& app) {
+    return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+}
+
+}  // namespace
+
+void SetExitStatus(int status) {
+    exitStatus = status;
+}
+int ExitStatus() {
+    return exitStatus;
+}
+
+void Fail(const std::string& message) {
+    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
+    SetExitStatus(ExitFalse);
+}
+
+void Note(const std::string& message) {
+    if (!quiet) {
+        std::cerr << TerminalLine(message) << '\n';
+    }
+}
+
+void SetQuiet(bool value) {
+    quiet = value;
+}
+bool Quiet() {
+    return quiet;
+}
+
+void AddQuietFlag(CLI::App& command, const std::string& what) {
+    command.add_flag_callback(
+        "-q,--quiet", [] { SetQuiet(true); }, "Print nothing but errors: " + what);
+}
+
+GlobalOptions& Globals() {
+    return globals;
+}
+
+const std::vector<std::string>& CommandArguments() {
+    return commandArguments;
+}
+
+std::string HelpFooter(const std::vector<std::string>& environment, const std::string& example) {
+    std::string text;
+    if (!environment.empty()) {
+        text += "\nEnvironment:\n";
+        for (const std::string& name : environment) {
+            if (name == "VUZAZUZ_DB") {
+                text += "  VUZAZUZ_DB   Database to use when no --db is given\n";
+            } else if (name == "VUZAZUZ_KEY") {
+                text +=
+                    "  VUZAZUZ_KEY  Key to use when no --key is given (keeps it out of the process list)\n";
+            }
+        }
+    }
+    return text + "\nExample:\n  " + example + "\n";
+}
+
+void AddHelpCommand(CLI::App& app) {
+    auto command = std::make_shared<std::string>();
+    CLI::App* help = app.add_subcommand("help", "Print the help of COMMAND, or the list of commands");
+    help->add_option("COMMAND", *command, "Command to describe")->type_name("");
+    help->footer(HelpFooter({}, "vuzazuz help export"));
+    help->callback([&app, command] {
+        if (command->empty()) {
+            std::cout << MainHelp(app);
+        } else if (IsCommand(app, *command)) {
+            std::cout << app.get_subcommand(*command)->help(app.get_name());
+        } else {
+            SetExitStatus(UnknownCommand(app, *command));
+        }
+    });
+}
+
+int RunCommandLine(CLI::App& app, int argc, char** argv) {
+    // "--key=" is the empty key: an option with an empty value after "=" is that option with the
+    // value "" (the parser would take the next argument for its value).
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 3 && arg.starts_with("--") && arg.ends_with("=") &&
+            arg.find('=') == arg.size() - 1) {
+            args.push_back(arg.substr(0, arg.size() - 1));
+            args.emplace_back();
+        } else {
+            args.push_back(arg);
+        }
+    }
+    std::vector<char*> parsed{argv[0]};
+    for (std::string& arg : args) {
+        parsed.push_back(arg.data());
+    }
+    std::size_t at = 0;
+    while (at < args.size() && args[at].starts_with("-")) {
+        at += args[at] == "--db" || args[at] == "--key" ? 2 : 1;
+    }
+    if (args.empty()) {
+        std::cerr << MainHelp(app);
+        return ExitUsage;
+    }
+    if (at < args.size()) {
+        if (!IsCommand(app, args[at])) {
+            return UnknownCommand(app, args[at]);
+        }
+        commandArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+    }
+    try {
+        app.parse(static_cast<int>(parsed.size()), parsed.data());
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return ExitOk;
+    } catch (const CLI::CallForAllHelp&) {
+        std::cout << app.help("", CLI::AppFormatMode::All);
+        return ExitOk;
+    } catch (const CLI::CallForVersion& v) {
+        std::cout << v.what() << '\n';
+        return ExitOk;
+    } catch (const CLI::ParseError& e) {
+        const auto chosen = app.get_subcommands();
+        const std::string where = chosen.empty() ? "vuzazuz" : "vuzazuz " + chosen.front()->get_name();
+        std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(e.what())) << "\nRun '" << where
+                  << " --help' for more information.\n";
+        return ExitUsage;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "vuzazuz: error: out of memory\n";
+        return ExitError;
+    } catch (const std::exception& e) {
+        std::cerr << "vuzazuz: error: " << TerminalLine(ado::WithoutPassword(e.what())) << '\n';
+        return ExitError;
+    }
+    return ExitStatus();
+}
+
+}  // namespace vuzazuz::cli

@@ -1,0 +1,45 @@
+// edit and edit-template: their options, shared by `vuzazuz` and the window program.
+//
+// `vuzazuz` parses these commands itself (so that their help and usage errors cost no windowing
+// library) and then hands the command line over to the window program, which loads Qt and opens
+// the window. Both add the commands with AddEditorCommands and differ in what runs them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "apps/cli/Session.h"
+
+namespace vuzazuz::cli {
+
+struct EditOptions {
+    std::string file;
+    KeyOption key;
+};
+
+struct EditTemplateOptions {
+    DatabaseOption db;
+    SettingsOptions settings;
+    std::int32_t item = 0;
+    std::string name;
+};
+
+struct EditorRunners {
+    std::function<void(const EditOptions&)> edit;
+    std::function<void(const EditTemplateOptions&)> editTemplate;
+};
+
+void AddEditorCommands(CLI::App& app, const EditorRunners& run);
+
+// What both programs refuse before any window: no display, and (for edit) a file in a directory
+// that is not there. Raises EInvalidOperation.
+void CheckDisplay(const char* command);
+void CheckEditedFile(const EditOptions& options);
+
+// `vuzazuz`'s runners: hand the command over to the window program (never returns on success).
+[[nodiscard]] EditorRunners WindowProgramRunners();
+
+}  // namespace vuzazuz::cli

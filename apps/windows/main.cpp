@@ -1,0 +1,82 @@
+// vuzazuz-windows: the windows of `vuzazuz edit` and `vuzazuz edit-template`. vuzazuz runs it with
+// the command line from the command on, so that only these two commands load Qt.
+#include <clocale>
+#include <memory>
+#include <string>
+
+#include "apps/cli/Commands.h"
+#include "apps/cli/EditorCommands.h"
+#include "apps/cli/Session.h"
+#include "component/Vuzazuz.h"
+#include "platform/ado/ADOQuery.h"
+#include "platform/rtl/Errors.h"
+#include "platform/vcl/Dialogs.h"
+#include "platform/vcl/Forms.h"
+#include "platform/vcl/qt/QtWidgetset.h"
+
+namespace vuzazuz::cli {
+
+namespace {
+
+// The windows' session: Qt on the display, with errors of the window's handlers shown in a box
+// while the window stays open (as an application's error handling does). Raises
+// EInvalidOperation when there is no display.
+class WindowSession {
+  public:
+    explicit WindowSession(const char* command) {
+        CheckDisplay(command);
+        session_ = vcl::qt::InstallQtWidgetset(argc_, argv_);
+        vcl::Application().Title = "vuzazuz";
+        vcl::Application().OnException = [](const rtl::Exception& error) {
+            (void)vcl::MessageDlg(error.Message(), vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
+        };
+    }
+    ~WindowSession() { vcl::Application().OnException = nullptr; }
+    WindowSession(const WindowSession&) = delete;
+    WindowSession& operator=(const WindowSession&) = delete;
+
+  private:
+    int argc_ = 1;
+    char name_[8] = "vuzazuz";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<vcl::qt::QtSession> session_;
+};
+
+void RunEdit(const EditOptions& o) {
+    CheckEditedFile(o);
+    // The windows' session outlives the component, so its windows are taken down by it first.
+    const WindowSession windows("vuzazuz edit");
+    Session session(o.key);
+    session.Component().EditExchangeFile(o.file);
+}
+
+void RunEditTemplate(const EditTemplateOptions& o) {
+    const WindowSession windows("vuzazuz edit-template");
+    Session session(o.settings);
+    session.Connect(o.db.Resolve(), ado::TOpenMode::omReadWrite);
+    TVuzazuz& c = session.Component();
+    std::string name = o.name;
+    if (!c.RunSQLSelectReport(o.item)) {
+        Fail("no report item has the id " + std::to_string(o.item));
+        return;
+    }
+    if (name.empty()) {
+        name = session.Query().FieldByName(c.ItemNameColumn).Value().AsString();
+    }
+    c.EditTemplate(o.item, name);
+}
+
+}  // namespace
+
+}  // namespace vuzazuz::cli
+
+int main(int argc, char** argv) {
+    namespace cli = vuzazuz::cli;
+    std::setlocale(LC_ALL, "");
+    CLI::App app{"The windows of vuzazuz edit and vuzazuz edit-template."};
+    app.name("vuzazuz");
+    app.require_subcommand(1);
+    app.fallthrough(false);
+    cli::AddEditorCommands(app, {cli::RunEdit, cli::RunEditTemplate});
+    return cli::RunCommandLine(app, argc, argv);
+}
