@@ -3,6 +3,7 @@
 #include "component/RuzoruzIvovizev.h"
 #include "database/FolderRunCache.h"
 #include "datafile/DefaultKey.h"
+#include "editors/EditorHost.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
 #include "package/MainIcon.h"

@@ -13,9 +13,10 @@
 // The methods delegate to classes that know nothing of the component and take the settings they
 // need as values: TExchangeRecord (datafile/) for the exchange records, TExplorerStatements and the
 // template forms (database/) for the statements, blobs and forms, TFolderRun (transfer/) for the
-// progress of folder runs. They are defined in component/ (settings, lifetime, progress window,
-// ExchangeMethods.cpp, DatabaseMethods.cpp), and in transfer/ (naming, export, import) and editors/
-// (editor windows).
+// progress of folder runs, the editor windows (editors/), which ask the component for what they need
+// through IEditorHost. They are defined in component/ (settings, lifetime, progress window,
+// ExchangeMethods.cpp, DatabaseMethods.cpp, EditorMethods.cpp), and in transfer/ (naming, export,
+// import).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +47,7 @@ namespace vuzazuz {
 
 class TDataFile;
 class TExchangeRecord;
+class IEditorHost;
 class TExplorerStatements;
 struct TFolderRunCache;
 struct TListedReport;
@@ -322,8 +324,14 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // for a table whose folder column has no index (where each folder's listing scans the table).
     void ReadRunListings();
 
+    // ---- the editor windows' host (component/EditorMethods.cpp) ----
+    class TEditorHost;
+    // Made on first use; it outlives the windows, which the destructor closes first.
+    [[nodiscard]] IEditorHost& EditorHost();
+
     TProgressRun progressRun_ = TProgressRun::None;
     std::unique_ptr<TFolderRunCache> runCache_;
+    std::unique_ptr<IEditorHost> editorHost_;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".
