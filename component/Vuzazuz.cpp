@@ -10,6 +10,7 @@
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
+#include "transfer/Transfer.h"
 
 namespace vuzazuz {
 

@@ -13,10 +13,11 @@
 // The methods delegate to classes that know nothing of the component and take the settings they
 // need as values: TExchangeRecord (datafile/) for the exchange records, TExplorerStatements and the
 // template forms (database/) for the statements, blobs and forms, TFolderRun (transfer/) for the
-// progress of folder runs, the editor windows (editors/), which ask the component for what they need
-// through IEditorHost. They are defined in component/ (settings, lifetime, progress window,
-// ExchangeMethods.cpp, DatabaseMethods.cpp, EditorMethods.cpp), and in transfer/ (naming, export,
-// import).
+// progress of folder runs, TNameCodec (transfer/) for the names, TTransfer (transfer/) for export and
+// import (holding the fields it changes by reference), and the editor windows (editors/); the last
+// two ask the component for what they need through ITransferHost and IEditorHost. The methods are
+// defined in component/ (settings, lifetime, progress window, ExchangeMethods.cpp,
+// DatabaseMethods.cpp, NamingMethods.cpp, TransferMethods.cpp, EditorMethods.cpp).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Dialogs.h"
+#include "transfer/FolderOptions.h"
 
 namespace ado {
 class TADOQuery;
@@ -48,10 +50,11 @@ namespace vuzazuz {
 class TDataFile;
 class TExchangeRecord;
 class IEditorHost;
+class ITransferHost;
 class TExplorerStatements;
 struct TFolderRunCache;
-struct TListedReport;
 class TNameCodec;
+class TTransfer;
 struct TResolvedName;
 class TZavaItemInfo;
 class TfrmRuzoruzIvovizev;
@@ -70,9 +73,6 @@ using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName E
 // A remark on an operation that went on regardless (a folder found more than once, say): for a
 // front end's verbose output.
 using TOnNotice = std::function<void(std::string Text)>;
-
-// What a folder export takes in: the folder alone, or the folder with every folder below it.
-enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
 
 class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
   public:
@@ -307,22 +307,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Whether the progress operations work on the window: as the open run settled it, or, outside
     // a run, as ShowProgress says.
     [[nodiscard]] bool ProgressWindowInUse() const;
-    // The reports of one folder, in a progress run that is open (its own when ownRun).
-    bool ExportFolderReports(std::int32_t folderId, bool ownRun);
-    // The folder and every folder below it, as one progress run.
-    bool ExportFolderTree(std::int32_t folderId);
-
-    // ---- one folder run's reads (database/FolderRunCache.h) ----
-    // Runs the folder run with its reads kept (in runCache_, which the statements use) until it
-    // returns.
-    template <class Run>
-    bool InFolderRun(Run&& run);
-    // The folder's reports as RunSQLSelectReports(FolderId) lists them; from the run's reads where
-    // it has them.
-    [[nodiscard]] std::vector<TListedReport> FolderReports(std::int32_t folderId);
-    // Reads the listings of every folder in FolderList in one ordered pass over the item table,
-    // for a table whose folder column has no index (where each folder's listing scans the table).
-    void ReadRunListings();
+    // ---- export and import (component/TransferMethods.cpp) ----
+    class TTransferHost;
+    // The transfer for one operation, on the component's host for it (made on first use) and its
+    // fields.
+    [[nodiscard]] TTransfer Transfer();
 
     // ---- the editor windows' host (component/EditorMethods.cpp) ----
     class TEditorHost;
@@ -330,8 +319,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] IEditorHost& EditorHost();
 
     TProgressRun progressRun_ = TProgressRun::None;
+    // What the folder run in progress has read (database/FolderRunCache.h), which the statements
+    // use; set by the transfer for the run.
     std::unique_ptr<TFolderRunCache> runCache_;
     std::unique_ptr<IEditorHost> editorHost_;
+    std::unique_ptr<ITransferHost> transferHost_;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".
