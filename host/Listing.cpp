@@ -56,6 +56,10 @@ class RowReader {
 
 }  // namespace
 
+std::string ItemTypeName(std::int32_t type) {
+    return type == 1 ? "Report" : "Type " + std::to_string(type);
+}
+
 const char* TemplateFormName(TemplateForm form) {
     switch (form) {
         case TemplateForm::None:

@@ -33,6 +33,10 @@ namespace vuzazuz::host {
 enum class TemplateForm { None, Binary, Text, Unknown };
 [[nodiscard]] const char* TemplateFormName(TemplateForm form);
 
+// What an item's type is, in words: "Report" for the reports that exports and imports move (type 1),
+// "Type N" for any other.
+[[nodiscard]] std::string ItemTypeName(std::int32_t type);
+
 struct ListedItem {
     std::int32_t id = 0;
     std::int32_t folder = 0;

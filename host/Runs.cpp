@@ -1,6 +1,8 @@
 #include "host/Runs.h"
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "component/RuzoruzIvovizev.h"
@@ -347,8 +349,12 @@ std::string Grouped(std::int64_t number) {
     return number < 0 ? "-" + digits : digits;
 }
 
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+    return Grouped(count) + " " + std::string(count == 1 ? one : many);
+}
+
 std::string Reports(std::int64_t count) {
-    return Grouped(count) + (count == 1 ? " report" : " reports");
+    return Counted(count, "report", "reports");
 }
 
 std::string ReadingError(const std::string& message) {
@@ -486,6 +492,58 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
             }
             return watch.Ended(total);
         });
+}
+
+void MakeDirectory(const std::string& directory) {
+    if (directory.empty()) {
+        return;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (!error && !std::filesystem::is_directory(directory, error)) {
+        error = error ? error : std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        throw rtl::EInOutError("cannot make the directory " + directory + ": " + error.message());
+    }
+}
+
+ImportablePaths SortPaths(const std::vector<std::string>& paths) {
+    ImportablePaths sorted;
+    for (const std::string& path : paths) {
+        if (rtl::DirectoryExists(path)) {
+            sorted.directories.push_back(path);
+        } else if (rtl::AnsiUpperCase(rtl::ExtractFileExt(path)) == ".VAV") {
+            sorted.files.push_back(path);
+        } else {
+            sorted.others.push_back(path);
+        }
+    }
+    return sorted;
+}
+
+RunOutcome ImportPaths(TVuzazuz& c, const ImportablePaths& paths, std::optional<std::int32_t> into,
+                       const RunObserver& observer) {
+    RunOutcome all;
+    // Adds one run's counts; true when the next run may follow.
+    const auto add = [&all](RunOutcome part) {
+        all.done += part.done;
+        all.total += part.total;
+        all.state = part.state;
+        all.failedAt = std::move(part.failedAt);
+        all.reason = std::move(part.reason);
+        all.raised = part.raised;
+        return all.state == RunOutcome::State::Done;
+    };
+    if (!paths.files.empty() && !add(ImportFiles(c, paths.files, into, observer))) {
+        return all;
+    }
+    for (const std::string& directory : paths.directories) {
+        if (!add(ImportDirectory(c, directory, observer))) {
+            break;
+        }
+    }
+    return all;
 }
 
 }  // namespace vuzazuz::host

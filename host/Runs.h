@@ -58,6 +58,8 @@ struct RunOutcome {
     [[nodiscard]] std::string Summary(std::string_view verb, std::string_view where = {}) const;
 };
 
+// The count, grouped, and the noun that fits it: "1 folder", "3,000 folders".
+[[nodiscard]] std::string Counted(std::int64_t count, std::string_view one, std::string_view many);
 // "1 report", "3,000 reports".
 [[nodiscard]] std::string Reports(std::int64_t count);
 // 3000 as "3,000".
@@ -95,6 +97,27 @@ enum class OnFailure { Stop, KeepGoing };
                                          OnFailure onFailure = OnFailure::Stop);
 // These files, into the folders their names encode, or all into one folder under their own names.
 [[nodiscard]] RunOutcome ImportFiles(TVuzazuz& component, const std::vector<std::string>& files,
+                                     std::optional<std::int32_t> into, const RunObserver& observer = {});
+
+// Makes the directory and the missing ones above it (an export's target, as the user named it);
+// nothing for one that is there or for the empty name (the current directory). Raises
+// rtl::EInOutError naming the directory when it cannot be made or names a file.
+void MakeDirectory(const std::string& directory);
+
+// Paths handed over together (dropped on a window, say), sorted by what an import makes of them:
+// exchange files (*.vav, letter case aside), directories, and the rest, each in the order given.
+struct ImportablePaths {
+    std::vector<std::string> files;
+    std::vector<std::string> directories;
+    std::vector<std::string> others;
+    [[nodiscard]] bool Empty() const { return files.empty() && directories.empty(); }
+};
+[[nodiscard]] ImportablePaths SortPaths(const std::vector<std::string>& paths);
+
+// The files as ImportFiles takes them (into the one folder, or where their names say), then each
+// directory as ImportDirectory does; others are left alone. One outcome for them all: the counts
+// added up over the runs made, ending with the first run that stopped or failed.
+[[nodiscard]] RunOutcome ImportPaths(TVuzazuz& component, const ImportablePaths& paths,
                                      std::optional<std::int32_t> into, const RunObserver& observer = {});
 
 }  // namespace vuzazuz::host

@@ -136,7 +136,6 @@ void Session::Open(const std::string& url, ado::TOpenMode mode) {
     connection_ = std::move(connection);
     dataSets_ = std::move(dataSets);
     query_ = std::move(query);
-    listsFresh_ = true;
     component_->SetAdoQuery(query_.get());
     displayName_ = ado::DescribeConnection(url);
 }
@@ -145,7 +144,11 @@ void Session::UseLayout() {
     ado::TADOConnection& connection = Connection();
     rb::RequireExplorerTables(connection, *explorer_);
     dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, connection);
-    listsFresh_ = true;
+}
+
+int Session::CreateTables(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadWriteCreate);
+    return rb::CreateExplorerTables(connection, *explorer_);
 }
 
 void Session::Close() {
@@ -186,10 +189,7 @@ Listing Session::ReadListing() {
         throw rtl::EInvalidOperation("no database is open");
     }
     component_->Initialize();
-    if (!listsFresh_) {
-        component_->RefreshLists();
-    }
-    listsFresh_ = false;
+    component_->RefreshLists();  // what other sessions or this one changed since the last read
     return Listing::Read(*component_, dataSets_->Folders, dataSets_->Items);
 }
 

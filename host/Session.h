@@ -77,6 +77,10 @@ class Session {
     // Apply changed them); raises as Open does when the database lacks them, and keeps the lists
     // that were there then.
     void UseLayout();
+    // Makes the explorer's tables, under the table and column names set, in the database at url
+    // (which need not be the open one) unless they are there; a SQLite file that is not there is
+    // made (the one way a session makes a database). Answers how many of the two it made.
+    [[nodiscard]] int CreateTables(const std::string& url) const;
     [[nodiscard]] bool IsOpen() const { return connection_ != nullptr; }
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }
@@ -102,7 +106,6 @@ class Session {
     std::unique_ptr<ado::TADOQuery> query_;
     std::unique_ptr<TVuzazuz> component_;
     std::string displayName_;
-    bool listsFresh_ = false;  // the data sets were opened and not read since
 };
 
 }  // namespace vuzazuz::host

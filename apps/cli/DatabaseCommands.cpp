@@ -200,8 +200,7 @@ void RunInit(const InitOptions& o) {
                         : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes"));
         return;
     }
-    ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWriteCreate);
-    const int created = rb::CreateExplorerTables(connection, explorer);
+    const int created = names.CreateTables(o.db.Resolve());
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
     Note(created == 0   ? both + " exist already; nothing changed"
          : created == 2 ? "created " + both

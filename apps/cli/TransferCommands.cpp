@@ -1,5 +1,4 @@
 // export and import: reports between the explorer database and exchange files, with progress.
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -139,7 +138,7 @@ void RunExport(const ExportOptions& o) {
     // Export only reads: the database is opened so, and no handler of ours writes on it.
     session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
     TVuzazuz& c = session.Component();
-    std::filesystem::create_directories(o.out);
+    host::MakeDirectory(o.out);
     c.ExportDirectory = o.out;
     RunReport report(o.run);
     host::RunOutcome outcome;

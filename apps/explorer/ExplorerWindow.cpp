@@ -2,23 +2,34 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+#include <limits>
 #include <map>
+#include <stdexcept>
 
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
@@ -36,12 +47,60 @@ namespace vuzazuz::explorer {
 namespace {
 
 constexpr int kIdRole = Qt::UserRole;
+// How many databases Database > Open recent offers.
+constexpr int kRecentCount = 5;
+constexpr const char* kRecentKey = "recentDatabases";
+constexpr const char* kLastKey = "lastDatabase";
 
 QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 std::string S(const QString& s) {
     return s.toUtf8().toStdString();
+}
+
+// A run that failed: its outcome says it all, so it is shown as it stands.
+class RunFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A cell of the item list that sorts by its number where it has one, else by its text.
+class ItemCell : public QTableWidgetItem {
+  public:
+    explicit ItemCell(const QString& text, std::optional<double> number = std::nullopt)
+        : QTableWidgetItem(text), number_(number) {}
+    bool operator<(const QTableWidgetItem& other) const override {
+        const auto* cell = dynamic_cast<const ItemCell*>(&other);
+        if (cell != nullptr && number_ && cell->number_) {
+            return *number_ < *cell->number_;
+        }
+        return QString::localeAwareCompare(text(), other.text()) < 0;
+    }
+
+  private:
+    std::optional<double> number_;
+};
+
+// The paths of the local files in a drop.
+QStringList DroppedFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data != nullptr) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths.append(url.toLocalFile());
+            }
+        }
+    }
+    return paths;
+}
+
+host::ImportablePaths Importable(const QStringList& paths) {
+    std::vector<std::string> all;
+    for (const QString& path : paths) {
+        all.push_back(S(path));
+    }
+    return host::SortPaths(all);
 }
 
 // The settings dialog: one field per setting, filled from and read back into ExplorerSettings.
@@ -76,8 +135,8 @@ class SettingsDialog : public QDialog {
         for (QLineEdit* table : {folderTable_, itemTable_}) {
             table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
         }
-        form->addRow("Export directory", exportDir_);
-        form->addRow("Import directory", importDir_);
+        form->addRow("Export directory", WithBrowse(exportDir_, "browseExportDirectory", "Export directory"));
+        form->addRow("Import directory", WithBrowse(importDir_, "browseImportDirectory", "Import directory"));
         form->addRow("", autoNames_);
         form->addRow("", showProgress_);
         form->addRow("", defaultKey_);
@@ -111,6 +170,24 @@ class SettingsDialog : public QDialog {
     }
 
   private:
+    // The field with a Browse button beside it that picks a directory into it.
+    QWidget* WithBrowse(QLineEdit* field, const char* name, const QString& caption) {
+        auto* row = new QWidget(this);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(field, 1);
+        auto* browse = new QPushButton("Browse...", row);
+        browse->setObjectName(name);
+        layout->addWidget(browse);
+        connect(browse, &QPushButton::clicked, this, [this, field, caption] {
+            const QString chosen = QFileDialog::getExistingDirectory(this, caption, field->text());
+            if (!chosen.isEmpty()) {
+                field->setText(QDir::toNativeSeparators(chosen));
+            }
+        });
+        return row;
+    }
+
     QLineEdit* exportDir_;
     QLineEdit* importDir_;
     QCheckBox* autoNames_;
@@ -162,30 +239,63 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     setWindowTitle("Vuzazuz explorer");
     resize(900, 560);
 
-    auto* splitter = new QSplitter(this);
-    folders_ = new QTreeWidget(splitter);
+    splitter_ = new QSplitter(this);
+    folders_ = new QTreeWidget(splitter_);
     folders_->setHeaderLabel("Folders");
-    items_ = new QTableWidget(0, 5, splitter);
+    folders_->setContextMenuPolicy(Qt::CustomContextMenu);
+    items_ = new QTableWidget(0, 5, splitter_);
     items_->setHorizontalHeaderLabels({"Name", "Id", "Size", "Type", "Modified"});
     items_->setSelectionBehavior(QAbstractItemView::SelectRows);
     items_->setSelectionMode(QAbstractItemView::SingleSelection);
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    items_->setContextMenuPolicy(Qt::CustomContextMenu);
     items_->verticalHeader()->hide();
-    items_->horizontalHeader()->setStretchLastSection(true);
+    QHeaderView* header = items_->horizontalHeader();
+    header->setStretchLastSection(true);
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);  // as read, until a header is clicked
     for (const auto& [column, width] :
-         {std::pair{0, 240}, std::pair{1, 60}, std::pair{2, 70}, std::pair{3, 50}}) {
+         {std::pair{0, 240}, std::pair{1, 60}, std::pair{2, 70}, std::pair{3, 70}}) {
         items_->setColumnWidth(column, width);
     }
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 640});
-    setCentralWidget(splitter);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setSizes({260, 640});
+    setCentralWidget(splitter_);
+    for (QWidget* view : {folders_->viewport(), items_->viewport()}) {
+        view->setAcceptDrops(true);
+        view->installEventFilter(this);
+    }
     BuildActions();
+    RestoreLayout();
     connect(folders_, &QTreeWidget::currentItemChanged, this, [this] {
         ShowItems();
         UpdateActions();
     });
     connect(items_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
-    connect(items_, &QTableWidget::cellDoubleClicked, this, [this] { editTemplateAction->trigger(); });
+    // Enter, and a double click (or a single one where the desktop opens items so).
+    connect(items_, &QTableWidget::activated, this, [this] {
+        if (editTemplateAction->isEnabled()) {
+            editTemplateAction->trigger();
+        }
+    });
+    connect(header, &QHeaderView::sortIndicatorChanged, this,
+            [this](int column, Qt::SortOrder order) { items_->sortItems(column, order); });
+    connect(items_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (const int row = items_->rowAt(pos.y()); row >= 0) {
+            items_->selectRow(row);
+        }
+        ShowContextMenu(items_, pos,
+                        {editTemplateAction, exportReportAction, nullptr, exportFolderAction,
+                         exportTreeAction, importHereAction, nullptr, refreshAction});
+    });
+    connect(folders_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        if (QTreeWidgetItem* under = folders_->itemAt(pos)) {
+            folders_->setCurrentItem(under);
+        }
+        ShowContextMenu(folders_, pos,
+                        {exportFolderAction, exportTreeAction, importHereAction, nullptr, refreshAction});
+    });
 
     // Errors raised inside the component's windows are shown there; the window stays open.
     vcl::Application().Title = "Vuzazuz explorer";
@@ -197,7 +307,13 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
 }
 
 ExplorerWindow::~ExplorerWindow() {
+    SaveLayout();
     vcl::Application().OnException = nullptr;
+}
+
+void ExplorerWindow::closeEvent(QCloseEvent* event) {
+    SaveLayout();
+    QMainWindow::closeEvent(event);
 }
 
 void ExplorerWindow::BuildActions() {
@@ -213,43 +329,41 @@ void ExplorerWindow::BuildActions() {
         connect(action, &QAction::triggered, this, std::move(body));
         return action;
     };
+    newDatabaseAction = add("New database...", QKeySequence::New, &ExplorerWindow::ChooseNewDatabase);
     openDatabaseAction =
         add("Open database file...", QKeySequence::Open, &ExplorerWindow::ChooseDatabaseFile);
     openServerAction = add("Open server database...", {}, &ExplorerWindow::ChooseServer);
+    closeDatabaseAction = add("Close database", {}, &ExplorerWindow::CloseDatabase);
+    quitAction = run("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
+    aboutAction = add("About Vuzazuz explorer", {}, &ExplorerWindow::ShowAbout);
     refreshAction = run("Refresh", QKeySequence::Refresh, [this] {
         Run("Refresh", [this] {
             Reload();
-            return QString("Lists refreshed: %1 folders, %2 reports")
-                .arg(listing_.Folders().size())
-                .arg(listing_.Items().size());
+            return "Lists refreshed: " + ListsText();
         });
     });
     settingsAction = add("Settings...", {}, &ExplorerWindow::ShowSettings);
 
-    exportReportAction = run("Export report", {}, [this] {
+    exportReportAction = run("Export report...", {}, [this] {
         const host::ListedItem* item = SelectedItem();
         if (item == nullptr) {
             return;
         }
         const std::string name = item->name;
         const std::int32_t id = item->id;
-        Run("Export of \"" + Q(name) + "\"", [this, id] {
-            return Outcome(host::ExportItem(Component(), id), "exported",
-                           " into " + Q(rtl::ExpandFileName(Component().ExportDirectory)));
-        });
-    });
-    auto exportFolder = [this](bool tree) {
-        const std::optional<std::int32_t> folder = SelectedFolder();
-        if (!folder) {
+        const std::optional<std::string> directory = AskExportDirectory();
+        if (!directory) {
             return;
         }
-        Run(tree ? "Export of the folder tree" : "Export of the folder", [this, folder, tree] {
-            return Outcome(host::ExportFolder(Component(), *folder, tree), "exported",
-                           " into " + Q(rtl::ExpandFileName(Component().ExportDirectory)));
+        Run("Export of \"" + Q(name) + "\"", [this, id, directory] {
+            host::MakeDirectory(*directory);
+            Component().ExportDirectory = *directory;
+            return Outcome(host::ExportItem(Component(), id), "exported",
+                           " into " + Q(rtl::ExpandFileName(*directory)));
         });
-    };
-    exportFolderAction = run("Export folder", {}, [exportFolder] { exportFolder(false); });
-    exportTreeAction = run("Export folder with subfolders", {}, [exportFolder] { exportFolder(true); });
+    });
+    exportFolderAction = run("Export folder...", {}, [this] { ExportFolder(false); });
+    exportTreeAction = run("Export folder with subfolders...", {}, [this] { ExportFolder(true); });
 
     importFileAction = run("Import file...", {}, [this] {
         Run("Import", [this] {
@@ -272,11 +386,14 @@ void ExplorerWindow::BuildActions() {
         });
     });
     importDirectoryAction = run("Import directory...", {}, [this] {
-        Run("Import of a directory", [this] {
-            std::string directory;
-            if (!Component().SelectReportFolder(directory)) {
-                return QString("Nothing imported (no directory chosen)");
-            }
+        const QString chosen =
+            QFileDialog::getExistingDirectory(this, "Import a directory", settings_.importDirectory);
+        if (chosen.isEmpty()) {
+            ShowStatus("Nothing imported (no directory chosen)");
+            return;
+        }
+        const std::string directory = S(chosen);
+        Run("Import of a directory", [this, directory] {
             const host::RunOutcome outcome = host::ImportDirectory(Component(), directory);
             Reload();
             return Outcome(outcome, "imported", " from " + Q(directory));
@@ -306,26 +423,199 @@ void ExplorerWindow::BuildActions() {
     });
 
     QMenu* database = menuBar()->addMenu("&Database");
-    database->addActions({openDatabaseAction, openServerAction, refreshAction, settingsAction});
+    database->addActions({newDatabaseAction, openDatabaseAction, openServerAction});
+    recentMenu_ = database->addMenu("Open recent");
+    recentMenu_->setObjectName("recentDatabases");
+    database->addAction(closeDatabaseAction);
+    database->addSeparator();
+    database->addActions({refreshAction, settingsAction});
+    database->addSeparator();
+    database->addAction(quitAction);
     QMenu* exports = menuBar()->addMenu("&Export");
     exports->addActions({exportReportAction, exportFolderAction, exportTreeAction});
     QMenu* imports = menuBar()->addMenu("&Import");
     imports->addActions({importFileAction, importHereAction, importDirectoryAction});
     QMenu* edit = menuBar()->addMenu("E&dit");
     edit->addActions({editTemplateAction, editExchangeFileAction});
+    QMenu* help = menuBar()->addMenu("&Help");
+    help->addAction(aboutAction);
+    ShowRecent();
 
+    // Icons with short captions under them, so that every operation fits a window of 900 pixels;
+    // the menus and the tooltips give the whole captions.
     QToolBar* bar = addToolBar("Operations");
     bar->setObjectName("operations");
-    bar->addActions({refreshAction, exportReportAction, exportFolderAction, exportTreeAction});
-    bar->addSeparator();
-    bar->addActions({importFileAction, importHereAction, importDirectoryAction});
-    bar->addSeparator();
-    bar->addActions({editTemplateAction, editExchangeFileAction});
+    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const struct {
+        QAction* action;
+        const char* caption;
+        QStyle::StandardPixmap icon;
+    } tools[] = {
+        {refreshAction, "Refresh", QStyle::SP_BrowserReload},
+        {exportReportAction, "Export", QStyle::SP_DialogSaveButton},
+        {exportFolderAction, "Export folder", QStyle::SP_DirIcon},
+        {exportTreeAction, "Export tree", QStyle::SP_DirLinkIcon},
+        {nullptr, nullptr, {}},
+        {importFileAction, "Import", QStyle::SP_DialogOpenButton},
+        {importHereAction, "Import here", QStyle::SP_FileDialogToParent},
+        {importDirectoryAction, "Import dir", QStyle::SP_DirOpenIcon},
+        {nullptr, nullptr, {}},
+        {editTemplateAction, "Edit", QStyle::SP_FileDialogDetailedView},
+        {editExchangeFileAction, "Edit file", QStyle::SP_FileIcon},
+    };
+    for (const auto& tool : tools) {
+        if (tool.action == nullptr) {
+            bar->addSeparator();
+            continue;
+        }
+        tool.action->setIconText(tool.caption);
+        tool.action->setIcon(style()->standardIcon(tool.icon));
+        bar->addAction(tool.action);
+    }
+}
+
+void ExplorerWindow::ShowContextMenu(QWidget* view, const QPoint& pos, const QList<QAction*>& actions) {
+    QMenu menu(this);
+    for (QAction* action : actions) {
+        if (action == nullptr) {
+            menu.addSeparator();
+        } else {
+            menu.addAction(action);
+        }
+    }
+    auto* scrolled = qobject_cast<QAbstractScrollArea*>(view);
+    (void)menu.exec((scrolled != nullptr ? scrolled->viewport() : view)->mapToGlobal(pos));
+}
+
+void ExplorerWindow::ShowAbout() {
+    QMessageBox::about(this, "About Vuzazuz explorer",
+                       QString("Vuzazuz explorer %1\n\nMoves report templates between report explorer "
+                               "databases and exchange files (.vav).")
+                           .arg(VUZAZUZ_VERSION));
+}
+
+std::optional<std::string> ExplorerWindow::AskExportDirectory() {
+    // The directory of the last export, made again when it has gone (or was named in the settings
+    // before it was there), so that the dialog opens in it.
+    const QString last = settings_.exportDirectory;
+    try {
+        host::MakeDirectory(S(last));
+    } catch (const std::exception& error) {
+        ShowStatus(Q(error.what()));
+    }
+    const QString chosen = QFileDialog::getExistingDirectory(this, "Export into a directory", last);
+    if (chosen.isEmpty()) {
+        ShowStatus("Nothing exported (no directory chosen)");
+        return std::nullopt;
+    }
+    const QString directory = QDir::toNativeSeparators(chosen);
+    if (directory != settings_.exportDirectory) {
+        ExplorerSettings kept = settings_;
+        kept.exportDirectory = directory;
+        SetSettings(kept);
+    }
+    return S(directory);
+}
+
+void ExplorerWindow::ExportFolder(bool tree) {
+    const std::optional<std::int32_t> folder = SelectedFolder();
+    if (!folder) {
+        return;
+    }
+    const std::optional<std::string> directory = AskExportDirectory();
+    if (!directory) {
+        return;
+    }
+    Run(tree ? "Export of the folder tree" : "Export of the folder", [this, folder, tree, directory] {
+        host::MakeDirectory(*directory);
+        Component().ExportDirectory = *directory;
+        return Outcome(host::ExportFolder(Component(), *folder, tree), "exported",
+                       " into " + Q(rtl::ExpandFileName(*directory)));
+    });
+}
+
+bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
+    const bool onTree = watched == folders_->viewport();
+    if (!onTree && watched != items_->viewport()) {
+        return QMainWindow::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const bool wanted = HasDatabase() && !Importable(DroppedFiles(drag->mimeData())).Empty() &&
+                                (!onTree || DropFolder(drag->position().toPoint()).has_value());
+            if (wanted) {
+                drag->acceptProposedAction();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QStringList paths = DroppedFiles(drop->mimeData());
+            std::optional<std::int32_t> into;
+            if (onTree) {
+                into = DropFolder(drop->position().toPoint());
+                if (!into) {
+                    drop->ignore();
+                    return true;
+                }
+            }
+            drop->acceptProposedAction();
+            ImportDropped(paths, into);
+            return true;
+        }
+        default:
+            return QMainWindow::eventFilter(watched, event);
+    }
+}
+
+std::optional<std::int32_t> ExplorerWindow::DropFolder(const QPoint& pos) const {
+    const QTreeWidgetItem* under = folders_->itemAt(pos);
+    if (under == nullptr || under->data(0, kIdRole).toInt() == kRecycleBin) {
+        return std::nullopt;
+    }
+    return under->data(0, kIdRole).toInt();
+}
+
+void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::int32_t> into) {
+    const host::ImportablePaths importable = Importable(paths);
+    if (!HasDatabase() || importable.Empty()) {
+        return;
+    }
+    QString where;
+    if (into) {
+        const host::ListedFolder* folder = listing_.Folder(*into);
+        where = " into " + (folder != nullptr ? "\"" + Q(folder->name) + "\"" : QString("the top level"));
+        // The folder dropped on is the one shown, with what arrived in it.
+        for (QTreeWidgetItemIterator node(folders_); *node != nullptr; ++node) {
+            if ((*node)->data(0, kIdRole).toInt() == *into) {
+                folders_->setCurrentItem(*node);
+                break;
+            }
+        }
+    }
+    Run("Import", [this, importable, into, where] {
+        const host::RunOutcome outcome = host::ImportPaths(Component(), importable, into);
+        Reload();
+        QString text = Outcome(outcome, "imported", where);
+        if (!importable.others.empty()) {
+            text += " (" +
+                    Q(host::Counted(static_cast<std::int64_t>(importable.others.size()), "other file",
+                                    "other files")) +
+                    " left alone)";
+        }
+        return text;
+    });
 }
 
 void ExplorerWindow::Run(const QString& what, const std::function<QString()>& operation) {
     try {
         ShowStatus(operation());
+    } catch (const RunFailed& failed) {
+        ShowError(Q(failed.what()));
     } catch (const std::exception& error) {
         ShowError(what + " failed: " + Q(error.what()));
     }
@@ -347,15 +637,21 @@ void ExplorerWindow::ShowError(const QString& text) {
 
 QString ExplorerWindow::Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where) {
     QString text = Q(outcome.Summary(verb));
-    if (outcome.Failed()) {
-        throw rtl::Exception(S(text));
-    }
     text[0] = text[0].toUpper();
-    return text + where;
+    if (outcome.Failed()) {
+        throw RunFailed(S(text));
+    }
+    // "Stopped after 432 of 3,000 reports" says it all.
+    return outcome.state == host::RunOutcome::State::Done ? text + where : text;
 }
 
 QString ExplorerWindow::StatusText() const {
     return statusBar()->currentMessage();
+}
+
+QString ExplorerWindow::ListsText() const {
+    return Q(host::Counted(static_cast<std::int64_t>(listing_.Folders().size()), "folder", "folders") + ", " +
+             host::Reports(static_cast<std::int64_t>(listing_.Items().size())));
 }
 
 void ExplorerWindow::ApplySettings() {
@@ -405,10 +701,17 @@ void ExplorerWindow::ShowSettings() {
         Run("Reading the lists", [this] {
             session_.UseLayout();
             ReadLists();
-            return QString("Settings saved: %1 folders, %2 reports")
-                .arg(listing_.Folders().size())
-                .arg(listing_.Items().size());
+            return "Settings saved: " + ListsText();
         });
+    }
+}
+
+void ExplorerWindow::ChooseNewDatabase() {
+    const QString file = QFileDialog::getSaveFileName(this, "New explorer database", {},
+                                                      "SQLite databases (*.db *.sqlite);;All files (*)",
+                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    if (!file.isEmpty()) {
+        (void)CreateDatabase(file);
     }
 }
 
@@ -434,6 +737,25 @@ bool ExplorerWindow::HasDatabase() const {
     return session_.IsOpen();
 }
 
+bool ExplorerWindow::CreateDatabase(const QString& file) {
+    // Named as a file, whatever the name looks like.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    const std::string url = "sqlite:" + S(path);
+    int made = 0;
+    try {
+        made = session_.CreateTables(url);
+    } catch (const std::exception& error) {
+        ShowError("Cannot make the explorer's tables in \"" + file + "\": " + Q(error.what()));
+        return false;
+    }
+    if (!OpenDatabase(Q(url))) {
+        return false;
+    }
+    ShowStatus((made == 0 ? "The explorer's tables were there already; opened " : "New database ") + path +
+               ": " + ListsText());
+    return true;
+}
+
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
@@ -446,14 +768,87 @@ bool ExplorerWindow::OpenDatabase(const QString& url) {
     }
     databaseName_ = Q(session_.DisplayName());
     setWindowTitle("Vuzazuz explorer - " + databaseName_);
+    RememberDatabase(text);
     Run("Reading the lists", [this] {
         ReadLists();
-        return QString("Opened %1: %2 folders, %3 reports")
-            .arg(databaseName_)
-            .arg(listing_.Folders().size())
-            .arg(listing_.Items().size());
+        return "Opened " + databaseName_ + ": " + ListsText();
     });
     return true;
+}
+
+void ExplorerWindow::CloseDatabase() {
+    if (!HasDatabase()) {
+        return;
+    }
+    const QString name = databaseName_;
+    session_.Close();
+    listing_ = host::Listing();
+    shownItems_.clear();
+    folders_->clear();
+    items_->setRowCount(0);
+    databaseName_.clear();
+    setWindowTitle("Vuzazuz explorer");
+    store_->remove(kLastKey);
+    store_->sync();
+    UpdateActions();
+    ShowStatus("Closed " + name);
+}
+
+bool ExplorerWindow::ReopenLast() {
+    const QString last = store_->value(kLastKey).toString();
+    return !last.isEmpty() && OpenDatabase(last);
+}
+
+QStringList ExplorerWindow::RecentDatabases() const {
+    return store_->value(kRecentKey).toStringList();
+}
+
+void ExplorerWindow::RememberDatabase(const std::string& url) {
+    // A connection string with a password in it is a secret: it is not kept.
+    if (ado::DescribeConnection(url) != url) {
+        store_->remove(kLastKey);
+        store_->sync();
+        return;
+    }
+    QString kept = Q(url);
+    if (const ado::TConnectionTarget target = ado::ParseConnectionString(url);
+        target.Engine == ado::TDatabaseEngine::SQLite) {
+        kept = "sqlite:" + QFileInfo(Q(target.Target)).absoluteFilePath();
+    }
+    QStringList recent = RecentDatabases();
+    recent.removeAll(kept);
+    recent.prepend(kept);
+    while (recent.size() > kRecentCount) {
+        recent.removeLast();
+    }
+    store_->setValue(kRecentKey, recent);
+    store_->setValue(kLastKey, kept);
+    store_->sync();
+    ShowRecent();
+}
+
+void ExplorerWindow::ShowRecent() {
+    recentMenu_->clear();
+    for (const QString& url : RecentDatabases()) {
+        QAction* entry = recentMenu_->addAction(url.startsWith("sqlite:") ? url.mid(7) : url);
+        connect(entry, &QAction::triggered, this, [this, url] { (void)OpenDatabase(url); });
+    }
+    recentMenu_->setEnabled(!recentMenu_->isEmpty());
+}
+
+void ExplorerWindow::SaveLayout() {
+    store_->setValue("window/size", size());
+    store_->setValue("window/splitter", splitter_->saveState());
+    store_->setValue("window/columns", items_->horizontalHeader()->saveState());
+    store_->sync();
+}
+
+void ExplorerWindow::RestoreLayout() {
+    if (const QSize kept = store_->value("window/size").toSize(); kept.isValid()) {
+        resize(kept);
+    }
+    (void)splitter_->restoreState(store_->value("window/splitter").toByteArray());
+    (void)items_->horizontalHeader()->restoreState(store_->value("window/columns").toByteArray());
 }
 
 void ExplorerWindow::Reload() {
@@ -495,12 +890,18 @@ void ExplorerWindow::ShowItems() {
     for (int row = 0; row < static_cast<int>(shownItems_.size()); ++row) {
         const host::ListedItem& item = *shownItems_[static_cast<std::size_t>(row)];
         const bool dated = !item.modified.IsNull() && !item.modified.IsEmpty();
-        const QStringList cells = {Q(item.name), QString::number(item.id), QString::number(item.size),
-                                   QString::number(item.type),
-                                   dated ? Q(rtl::DateTimeToStr(item.modified.AsDouble())) : QString()};
-        for (int column = 0; column < cells.size(); ++column) {
-            items_->setItem(row, column, new QTableWidgetItem(cells[column]));
-        }
+        const double when = dated ? item.modified.AsDouble() : std::numeric_limits<double>::lowest();
+        auto* name = new ItemCell(Q(item.name));
+        name->setData(kIdRole, row);  // the row's item, wherever a sort puts the row
+        items_->setItem(row, 0, name);
+        items_->setItem(row, 1, new ItemCell(QString::number(item.id), item.id));
+        items_->setItem(row, 2, new ItemCell(QString::number(item.size), item.size));
+        items_->setItem(row, 3, new ItemCell(Q(host::ItemTypeName(item.type))));
+        items_->setItem(row, 4, new ItemCell(dated ? Q(rtl::DateTimeToStr(when)) : QString(), when));
+    }
+    const QHeaderView* header = items_->horizontalHeader();
+    if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < items_->columnCount()) {
+        items_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }
 }
 
@@ -517,8 +918,10 @@ const host::ListedItem* ExplorerWindow::SelectedItem() const {
     if (selected.isEmpty()) {
         return nullptr;
     }
-    const auto row = static_cast<std::size_t>(selected.front()->row());
-    return row < shownItems_.size() ? shownItems_[row] : nullptr;
+    const QTableWidgetItem* name = items_->item(selected.front()->row(), 0);
+    const auto at =
+        name != nullptr ? static_cast<std::size_t>(name->data(kIdRole).toInt()) : shownItems_.size();
+    return at < shownItems_.size() ? shownItems_[at] : nullptr;
 }
 
 void ExplorerWindow::UpdateActions() {
@@ -542,6 +945,7 @@ void ExplorerWindow::UpdateActions() {
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));
     }
+    closeDatabaseAction->setEnabled(HasDatabase());
 }
 
 }  // namespace vuzazuz::explorer

@@ -1,20 +1,26 @@
 // ExplorerWindow: the main window of vuzazuz-explorer, a host of the component on Qt.
 //
 // It shows the explorer database's folder tree (with the recycle bin) and the selected folder's
-// items as the explorer's pipelines deliver them, and offers the component's operations on them:
-// export a report, a folder or a tree, import a file (into the folder its name encodes or the
-// selected one) or a directory, edit the selected item's template or an exchange file, refresh.
-// The window owns the host session (report explorer, component and, while a database is open,
-// the connection, the pipelines' data sets and the component's query). Settings (directories, names,
-// progress, key, delimiters, template format) are kept in the QSettings given. Every operation
-// ends with its result in the status line; an error goes to the status line and a message box,
-// and leaves the window usable (a database that cannot be opened leaves the previous one open).
+// items as the explorer's pipelines deliver them (sorted by a click on a column's header), and
+// offers the component's operations on them: export a report, a folder or a tree into a directory
+// the user picks (made when it is not there), import a file (into the folder its name encodes or
+// the selected one) or a directory, edit the selected item's template (also Enter or a double
+// click on it) or an exchange file, refresh. Exchange files and directories dropped on a folder or
+// on the list are imported. The Database menu makes a new database, opens one (also one of the
+// last few) and closes it. The window owns the host session (report explorer, component and, while
+// a database is open, the connection, the pipelines' data sets and the component's query).
+// Settings (directories, names, progress, key, delimiters, template format), the databases opened
+// last (never one whose connection string holds a password) and the window's layout are kept in
+// the QSettings given. Every operation ends with its result in the status line; an error goes to
+// the status line and a message box, and leaves the window usable (a database that cannot be
+// opened leaves the previous one open).
 // The component's own windows (progress, editors) come through the vcl Qt widgetset, which must
 // be installed before the window is made. GUI thread only.
 #pragma once
 
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,8 +33,9 @@
 #include "host/Session.h"
 
 class QAction;
-class QLabel;
+class QMenu;
 class QSettings;
+class QSplitter;
 class QTableWidget;
 class QTreeWidget;
 
@@ -66,17 +73,31 @@ class ExplorerWindow : public QMainWindow {
     // created nor has its journal mode changed) holding the explorer's tables (those the settings
     // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
+    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it.
+    bool CreateDatabase(const QString& file);
+    // Opens the database that was open when the window last closed; false when there is none or
+    // it cannot be opened.
+    bool ReopenLast();
+    void CloseDatabase();
+    // The databases opened last, the latest first, as Database > Open recent offers them.
+    [[nodiscard]] QStringList RecentDatabases() const;
     [[nodiscard]] const ExplorerSettings& Settings() const { return settings_; }
     void SetSettings(const ExplorerSettings& settings);
 
     [[nodiscard]] QTreeWidget* FolderTree() const { return folders_; }
     [[nodiscard]] QTableWidget* ItemTable() const { return items_; }
+    [[nodiscard]] QSplitter* Splitter() const { return splitter_; }
+    [[nodiscard]] QMenu* RecentMenu() const { return recentMenu_; }
     [[nodiscard]] QString StatusText() const;
     [[nodiscard]] TVuzazuz& Component() { return session_.Component(); }
 
     // The actions, by what they do.
+    QAction* newDatabaseAction = nullptr;
     QAction* openDatabaseAction = nullptr;
     QAction* openServerAction = nullptr;
+    QAction* closeDatabaseAction = nullptr;
+    QAction* quitAction = nullptr;
+    QAction* aboutAction = nullptr;
     QAction* exportReportAction = nullptr;
     QAction* exportFolderAction = nullptr;
     QAction* exportTreeAction = nullptr;
@@ -88,15 +109,34 @@ class ExplorerWindow : public QMainWindow {
     QAction* refreshAction = nullptr;
     QAction* settingsAction = nullptr;
 
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    // Drops on the folder tree and on the item list.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void BuildActions();
+    void ChooseNewDatabase();
     void ChooseDatabaseFile();
     void ChooseServer();
     void ShowSettings();
     // Runs an operation: its answer goes to the status line, an error to the status line and a box.
     void Run(const QString& what, const std::function<QString()>& operation);
-    // Shows how a run ended; a failed one is an error.
+    // How a run ended, for the status line; a failed one is an error.
     [[nodiscard]] QString Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where);
+    // Asks for the directory to export into, starting at the last one; the one chosen is kept.
+    [[nodiscard]] std::optional<std::string> AskExportDirectory();
+    void ExportFolder(bool tree);
+    void ImportDropped(const QStringList& paths, std::optional<std::int32_t> into);
+    // The folder a drop at pos on the tree goes into; none for the recycle bin and empty space.
+    [[nodiscard]] std::optional<std::int32_t> DropFolder(const QPoint& pos) const;
+    void ShowContextMenu(QWidget* view, const QPoint& pos, const QList<QAction*>& actions);
+    void RememberDatabase(const std::string& url);
+    void ShowRecent();
+    void SaveLayout();
+    void RestoreLayout();
+    void ShowAbout();
+    [[nodiscard]] QString ListsText() const;
     void ShowError(const QString& text);
     void ShowStatus(const QString& text);
     // Makes the explorer reread its lists (RefreshLists), then shows them again.
@@ -117,8 +157,10 @@ class ExplorerWindow : public QMainWindow {
     QString databaseName_;
     host::Listing listing_;
     std::vector<const host::ListedItem*> shownItems_;
+    QSplitter* splitter_ = nullptr;
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
 };
 
 }  // namespace vuzazuz::explorer

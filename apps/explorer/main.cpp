@@ -1,5 +1,6 @@
 // vuzazuz-explorer: the explorer's folders and reports with the component's operations, on Qt.
-// main only checks for a display, sets the windows up and opens the database given.
+// main only checks for a display, sets the windows up and opens the database given (else the one
+// open when the explorer last closed).
 #include <QApplication>
 #include <QSettings>
 #include <clocale>
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
         }
         if (arg == "-h" || arg == "--help") {
             std::cout << "Usage: vuzazuz-explorer [DATABASE]\n"
-                         "DATABASE: a SQLite file (PATH or sqlite:PATH) or a postgresql://... URL\n"
+                         "DATABASE: a SQLite file (PATH or sqlite:PATH) or a postgresql://... URL;\n"
+                         "without it, the database open when the explorer last closed\n"
                          "  -h, --help  Print this help and exit\n"
                          "  --version   Print the version and exit\n";
             return 0;
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
         const QStringList args = QApplication::arguments();
         if (args.size() > 1) {
             (void)window.OpenDatabase(args.at(1));
+        } else {
+            (void)window.ReopenLast();
         }
         return QApplication::exec();
     } catch (const std::exception& e) {

@@ -1,7 +1,13 @@
 // How a run's outcome reads, for every way a run ends.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "host/Listing.h"
 #include "host/Runs.h"
+#include "platform/rtl/Errors.h"
+#include "support/TempDir.h"
 
 namespace vuzazuz::host {
 namespace {
@@ -52,6 +58,55 @@ TEST(RunOutcome, GroupsThousands) {
     EXPECT_EQ(Grouped(1234567), "1,234,567");
     EXPECT_EQ(Grouped(-1000), "-1,000");
     EXPECT_EQ(Reports(1), "1 report");
+}
+
+TEST(RunOutcome, CountsReadAsWords) {
+    const struct {
+        std::int64_t count;
+        const char* text;
+    } cases[] = {
+        {0, "0 folders"}, {1, "1 folder"}, {2, "2 folders"}, {3000, "3,000 folders"}, {-1, "-1 folders"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Counted(c.count, "folder", "folders"), c.text);
+    }
+    EXPECT_EQ(Reports(2), "2 reports");
+}
+
+TEST(ItemType, NamesTheReportTypeAndNumbersTheRest) {
+    EXPECT_EQ(ItemTypeName(1), "Report");
+    EXPECT_EQ(ItemTypeName(0), "Type 0");
+    EXPECT_EQ(ItemTypeName(7), "Type 7");
+}
+
+TEST(MakeDirectory, MakesWhatIsMissingAndNamesWhatItCannotMake) {
+    const testing::TempDir dir;
+    const std::string deep = dir.File("a/b/c");
+    MakeDirectory(deep);
+    EXPECT_TRUE(std::filesystem::is_directory(deep));
+    MakeDirectory(deep);  // there already
+    MakeDirectory("");    // the current directory
+    std::ofstream(dir.File("file")) << "x";
+    for (const std::string& bad : {dir.File("file"), dir.File("file/below")}) {
+        try {
+            MakeDirectory(bad);
+            ADD_FAILURE() << bad << " was taken for a directory";
+        } catch (const rtl::EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(SortPaths, ExchangeFilesDirectoriesAndTheRest) {
+    const testing::TempDir dir;
+    std::filesystem::create_directory(dir.File("sub.vav"));
+    const std::vector<std::string> given = {dir.File("b.VAV"), dir.File("notes.txt"), dir.File("sub.vav"),
+                                            dir.File("a.vav"), dir.File("vav")};
+    const ImportablePaths sorted = SortPaths(given);
+    EXPECT_EQ(sorted.files, (std::vector<std::string>{dir.File("b.VAV"), dir.File("a.vav")}));
+    EXPECT_EQ(sorted.directories, (std::vector<std::string>{dir.File("sub.vav")}));
+    EXPECT_EQ(sorted.others, (std::vector<std::string>{dir.File("notes.txt"), dir.File("vav")}));
+    EXPECT_FALSE(sorted.Empty());
+    EXPECT_TRUE(SortPaths({dir.File("notes.txt")}).Empty());
 }
 
 TEST(RunOutcome, FileErrorsNameTheFileAndTheLikelyCause) {

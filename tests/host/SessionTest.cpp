@@ -1,6 +1,7 @@
 // The session, the listing and the runs on a real database of each engine, without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -164,6 +165,83 @@ TEST_P(HostTest, RunsSayHowTheyEnded) {
     EXPECT_EQ(imported.done, 1);
     EXPECT_EQ(imported.total, 2);
     EXPECT_NE(imported.failedAt.find("zz-broken.vav"), std::string::npos) << imported.failedAt;
+}
+
+TEST_P(HostTest, PathsImportIntoAFolderByTheirNamesAndAsDirectories) {
+    Folder(1, "Sales", 0);
+    Folder(2, "Monthly", 1);
+    Item(11, 2, "One");
+    Item(12, 2, "Two");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    settings.showProgress = false;
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+    ASSERT_FALSE(ExportFolder(c, 2, false).Failed());
+    const std::string one = out.File("Sales#Monthly#One.vav");
+    const std::string two = out.File("Sales#Monthly#Two.vav");
+    ASSERT_TRUE(std::filesystem::exists(one));
+    const auto namesIn = [&](std::int32_t folder) {
+        const Listing listing = session.ReadListing();
+        std::vector<std::string> names;
+        for (const ListedItem* item : listing.ItemsIn(folder)) {
+            names.push_back(item->name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+
+    // Into one folder, under the files' own names; AutoNames is as it was afterwards.
+    RunOutcome here = ImportPaths(c, SortPaths({one, out.File("notes.txt")}), 1);
+    EXPECT_EQ(here.Summary("imported"), "imported 1 report");
+    EXPECT_EQ(namesIn(1), (std::vector<std::string>{"Sales#Monthly#One"}));
+    EXPECT_TRUE(c.AutoNames);
+
+    // By their names: back into Monthly, replacing what is there; then the directory (both again).
+    const RunOutcome named = ImportPaths(c, SortPaths({two, out.Path()}), std::nullopt);
+    EXPECT_EQ(named.Summary("imported"), "imported 3 reports");
+    EXPECT_EQ(namesIn(2), (std::vector<std::string>{"One", "Two"}));
+
+    // A directory that fails part way: the counts of every run made, and the file it failed at.
+    std::ofstream(out.File("Sales#Zz.vav")) << "not an exchange file";
+    const RunOutcome broken = ImportPaths(c, SortPaths({one, out.Path()}), 1);
+    ASSERT_TRUE(broken.Failed());
+    EXPECT_EQ(broken.done, 3);
+    EXPECT_EQ(broken.total, 4);
+    EXPECT_EQ(broken.failedAt, out.File("Sales#Zz.vav"));
+}
+
+TEST_P(HostTest, CreatingTheDatabaseMakesOnlyTheMissingTables) {
+    setup_->Execute("DROP TABLE RBITEM");
+    Session session;
+    EXPECT_EQ(session.CreateTables(db_->Url()), 1);
+    EXPECT_EQ(session.CreateTables(db_->Url()), 0);
+    EXPECT_EQ(Count("RBITEM"), 0);
+    session.Open(db_->Url());
+    EXPECT_TRUE(session.IsOpen());
+}
+
+TEST(HostSession, CreatingADatabaseMakesTheFile) {
+    const testing::TempDir dir;
+    const std::string file = dir.File("new.db");
+    Session session;
+    EXPECT_EQ(session.CreateTables(file), 2);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    session.Open(file);
+    EXPECT_TRUE(session.ReadListing().Folders().empty());
+
+    // Under the table names set.
+    Settings names;
+    names.folderTable = "Dirs";
+    names.itemTable = "Reps";
+    Session named(names);
+    EXPECT_EQ(named.CreateTables(file), 2);
+    ado::TADOConnection check("sqlite:" + file);
+    EXPECT_TRUE(rb::TableExists(check, "Dirs"));
+    EXPECT_TRUE(rb::TableExists(check, "Reps"));
 }
 
 // Runs that keep going: each failure is listed and told as it happens, the rest goes through, and

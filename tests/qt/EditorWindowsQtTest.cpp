@@ -100,18 +100,7 @@ TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
     TVuzazuz component(nullptr);
     component.SetReportExplorer(&explorer);
     const std::string path = dir.File("Reports#Sales.vav");
-    {
-        TDataFile file(path);
-        TZavaItemInfo info;
-        info.ItemName = "Sales";
-        info.FolderId = 7;
-        info.ItemId = 42;
-        info.ItemSize = 120;
-        info.ItemType = 1;
-        info.Modified = 45000.5;
-        info.Template = kTemplate;
-        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
-    }
+    ASSERT_TRUE(WriteSampleExchangeFile(component, path));
     bool imageSaved = false;
     TfrmExchangeFileEditor* form = nullptr;
     Script script({
@@ -154,20 +143,6 @@ TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
     EXPECT_EQ(info.Template, kTemplate);
 }
 
-QTreeWidgetItem* FindFolder(QTreeWidget& tree, const QString& name) {
-    const QList<QTreeWidgetItem*> found = tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
-    return found.isEmpty() ? nullptr : found.front();
-}
-
-void ClickAction(explorer::ExplorerWindow& window, QAction* action) {
-    auto* bar = window.findChild<QToolBar*>("operations");
-    ASSERT_NE(bar, nullptr);
-    QWidget* button = bar->widgetForAction(action);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
-    QTest::mouseClick(button, Qt::LeftButton);
-}
-
 TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
     ExplorerDatabase db;
     const std::string out = db.Dir().File("out");
@@ -198,7 +173,10 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
     EXPECT_EQ(items.item(0, 0)->text(), "Sales");
     EXPECT_EQ(items.item(1, 0)->text(), "Costs");
 
-    ClickAction(window, window.exportTreeAction);
+    {
+        const FileDialogAnswer chosen(QString::fromStdString(out));
+        ClickAction(window, window.exportTreeAction);
+    }
     EXPECT_TRUE(window.StatusText().startsWith("Exported 3 reports into "))
         << window.StatusText().toStdString();
     for (const char* name : {"Reports#Sales.vav", "Reports#Costs.vav", "Reports#Monthly#Summary.vav"}) {
@@ -291,6 +269,11 @@ TEST(ExplorerWindowQt, OpensAServerGivenAsKeywordPairs) {
         ASSERT_NE(monthly, nullptr);
         EXPECT_EQ(monthly->parent(), FindFolder(*window.FolderTree(), "Reports"));
     }
+    {  // nor is it kept among the databases opened last
+        std::ifstream in(dir.File("settings.ini"));
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}).find(password.toStdString()),
+                  std::string::npos);
+    }
 
     const std::string closed = "host=127.0.0.1 port=1 password='S3cret PW' dbname=x connect_timeout=5";
     EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(closed)));
@@ -329,53 +312,18 @@ TEST(ExplorerWindowQt, ImportsAFileIntoTheSelectedFolderThroughTheFileDialog) {
     QTreeWidget& tree = *window.FolderTree();
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
                       tree.visualItemRect(FindFolder(tree, "Reports")).center());
-    ClickAction(window, window.exportFolderAction);
+    {
+        const FileDialogAnswer chosen(QString::fromStdString(out));
+        ClickAction(window, window.exportFolderAction);
+    }
     ASSERT_TRUE(std::filesystem::exists(out + "/Reports#Sales.vav")) << window.StatusText().toStdString();
 
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
                       tree.visualItemRect(FindFolder(tree, "Monthly")).center());
-    QString title;
-    QString startedIn;
-    // Waits for the dialog to come up, then answers it as the user would: the path typed into its
-    // file name field and confirmed with Enter, again on every tick until the dialog has gone. After
-    // ten seconds the dialog is cancelled, so that a dialog that does not take the answer fails the
-    // test instead of hanging it.
-    const QString wanted = QString::fromStdString(out + "/Reports#Sales.vav");
-    QElapsedTimer waited;
-    waited.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (auto* d = qobject_cast<QFileDialog*>(top); d != nullptr && d->isVisible()) {
-                dialog = d;
-            }
-        }
-        if (dialog == nullptr) {
-            return;
-        }
-        if (waited.elapsed() > 10000) {
-            dialog->reject();
-            return;
-        }
-        if (title.isEmpty()) {  // as the dialog came up, before anything was typed into it
-            title = dialog->windowTitle();
-            startedIn = dialog->directory().absolutePath();
-        }
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (name == nullptr) {
-            return;
-        }
-        name->setFocus();
-        name->clear();
-        QTest::keyClicks(name, wanted);
-        QTest::keyClick(name, Qt::Key_Return);
-    });
-    poll.start(50);
+    const FileDialogAnswer chosen(QString::fromStdString(out + "/Reports#Sales.vav"));
     ClickAction(window, window.importHereAction);
-    poll.stop();
-    EXPECT_EQ(title, "Select Vuzazuz file ...");
-    EXPECT_EQ(startedIn, QString::fromStdString(std::filesystem::canonical(out).string()));
+    EXPECT_EQ(chosen.Title(), "Select Vuzazuz file ...");
+    EXPECT_EQ(chosen.StartedIn(), QString::fromStdString(std::filesystem::canonical(out).string()));
     // Into the selected folder, under the file's own name (its folder path is not decoded).
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {},
                       tree.visualItemRect(FindFolder(tree, "Monthly")).center());

@@ -1,20 +1,29 @@
 // What the tests of real Qt windows share: where their pictures go, a script of steps that runs
-// inside a modal window's event loop, answering a message box as the user would, and a small
-// explorer database on SQLite to open the windows on.
+// inside a modal window's event loop, answering a message box or a file dialog as the user would,
+// and a small explorer database on SQLite to open the windows on.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "apps/explorer/ExplorerWindow.h"
+#include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
+#include "editors/ExchangeFileEditor.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ExplorerSchema.h"
@@ -77,6 +86,79 @@ inline bool AnswerBox(QMessageBox::StandardButton button, QString* text = nullpt
     return true;
 }
 
+// Answers the next file or directory dialog that comes up as the user would: the answer pasted into
+// its name field (typing would call up the completer's popup, which on a real display takes the
+// keys) and confirmed with Enter, again on every tick until the dialog has gone; an empty answer
+// cancels it. Its caption and the directory it came up in are kept. A dialog still up after
+// ten seconds is cancelled, so that one that does not take the answer fails the test instead of
+// hanging it.
+class FileDialogAnswer {
+  public:
+    explicit FileDialogAnswer(QString answer) : answer_(std::move(answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(50);
+    }
+    [[nodiscard]] bool Seen() const { return seen_; }
+    [[nodiscard]] const QString& Title() const { return title_; }
+    [[nodiscard]] const QString& StartedIn() const { return startedIn_; }
+
+  private:
+    void Tick() {
+        QFileDialog* dialog = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QFileDialog*>(top); d != nullptr && d->isVisible()) {
+                dialog = d;
+            }
+        }
+        if (dialog == nullptr) {
+            if (seen_) {
+                timer_.stop();  // answered: a later dialog is another one's to answer
+            }
+            return;
+        }
+        if (!seen_) {  // as the dialog came up, before anything was typed into it
+            seen_ = true;
+            waited_.start();
+            title_ = dialog->windowTitle();
+            startedIn_ = dialog->directory().absolutePath();
+        }
+        if (answer_.isEmpty() || waited_.elapsed() > 10000) {
+            dialog->reject();
+            return;
+        }
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (name == nullptr) {
+            return;
+        }
+        name->setFocus();
+        name->setText(answer_);
+        QTest::keyClick(name, Qt::Key_Return);
+    }
+
+    QString answer_;
+    QTimer timer_;
+    QElapsedTimer waited_;
+    bool seen_ = false;
+    QString title_;
+    QString startedIn_;
+};
+
+// The explorer's folder of that name, wherever it is in the tree.
+inline QTreeWidgetItem* FindFolder(QTreeWidget& tree, const QString& name) {
+    const QList<QTreeWidgetItem*> found = tree.findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+// A click on the action's button in the explorer's tool bar, which must be enabled.
+inline void ClickAction(explorer::ExplorerWindow& window, QAction* action) {
+    auto* bar = window.findChild<QToolBar*>("operations");
+    ASSERT_NE(bar, nullptr);
+    QWidget* button = bar->widgetForAction(action);
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled()) << action->text().toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 // The explorer's tables with two folders, Reports and Monthly in it, and four reports, one of them
 // in the recycle bin.
 inline void FillExplorerTables(ado::TADOConnection& connection) {
@@ -100,6 +182,20 @@ inline void FillExplorerTables(ado::TADOConnection& connection) {
         q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
         (void)q.ExecSQL();
     }
+}
+
+// The exchange file the editor windows open: "Sales" of folder 7, item 42, 120 bytes of type 1.
+[[nodiscard]] inline bool WriteSampleExchangeFile(TVuzazuz& component, const std::string& path) {
+    TDataFile file(path);
+    TZavaItemInfo info;
+    info.ItemName = "Sales";
+    info.FolderId = 7;
+    info.ItemId = 42;
+    info.ItemSize = 120;
+    info.ItemType = 1;
+    info.Modified = 45000.5;
+    info.Template = kTemplate;
+    return component.SaveExchangeData(&file, &info);
 }
 
 class ExplorerDatabase {
