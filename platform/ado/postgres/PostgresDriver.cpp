@@ -502,12 +502,12 @@ class PgRows final : public DriverResult {
     }
 
   private:
-    // A row read ahead of the walk: its values end to end, where each one starts, which are null.
+    // A row read ahead of the walk, in one block: where each value ends (one 32-bit word per
+    // column, the top bit set for null), then the values end to end.
     struct KeptRow {
         std::string bytes;
-        std::vector<std::size_t> starts;  // one more than the columns: the last is the end
-        std::vector<bool> nulls;
     };
+    static constexpr std::uint32_t kNullBit = 0x80000000U;
     struct Cell {
         const char* data = nullptr;
         int length = 0;
@@ -525,28 +525,41 @@ class PgRows final : public DriverResult {
         if (ahead_.empty()) {
             throw EDatabaseError("The query has no current row");
         }
-        const KeptRow& row = ahead_.front();
+        const std::string& row = ahead_.front().bytes;
         const auto i = static_cast<std::size_t>(column);
-        return {row.bytes.data() + row.starts[i], static_cast<int>(row.starts[i + 1] - row.starts[i]),
-                row.nulls[i]};
+        const std::size_t values = names_.size() * sizeof(std::uint32_t);
+        const auto end = [&row](std::size_t k) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, row.data() + k * sizeof word, sizeof word);
+            return word;
+        };
+        const std::uint32_t word = end(i);
+        const std::size_t stop = word & ~kNullBit;
+        const std::size_t start = i == 0 ? 0 : end(i - 1) & ~kNullBit;
+        return {row.data() + values + start, static_cast<int>(stop - start), (word & kNullBit) != 0};
     }
 
     [[nodiscard]] KeptRow Keep(const PGresult* res) const {
-        KeptRow row;
         const int n = static_cast<int>(names_.size());
+        const std::size_t values = static_cast<std::size_t>(n) * sizeof(std::uint32_t);
         std::size_t size = 0;
         for (int i = 0; i < n; ++i) {
             size += static_cast<std::size_t>(PQgetlength(res, 0, i));
         }
-        row.bytes.reserve(size);
-        row.starts.reserve(static_cast<std::size_t>(n) + 1);
-        row.nulls.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            row.starts.push_back(row.bytes.size());
-            row.nulls.push_back(PQgetisnull(res, 0, i) != 0);
-            row.bytes.append(PQgetvalue(res, 0, i), static_cast<std::size_t>(PQgetlength(res, 0, i)));
+        if (size >= kNullBit) {
+            throw EDatabaseError("a row of more than 2 GB cannot be kept");
         }
-        row.starts.push_back(row.bytes.size());
+        KeptRow row;
+        row.bytes.resize(values + size);
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto length = static_cast<std::size_t>(PQgetlength(res, 0, i));
+            std::memcpy(row.bytes.data() + values + at, PQgetvalue(res, 0, i), length);
+            at += length;
+            const std::uint32_t word =
+                static_cast<std::uint32_t>(at) | (PQgetisnull(res, 0, i) != 0 ? kNullBit : 0U);
+            std::memcpy(row.bytes.data() + static_cast<std::size_t>(i) * sizeof word, &word, sizeof word);
+        }
         return row;
     }
 
