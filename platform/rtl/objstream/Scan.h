@@ -130,7 +130,11 @@ template <std::uint8_t classes>
     return p;
 }
 
+// Tokens often follow each other without blanks: that case is answered before any search.
 [[nodiscard]] inline const char* SkipBlanks(const char* p, const char* end) {
+    if (p < end && !Is(*p, kBlank)) {
+        return p;
+    }
 #if defined(__SSE2__)
     p = detail::Find<detail::Blanks, true>(p, end);
 #endif
