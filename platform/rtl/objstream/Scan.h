@@ -104,9 +104,10 @@ struct StringStops {
     }
 };
 
-// The first byte whose match differs from `inside`: Run::Match gives 0xFF for the bytes of the run.
+// The first byte whose match differs from `inside` (Run::Match gives 0xFF for the bytes of the
+// run) among the whole blocks of 16 from p on; else nullptr, with p past those blocks.
 template <typename Run, bool inside>
-inline const char* Find(const char* p, const char* end) {
+inline const char* Find(const char*& p, const char* end) {
     while (end - p >= 16) {
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(Run::Match(Load(p))));
         const unsigned stops = inside ? ~mask & 0xFFFFu : mask;
@@ -115,7 +116,7 @@ inline const char* Find(const char* p, const char* end) {
         }
         p += 16;
     }
-    return p;
+    return nullptr;
 }
 
 }  // namespace detail
@@ -136,14 +137,18 @@ template <std::uint8_t classes>
         return p;
     }
 #if defined(__SSE2__)
-    p = detail::Find<detail::Blanks, true>(p, end);
+    if (const char* stop = detail::Find<detail::Blanks, true>(p, end)) {
+        return stop;
+    }
 #endif
     return SkipScalar<kBlank>(p, end);
 }
 
 [[nodiscard]] inline const char* SkipDigits(const char* p, const char* end) {
 #if defined(__SSE2__)
-    p = detail::Find<detail::Digits, true>(p, end);
+    if (const char* stop = detail::Find<detail::Digits, true>(p, end)) {
+        return stop;
+    }
 #endif
     return SkipScalar<kDigit>(p, end);
 }
@@ -151,14 +156,18 @@ template <std::uint8_t classes>
 // ASCII identifier characters: letters, digits and '_'.
 [[nodiscard]] inline const char* SkipAsciiIdent(const char* p, const char* end) {
 #if defined(__SSE2__)
-    p = detail::Find<detail::IdentChars, true>(p, end);
+    if (const char* stop = detail::Find<detail::IdentChars, true>(p, end)) {
+        return stop;
+    }
 #endif
     return SkipScalar<kLetter | kDigit>(p, end);
 }
 
 [[nodiscard]] inline const char* SkipHexDigits(const char* p, const char* end) {
 #if defined(__SSE2__)
-    p = detail::Find<detail::HexDigits, true>(p, end);
+    if (const char* stop = detail::Find<detail::HexDigits, true>(p, end)) {
+        return stop;
+    }
 #endif
     return SkipScalar<kHex>(p, end);
 }
@@ -166,7 +175,9 @@ template <std::uint8_t classes>
 // The next quote, CR or LF.
 [[nodiscard]] inline const char* FindStringStop(const char* p, const char* end) {
 #if defined(__SSE2__)
-    p = detail::Find<detail::StringStops, false>(p, end);
+    if (const char* stop = detail::Find<detail::StringStops, false>(p, end)) {
+        return stop;
+    }
 #endif
     while (p < end && !Is(*p, kStringStop)) {
         ++p;

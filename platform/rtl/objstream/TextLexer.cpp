@@ -141,7 +141,10 @@ void TTextLexer::Next() {
         return;
     }
     const unsigned char c = At(pos_);
-    if (const std::size_t n = IdentCharLength(pos_, true)) {
+    if (IsAsciiLetter(c)) {
+        pos_ = SkipIdent(pos_ + 1);
+        kind_ = TTokenKind::Symbol;
+    } else if (const std::size_t n = c >= 0x80 ? IdentCharLength(pos_, true) : 0) {
         pos_ = SkipIdent(pos_ + n);
         kind_ = TTokenKind::Symbol;
     } else if (IsDigit(c) || (c == '-' && pos_ + 1 < text_.size() && IsDigit(At(pos_ + 1)))) {
