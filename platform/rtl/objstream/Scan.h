@@ -1,4 +1,4 @@
-// Run searches for the text form's lexer: each returns the first byte at or after p (and before
+// Run searches for the text form's lexer and writer: each returns the first byte at or after p (and before
 // end) that ends a run of one kind of byte, or end when the run goes on to the end.
 //
 // Where SSE2 is there (every x86-64), 16 bytes are tested at once while 16 remain before end; the
@@ -21,6 +21,7 @@ inline constexpr std::uint8_t kDigit = 2;        // 0-9
 inline constexpr std::uint8_t kLetter = 4;       // A-Z, a-z, _
 inline constexpr std::uint8_t kHex = 8;          // 0-9, A-F, a-f
 inline constexpr std::uint8_t kStringStop = 16;  // ' CR LF: where a quoted piece's bytes stop
+inline constexpr std::uint8_t kUnquoted = 32;    // ' and the bytes below the blank: written as #codes
 
 inline constexpr std::array<std::uint8_t, 256> kClass = [] {
     std::array<std::uint8_t, 256> table{};
@@ -42,6 +43,10 @@ inline constexpr std::array<std::uint8_t, 256> kClass = [] {
     for (const unsigned char c : {'\'', '\r', '\n'}) {
         table[c] |= kStringStop;
     }
+    for (unsigned char c = 0; c < ' '; ++c) {
+        table[c] |= kUnquoted;
+    }
+    table['\''] |= kUnquoted;
     return table;
 }();
 
@@ -102,6 +107,9 @@ struct StringStops {
     static __m128i Match(__m128i v) {
         return _mm_or_si128(Equal(v, '\''), _mm_or_si128(Equal(v, '\r'), Equal(v, '\n')));
     }
+};
+struct Unquoted {
+    static __m128i Match(__m128i v) { return _mm_or_si128(Equal(v, '\''), InRange(v, 0, ' ' - 1)); }
 };
 
 // The first byte whose match differs from `inside` (Run::Match gives 0xFF for the bytes of the
@@ -180,6 +188,19 @@ template <std::uint8_t classes>
     }
 #endif
     while (p < end && !Is(*p, kStringStop)) {
+        ++p;
+    }
+    return p;
+}
+
+// The next byte an 8-bit string writes as a #code: a quote or a byte below the blank.
+[[nodiscard]] inline const char* FindUnquoted(const char* p, const char* end) {
+#if defined(__SSE2__)
+    if (const char* stop = detail::Find<detail::Unquoted, false>(p, end)) {
+        return stop;
+    }
+#endif
+    while (p < end && !Is(*p, kUnquoted)) {
         ++p;
     }
     return p;

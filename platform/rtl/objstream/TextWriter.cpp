@@ -1,5 +1,6 @@
 #include "platform/rtl/objstream/TextWriter.h"
 
+#include "platform/rtl/objstream/Scan.h"
 #include "platform/rtl/objstream/Tags.h"
 
 #include <algorithm>
@@ -195,14 +196,17 @@ void TTextWriter::QuotedString(const Units& units) {
     while (i < length) {
         if (Quotable(units[i])) {
             const std::size_t runStart = i;
-            do {
-                ++i;
-            } while (i < length && Quotable(units[i]) && i - pieceStart < kStringPiece);
             *p++ = '\'';
             if constexpr (sizeof(units[0]) == 1) {
-                std::memcpy(p, units.data() + runStart, i - runStart);
+                const auto* bytes = reinterpret_cast<const char*>(units.data());
+                const std::size_t runEnd = std::min(length, pieceStart + kStringPiece);
+                i = static_cast<std::size_t>(scan::FindUnquoted(bytes + i + 1, bytes + runEnd) - bytes);
+                std::memcpy(p, bytes + runStart, i - runStart);
                 p += i - runStart;
             } else {
+                do {
+                    ++i;
+                } while (i < length && Quotable(units[i]) && i - pieceStart < kStringPiece);
                 for (std::size_t j = runStart; j < i; ++j) {
                     *p++ = static_cast<char>(units[j]);
                 }

@@ -35,6 +35,9 @@ bool Hex(unsigned char c) {
 bool StringByte(unsigned char c) {
     return c != '\'' && c != '\r' && c != '\n';
 }
+bool QuotedByte(unsigned char c) {
+    return c >= ' ' && c != '\'';
+}
 
 const Kind kKinds[] = {
     {"blanks", SkipBlanks, Blank, ' '},
@@ -42,6 +45,7 @@ const Kind kKinds[] = {
     {"identifier", SkipAsciiIdent, AsciiIdent, 'q'},
     {"hexadecimal", SkipHexDigits, Hex, 'c'},
     {"string piece", FindStringStop, StringByte, 'x'},
+    {"quoted run", FindUnquoted, QuotedByte, 'y'},
 };
 
 TEST(Scan, EveryByteEndsARunOrNotWhereverItStands) {
