@@ -1,14 +1,16 @@
 #include "component/Vuzazuz.h"
 
-#include "component/DefaultKey.h"
 #include "component/RuzoruzIvovizev.h"
-#include "database/FolderRun.h"
+#include "database/FolderRunCache.h"
+#include "datafile/DefaultKey.h"
+#include "editors/EditorHost.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
 #include "package/MainIcon.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
+#include "transfer/Transfer.h"
 
 namespace vuzazuz {
 
@@ -156,13 +158,6 @@ void TVuzazuz::CheckNameSettings() const {
     for (const auto& [setting, value] : settings) {
         (void)ado::SqlIdentifier(setting, *value);
     }
-}
-
-std::int32_t TVuzazuz::VarToInt(const rtl::Variant& value) const {
-    if (value == rtl::Null()) {
-        return 0;
-    }
-    return value.AsInteger();
 }
 
 }  // namespace vuzazuz

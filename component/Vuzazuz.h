@@ -10,9 +10,14 @@
 // User-interface thread only; not re-entrant: all operations share the query, the column names,
 // TargetFolderId and the progress fields.
 //
-// The methods are defined by topic: component/ (settings, lifetime, progress window), datafile/
-// (exchange records), database/ (statements, blobs, template forms), transfer/ (naming, export,
-// import), editors/ (editor windows).
+// The methods delegate to classes that know nothing of the component and take the settings they
+// need as values: TExchangeRecord (datafile/) for the exchange records, TExplorerStatements and the
+// template forms (database/) for the statements, blobs and forms, TFolderRun (transfer/) for the
+// progress of folder runs, TNameCodec (transfer/) for the names, TTransfer (transfer/) for export and
+// import (holding the fields it changes by reference), and the editor windows (editors/); the last
+// two ask the component for what they need through ITransferHost and IEditorHost. The methods are
+// defined in component/ (settings, lifetime, progress window, ExchangeMethods.cpp,
+// DatabaseMethods.cpp, NamingMethods.cpp, TransferMethods.cpp, EditorMethods.cpp).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +32,7 @@
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Dialogs.h"
+#include "transfer/FolderOptions.h"
 
 namespace ado {
 class TADOQuery;
@@ -42,6 +48,14 @@ class TMemo;
 namespace vuzazuz {
 
 class TDataFile;
+class TExchangeRecord;
+class IEditorHost;
+class ITransferHost;
+class TExplorerStatements;
+struct TFolderRunCache;
+class TNameCodec;
+class TTransfer;
+struct TResolvedName;
 class TZavaItemInfo;
 class TfrmRuzoruzIvovizev;
 class TfrmExchangeFileEditor;
@@ -59,9 +73,6 @@ using TOnAfterExportReport = std::function<void(std::int32_t ItemId, TFileName E
 // A remark on an operation that went on regardless (a folder found more than once, say): for a
 // front end's verbose output.
 using TOnNotice = std::function<void(std::string Text)>;
-
-// What a folder export takes in: the folder alone, or the folder with every folder below it.
-enum class TExpImpFolderOptions { tExpImpFolderOnly, tExpImpFolderWithSubFolder };
 
 class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
   public:
@@ -146,7 +157,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // True when the bytes at the stream's position are the signature; the position is left as it was.
     [[nodiscard]] bool IsValidASCIISignature(rtl::TStream& Stream);
     [[nodiscard]] bool IsValidBinarySignature(rtl::TStream& Stream);
-    // The template's text form, whichever form the stream holds (defined in database/TemplateForms.cpp).
+    // The template's text form, whichever form the stream holds.
     [[nodiscard]] std::string SetASCIIFormat(rtl::TStream& Stream);
     // Leaves Stream holding the binary form: a binary stream stays as it is (at position 0); for the
     // text form, Stream is handed back as a new memory stream holding the binary form at position 0,
@@ -166,7 +177,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Raises EInvalidOperation when the folder table's parent links form a loop.
     [[nodiscard]] bool EncodeName(std::int32_t FolderId, std::string_view ItemName, std::string& Name);
     // Resolves the folder path of a base name (creating missing folders), sets TargetFolderId and
-    // reduces Name to the report name.
+    // reduces Name to the report name (through TNameCodec).
     [[nodiscard]] bool DecodeName(std::string& Name);
     // Reduces a path to the file's own name (after the last "/") without the exchange extension.
     void NormalizeFileName(std::string& Name) const;
@@ -275,6 +286,15 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] TfrmRuzoruzIvovizev* ProgressWindow() const;
     // Raises rtl::EArgumentError for the first table or column setting that is no identifier.
     void CheckNameSettings() const;
+    // After Initialize: the exchange record of PasswordPatern and the item columns in force.
+    [[nodiscard]] TExchangeRecord ExchangeRecord();
+    // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand.
+    [[nodiscard]] TExplorerStatements Statements() const;
+    // The name codec of FolderDelimiter and RecycleBinDelimiter, on the statements.
+    [[nodiscard]] TNameCodec NameCodec();
+    // Decodes a base name (see DecodeName) and keeps TargetFolderId and DecodedFolderName as the
+    // codec's result says.
+    [[nodiscard]] TResolvedName ResolveName(std::string_view baseName);
 
   private:
     enum class TProgressRun { None, WithoutWindow, WithWindow };
@@ -287,29 +307,23 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Whether the progress operations work on the window: as the open run settled it, or, outside
     // a run, as ShowProgress says.
     [[nodiscard]] bool ProgressWindowInUse() const;
-    // The reports of one folder, in a progress run that is open (its own when ownRun).
-    bool ExportFolderReports(std::int32_t folderId, bool ownRun);
-    // The folder and every folder below it, as one progress run.
-    bool ExportFolderTree(std::int32_t folderId);
+    // ---- export and import (component/TransferMethods.cpp) ----
+    class TTransferHost;
+    // The transfer for one operation, on the component's host for it (made on first use) and its
+    // fields.
+    [[nodiscard]] TTransfer Transfer();
 
-    // ---- one folder run's reads (database/FolderRun.h) ----
-    struct TFolderRow;
-    struct TListedReport;
-    struct TFolderRun;
-    // Runs the folder run with its reads kept (see TFolderRun) until it returns.
-    template <class Run>
-    bool InFolderRun(Run&& run);
-    // The folder's row as RunSQLSelectFolder(FolderId) reads it; from the run's reads where it has one.
-    [[nodiscard]] TFolderRow SelectFolderRow(std::int32_t folderId);
-    // The folder's reports as RunSQLSelectReports(FolderId) lists them; from the run's reads where
-    // it has them.
-    [[nodiscard]] std::vector<TListedReport> FolderReports(std::int32_t folderId);
-    // Reads the listings of every folder in FolderList in one ordered pass over the item table,
-    // for a table whose folder column has no index (where each folder's listing scans the table).
-    void ReadRunListings();
+    // ---- the editor windows' host (component/EditorMethods.cpp) ----
+    class TEditorHost;
+    // Made on first use; it outlives the windows, which the destructor closes first.
+    [[nodiscard]] IEditorHost& EditorHost();
 
     TProgressRun progressRun_ = TProgressRun::None;
-    std::unique_ptr<TFolderRun> folderRun_;
+    // What the folder run in progress has read (database/FolderRunCache.h), which the statements
+    // use; set by the transfer for the run.
+    std::unique_ptr<TFolderRunCache> runCache_;
+    std::unique_ptr<IEditorHost> editorHost_;
+    std::unique_ptr<ITransferHost> transferHost_;
 };
 
 // Registers TVuzazuz on the palette page "RBuilder".

@@ -1,7 +1,7 @@
-// The template's two forms: telling them apart by their signatures and converting between them.
+#include "database/TemplateForms.h"
+
 #include <cstring>
 
-#include "component/Vuzazuz.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/objstream/ObjectStream.h"
 
@@ -35,45 +35,44 @@ class DecimalSeparatorGuard {
 
 }  // namespace
 
-bool TVuzazuz::IsValidASCIISignature(rtl::TStream& Stream) {
-    return StartsWithSignature(Stream, cASCIISignature, sizeof cASCIISignature);
+bool StartsWithTextSignature(rtl::TStream& stream) {
+    return StartsWithSignature(stream, kTextSignature, sizeof kTextSignature);
 }
 
-bool TVuzazuz::IsValidBinarySignature(rtl::TStream& Stream) {
-    return StartsWithSignature(Stream, cBinarySignature, sizeof cBinarySignature);
+bool StartsWithBinarySignature(rtl::TStream& stream) {
+    return StartsWithSignature(stream, kBinarySignature, sizeof kBinarySignature);
 }
 
-std::string TVuzazuz::SetASCIIFormat(rtl::TStream& Stream) {
+std::string TemplateText(rtl::TStream& stream) {
     rtl::TStringStream output;
-    Stream.SetPosition(0);
-    if (IsValidASCIISignature(Stream)) {
-        output.CopyFrom(Stream, Stream.Size());
+    stream.SetPosition(0);
+    if (StartsWithTextSignature(stream)) {
+        output.CopyFrom(stream, stream.Size());
     } else {
-        Stream.SetPosition(0);
-        rtl::ObjectBinaryToText(Stream, output);
+        stream.SetPosition(0);
+        rtl::ObjectBinaryToText(stream, output);
     }
     return output.TakeDataString();
 }
 
-bool TVuzazuz::SetBinaryFormat(std::unique_ptr<rtl::TMemoryStream>& Stream) {
-    Stream->SetPosition(0);
-    if (IsValidBinarySignature(*Stream)) {
-        return true;
+void MakeBinary(std::unique_ptr<rtl::TMemoryStream>& stream) {
+    stream->SetPosition(0);
+    if (StartsWithBinarySignature(*stream)) {
+        return;
     }
-    Stream->SetPosition(0);
+    stream->SetPosition(0);
     auto binary = std::make_unique<rtl::TMemoryStream>();
-    rtl::ObjectTextToBinary(*Stream, *binary);
+    rtl::ObjectTextToBinary(*stream, *binary);
     binary->SetPosition(0);
-    Stream = std::move(binary);
-    return true;
+    stream = std::move(binary);
 }
 
-std::unique_ptr<rtl::TMemoryStream> TVuzazuz::TextStreamToBinaryStream(rtl::TMemoryStream& Stream) {
-    Stream.SetPosition(0);
+std::unique_ptr<rtl::TMemoryStream> TextToBinary(rtl::TMemoryStream& stream) {
+    stream.SetPosition(0);
     auto binary = std::make_unique<rtl::TMemoryStream>();
     {
         const DecimalSeparatorGuard separator('.');
-        rtl::ObjectTextToBinary(Stream, *binary);
+        rtl::ObjectTextToBinary(stream, *binary);
     }
     binary->SetPosition(binary->Size());
     return binary;

@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "component/DefaultKey.h"
+#include "datafile/DefaultKey.h"
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"

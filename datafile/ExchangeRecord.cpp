@@ -1,13 +1,12 @@
-// The exchange record: one report item in the sections "SmallReportData" (its scalar columns) and
-// "BigReportData" (its template), under the item table's column names.
+#include "datafile/ExchangeRecord.h"
+
 #include <array>
 #include <cstdint>
 #include <limits>
 #include <optional>
 
-#include "component/Vuzazuz.h"
-#include "datafile/DataFile.h"
-#include "platform/rbuilder/ReportExplorer.h"
+#include <utility>
+
 #include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz {
@@ -20,7 +19,7 @@ constexpr const char* kBigSection = "BigReportData";
 // One value of a section as a reader looks for it, and the payload sizes the layout gives it.
 struct Place {
     std::string_view column;         // the column name in force
-    std::string_view defaultColumn;  // the explorer's default name of that column
+    std::string_view defaultColumn;  // the name a file of another database most likely has
     std::int32_t minSize;
     std::int32_t maxSize;
 };
@@ -89,100 +88,83 @@ std::array<std::optional<std::string>, N> FindValues(TDataFile& file, std::strin
 
 }  // namespace
 
-bool TVuzazuz::SaveExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    return WriteSmallExchangeData(file, info) && WriteBigExchangeData(file, info);
+TExchangeRecord::TExchangeRecord(std::string key, TExchangeColumns columns, TExchangeColumns fallbackColumns)
+    : key_(std::move(key)), columns_(std::move(columns)), fallback_(std::move(fallbackColumns)) {}
+
+bool TExchangeRecord::Write(TDataFile& file, const TZavaItemInfo& info) const {
+    return WriteSmall(file, info) && WriteBig(file, info);
 }
 
-bool TVuzazuz::ReadExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    return ReadSmallExchangeData(file, info) && ReadBigExchangeData(file, info);
+bool TExchangeRecord::Read(TDataFile& file, TZavaItemInfo& info) const {
+    return ReadSmall(file, info) && ReadBig(file, info);
 }
 
-bool TVuzazuz::WriteSmallExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    if (file == nullptr || info == nullptr) {
-        return false;
-    }
-    Initialize();
-    file->Password = PasswordPatern;
-    file->WriteDateTime(kSmallSection, ItemDeletedColumn, info->Deleted);
-    file->WriteInteger(kSmallSection, ItemFolderIdColumn, info->FolderId);
-    file->WriteInteger(kSmallSection, ItemIdColumn, info->ItemId);
-    file->WriteDateTime(kSmallSection, ItemModifiedColumn, info->Modified);
-    file->WriteString(kSmallSection, ItemNameColumn, info->ItemName);
-    file->WriteInteger(kSmallSection, ItemSizeColumn, info->ItemSize);
-    file->WriteInteger(kSmallSection, ItemTypeColumn, info->ItemType);
+bool TExchangeRecord::WriteSmall(TDataFile& file, const TZavaItemInfo& info) const {
+    file.Password = key_;
+    file.WriteDateTime(kSmallSection, columns_.Deleted, info.Deleted);
+    file.WriteInteger(kSmallSection, columns_.FolderId, info.FolderId);
+    file.WriteInteger(kSmallSection, columns_.ItemId, info.ItemId);
+    file.WriteDateTime(kSmallSection, columns_.Modified, info.Modified);
+    file.WriteString(kSmallSection, columns_.Name, info.ItemName);
+    file.WriteInteger(kSmallSection, columns_.Size, info.ItemSize);
+    file.WriteInteger(kSmallSection, columns_.ItemType, info.ItemType);
     return true;
 }
 
-bool TVuzazuz::WriteBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    if (file == nullptr || info == nullptr) {
-        return false;
-    }
-    Initialize();
-    file->Password = PasswordPatern;
+bool TExchangeRecord::WriteBig(TDataFile& file, const TZavaItemInfo& info) const {
+    file.Password = key_;
     // The explorer's text and binary template formats store the same payload, the template's lines
     // each followed by CR LF; it is built in one pass rather than through a line list.
     std::string normalized;
-    std::string_view payload = info->Template;
+    std::string_view payload = info.Template;
     if (!rtl::IsCrLfLines(payload)) {
         normalized = rtl::CrLfLines(payload);
         payload = normalized;
     }
-    file->WriteData(kBigSection, ItemTemplateColumn, payload.data(),
-                    static_cast<std::int64_t>(payload.size()));
+    file.WriteData(kBigSection, columns_.Template, payload.data(), static_cast<std::int64_t>(payload.size()));
     return true;
 }
 
-bool TVuzazuz::ReadSmallExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    // Without a file or a record there is nothing to read into.
-    if (file == nullptr || info == nullptr) {
-        return false;
-    }
-    Initialize();
-    file->Password = PasswordPatern;
-    if (file->SectionExists(kSmallSection)) {
-        const rb::TppItemFieldNames defaults;
+bool TExchangeRecord::ReadSmall(TDataFile& file, TZavaItemInfo& info) const {
+    file.Password = key_;
+    if (file.SectionExists(kSmallSection)) {
         const std::array<Place, kSmallPlaces> places{{
-            {ItemDeletedColumn, defaults.Deleted, 8, 8},
-            {ItemFolderIdColumn, defaults.FolderId, 4, 4},
-            {ItemIdColumn, defaults.ItemId, 4, 4},
-            {ItemModifiedColumn, defaults.Modified, 8, 8},
-            {ItemNameColumn, defaults.Name, 1, kAnySize},
-            {ItemSizeColumn, defaults.Size, 4, 4},
-            {ItemTypeColumn, defaults.ItemType, 4, 4},
+            {columns_.Deleted, fallback_.Deleted, 8, 8},
+            {columns_.FolderId, fallback_.FolderId, 4, 4},
+            {columns_.ItemId, fallback_.ItemId, 4, 4},
+            {columns_.Modified, fallback_.Modified, 8, 8},
+            {columns_.Name, fallback_.Name, 1, kAnySize},
+            {columns_.Size, fallback_.Size, 4, 4},
+            {columns_.ItemType, fallback_.ItemType, 4, 4},
         }};
-        const auto found = FindValues(*file, kSmallSection, places);
+        const auto found = FindValues(file, kSmallSection, places);
         const auto integer = [&](SmallPlace p, std::int32_t fallback) {
-            return found[p] ? file->ReadInteger(kSmallSection, *found[p], fallback) : fallback;
+            return found[p] ? file.ReadInteger(kSmallSection, *found[p], fallback) : fallback;
         };
         const auto dateTime = [&](SmallPlace p) {
-            return found[p] ? file->ReadDateTime(kSmallSection, *found[p], 0) : rtl::TDateTime{0};
+            return found[p] ? file.ReadDateTime(kSmallSection, *found[p], 0) : rtl::TDateTime{0};
         };
-        info->ItemId = integer(kItemId, 0);
-        info->FolderId = integer(kFolderId, 0);
-        info->Modified = dateTime(kModified);
-        info->Deleted = dateTime(kDeleted);
-        info->ItemName = found[kName] ? file->ReadString(kSmallSection, *found[kName], "") : std::string();
-        info->ItemSize = integer(kSize, 0);
-        info->ItemType = integer(kType, 1);
+        info.ItemId = integer(kItemId, 0);
+        info.FolderId = integer(kFolderId, 0);
+        info.Modified = dateTime(kModified);
+        info.Deleted = dateTime(kDeleted);
+        info.ItemName = found[kName] ? file.ReadString(kSmallSection, *found[kName], "") : std::string();
+        info.ItemSize = integer(kSize, 0);
+        info.ItemType = integer(kType, 1);
     }
-    return !info->ItemName.empty();
+    return !info.ItemName.empty();
 }
 
-bool TVuzazuz::ReadBigExchangeData(TDataFile* file, TZavaItemInfo* info) {
-    if (file == nullptr || info == nullptr) {
+bool TExchangeRecord::ReadBig(TDataFile& file, TZavaItemInfo& info) const {
+    file.Password = key_;
+    if (!file.SectionExists(kBigSection)) {
         return false;
     }
-    Initialize();
-    file->Password = PasswordPatern;
-    if (!file->SectionExists(kBigSection)) {
-        return false;
-    }
-    const rb::TppItemFieldNames defaults;
-    const std::array<Place, 1> places{{{ItemTemplateColumn, defaults.Template, 0, kAnySize}}};
-    const auto found = FindValues(*file, kBigSection, places);
+    const std::array<Place, 1> places{{{columns_.Template, fallback_.Template, 0, kAnySize}}};
+    const auto found = FindValues(file, kBigSection, places);
     // ReadStrings then joining the lines with CR LF, in one pass: the text ends at a zero byte, and
     // a missing value is an empty template.
-    info->Template = rtl::CrLfLines(found[0] ? file->ReadString(kBigSection, *found[0], "") : std::string());
+    info.Template = rtl::CrLfLines(found[0] ? file.ReadString(kBigSection, *found[0], "") : std::string());
     return true;
 }
 

@@ -4,8 +4,8 @@
 
 #include <utility>
 
-#include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
+#include "editors/EditorHost.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -67,8 +67,8 @@ rtl::TDateTime EditTextToDateTime(std::string_view text) {
     return value;
 }
 
-TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz& component)
-    : vcl::TForm(owner), component_(component) {
+TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHost& host)
+    : vcl::TForm(owner), host_(host) {
     editors::SetUpEditorForm(*this, "frmExchangeFileEditor", 211, 250, 888, 665);
 
     // Outside in: the bottom panel spans the width, the left panel and the memo share the rest.
@@ -145,10 +145,14 @@ void TfrmExchangeFileEditor::FormDestroy(vcl::TComponent* /*sender*/) {
 }
 
 void TfrmExchangeFileEditor::GetExchangeData() {
-    if (!component_.ReadSmallExchangeData(ExchangeFile.get(), ItemInfo.get())) {
+    // Without a file or a record there is nothing to read into.
+    if (ExchangeFile == nullptr || ItemInfo == nullptr) {
         return;
     }
-    if (!component_.ReadBigExchangeData(ExchangeFile.get(), ItemInfo.get())) {
+    if (!host_.ExchangeRecord().ReadSmall(*ExchangeFile, *ItemInfo)) {
+        return;
+    }
+    if (!host_.ExchangeRecord().ReadBig(*ExchangeFile, *ItemInfo)) {
         return;
     }
     const TZavaItemInfo& info = *ItemInfo;
@@ -206,8 +210,8 @@ bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
         memory->LoadFromFile(fileName);
     }
     TDataFile file(fileName, std::move(memory));
-    if (!component_.WriteSmallExchangeData(&file, ItemInfo.get()) ||
-        !component_.WriteBigExchangeData(&file, ItemInfo.get())) {
+    if (ItemInfo == nullptr || !host_.ExchangeRecord().WriteSmall(file, *ItemInfo) ||
+        !host_.ExchangeRecord().WriteBig(file, *ItemInfo)) {
         return false;
     }
     rtl::WriteFileReplacing(fileName, bytes.View(), {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
@@ -229,7 +233,7 @@ void TfrmExchangeFileEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
 
 void TfrmExchangeFileEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
     std::string chosen;
-    if (!component_.SelectReportFile(component_.ImportDirectory, chosen)) {
+    if (!host_.SelectExchangeFile(chosen)) {
         return;
     }
     if (SaveExchangeData(chosen)) {

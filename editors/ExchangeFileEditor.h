@@ -3,8 +3,8 @@
 // A modal window showing the fields of one exchange file (".vav") in seven edits and its template
 // in a memo, saving them back into that file or into another exchange file. The component creates
 // the window on the first EditExchangeFile, owns it and reuses it; the window owns its controls,
-// `ItemInfo` (for its whole life) and `ExchangeFile` (from showing to closing), and refers to the
-// component for the exchange-record operations and the file dialog. Errors are not caught here:
+// `ItemInfo` (for its whole life) and `ExchangeFile` (from showing to closing), and refers to its
+// host (IEditorHost) for the exchange record and the file dialog. Errors are not caught here:
 // conversion errors of the edits' texts (rtl::EConvertError, raised before anything is written),
 // the data file's errors ("Invalid file format." and file errors) leave the handler, or, while the
 // window opens, ShowModal. User-interface thread only.
@@ -21,14 +21,14 @@
 
 namespace vuzazuz {
 
-class TVuzazuz;
+class IEditorHost;
 class TDataFile;
 class TZavaItemInfo;
 
 class TfrmExchangeFileEditor : public vcl::TForm {
   public:
-    // The component is usually the owner as well.
-    TfrmExchangeFileEditor(vcl::TComponent* owner, TVuzazuz& component);
+    // The host (the component) is usually the owner as well, and outlives the window.
+    TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHost& host);
     ~TfrmExchangeFileEditor() override;
 
     // Fills the controls from the open file; leaves them as they are when the file lacks the record.
@@ -80,7 +80,7 @@ class TfrmExchangeFileEditor : public vcl::TForm {
     // Writes ItemInfo's two halves into file; false when there is no file.
     [[nodiscard]] bool WriteRecord(const std::string& fileName);
 
-    TVuzazuz& component_;
+    IEditorHost& host_;
 };
 
 // The text of a date-time edit: the process locale's date format (FormatSettings.ShortDateFormat)

@@ -2,7 +2,11 @@
 
 #include "editors/EditorLayout.h"
 
-#include "component/Vuzazuz.h"
+#include <optional>
+#include <string>
+
+#include "editors/EditorHost.h"
+#include "editors/MemoFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -27,8 +31,8 @@ std::string TemplateFileName(std::string_view reportName) {
     return name + ".rtm";
 }
 
-TfrmTemplateEditor::TfrmTemplateEditor(vcl::TComponent* owner, TVuzazuz& component)
-    : vcl::TForm(owner), component_(component) {
+TfrmTemplateEditor::TfrmTemplateEditor(vcl::TComponent* owner, IEditorHost& host)
+    : vcl::TForm(owner), host_(host) {
     editors::SetUpEditorForm(*this, "frmTemplateEditor", 220, 214, 800, 600);
     Panel1 = editors::MakeButtonPanel(*this);
     MemoReport = editors::MakeReportMemo(*this, vcl::clInfoBk);
@@ -68,7 +72,7 @@ bool TfrmTemplateEditor::CheckMemoModified() {
     const int answer = vcl::MessageDlg(kAskSave, vcl::TMsgDlgType::mtConfirmation,
                                        {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo});
     if (answer == vcl::mrYes) {
-        if (component_.RunSQLUpdateReport(ItemId, MemoReport->Text())) {
+        if (host_.UpdateTemplate(ItemId, MemoReport->Text())) {
             return true;
         }
         vcl::ShowMessage(kConfirmUpdateFailed);
@@ -95,7 +99,7 @@ void TfrmTemplateEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key
 }
 
 void TfrmTemplateEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
-    if (component_.RunSQLUpdateReport(ItemId, MemoReport->Text())) {
+    if (host_.UpdateTemplate(ItemId, MemoReport->Text())) {
         MemoReport->Modified = false;
     } else {
         vcl::ShowMessage(kUpdateFailed);
@@ -104,14 +108,14 @@ void TfrmTemplateEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
 
 void TfrmTemplateEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
     const std::string fileName = TemplateFileName(ReportName);
-    if (component_.SaveMemoToFile(*MemoReport, fileName)) {
+    if (SaveMemoLines(*MemoReport, fileName)) {
         vcl::ShowMessage(kExported + rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir()) + fileName);
     }
 }
 
 void TfrmTemplateEditor::btnSaveToFile2Click(vcl::TComponent* /*sender*/) {
-    if (component_.SaveMemoToFile2(*MemoReport, ReportName)) {
-        vcl::ShowMessage(kExported + rtl::ExpandFileName(component_.TemplateSaveDialog->FileName));
+    if (const std::optional<std::string> saved = host_.SaveMemoAs(*MemoReport, ReportName)) {
+        vcl::ShowMessage(kExported + rtl::ExpandFileName(*saved));
     }
 }
 

@@ -5,8 +5,8 @@
 // directory, or where the save dialog says), restore the text loaded at opening, close. Closing
 // (Close, Escape) and Refresh ask first when the memo holds changes not written to the database.
 // The component creates the window on the first EditTemplate, owns it and reuses it; the window's
-// controls are owned by the window, and it refers to the component for the statements and the
-// save operations. Database and file errors are not caught here: they leave the handler to the
+// controls are owned by the window, and it refers to its host (IEditorHost) for the item table and
+// the save dialog. Database and file errors are not caught here: they leave the handler to the
 // application's error handling. User-interface thread only.
 #pragma once
 
@@ -19,12 +19,12 @@
 
 namespace vuzazuz {
 
-class TVuzazuz;
+class IEditorHost;
 
 class TfrmTemplateEditor : public vcl::TForm {
   public:
-    // The component is usually the owner as well.
-    TfrmTemplateEditor(vcl::TComponent* owner, TVuzazuz& component);
+    // The host (the component) is usually the owner as well, and outlives the window.
+    TfrmTemplateEditor(vcl::TComponent* owner, IEditorHost& host);
 
     // Fills the memo with TemplateText, caret at the start, not modified.
     void ShowTemplateData();
@@ -54,7 +54,7 @@ class TfrmTemplateEditor : public vcl::TForm {
     std::string TemplateText;
 
   private:
-    TVuzazuz& component_;
+    IEditorHost& host_;
 };
 
 // The name of the ".rtm" file that "Save to ascii file" writes for a report: the report name with

@@ -25,9 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "component/DefaultKey.h"
 #include "datafile/DataFile.h"
 #include "datafile/DataFormat.h"
+#include "datafile/DefaultKey.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Coding.h"
 #include "platform/rtl/Errors.h"

@@ -32,13 +32,12 @@ TemplateForm FormOf(const ado::TField& field) {
 // Reads one row's values; a value that is no number names the table's row as well as the column.
 class RowReader {
   public:
-    RowReader(const TVuzazuz& component, ado::TDataSet& rows, const char* what, int row,
-              const std::string& name)
-        : component_(component), rows_(rows), what_(what), row_(row), name_(name) {}
+    RowReader(ado::TDataSet& rows, const char* what, int row, const std::string& name)
+        : rows_(rows), what_(what), row_(row), name_(name) {}
 
     [[nodiscard]] std::int32_t Integer(const std::string& column) const {
         try {
-            return IntegerColumn(component_, rows_, column);
+            return IntegerColumn(rows_, column);
         } catch (const rtl::EConvertError& error) {
             throw rtl::EConvertError(std::string(what_) + " row " + std::to_string(row_) + " (\"" + name_ +
                                      "\"): " + error.Message());
@@ -49,7 +48,6 @@ class RowReader {
     }
 
   private:
-    const TVuzazuz& component_;
     ado::TDataSet& rows_;
     const char* what_;
     int row_;
@@ -80,13 +78,13 @@ Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& 
     Listing listing;
     for (int row = 1; !folders.Eof(); folders.Next(), ++row) {
         const std::string name = folders.FieldByName(c.FolderNameColumn).AsString();
-        const RowReader r(c, folders, "folder", row, name);
+        const RowReader r(folders, "folder", row, name);
         listing.folders_.push_back({r.Integer(c.FolderIdColumn), name, r.Integer(c.FolderParentIdColumn)});
     }
     for (int row = 1; !items.Eof(); items.Next(), ++row) {
         ListedItem item;
         item.name = items.FieldByName(c.ItemNameColumn).AsString();
-        const RowReader r(c, items, "item", row, item.name);
+        const RowReader r(items, "item", row, item.name);
         item.id = r.Integer(c.ItemIdColumn);
         item.folder = r.Integer(c.ItemFolderIdColumn);
         item.size = r.Integer(c.ItemSizeColumn);

@@ -1,7 +1,7 @@
 #include "host/Session.h"
 
-#include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
+#include "datafile/DefaultKey.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/ConnectionString.h"

@@ -5,9 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "component/RuzoruzIvovizev.h"
-#include "component/Vuzazuz.h"
-#include "database/FolderRun.h"
+#include "database/FolderRunCache.h"
 #include "database/QueryDiscipline.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
@@ -20,6 +18,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "transfer/FileNames.h"
 #include "transfer/ItemColumns.h"
+#include "transfer/Transfer.h"
 
 namespace vuzazuz {
 
@@ -34,121 +33,127 @@ std::string ReportText(std::int32_t itemId, std::string_view itemName) {
 
 }  // namespace
 
-bool TVuzazuz::ExportReport(std::int32_t itemId, std::int32_t folderId, const std::string& itemName) {
+TExplorerStatements TTransfer::RefreshedStatements() {
+    host_.Initialize();
+    return host_.Statements();
+}
+
+bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const std::string& itemName) {
     bool result = false;
-    LastExportError.clear();
+    std::string& lastError = fields_.LastExportError;
+    lastError.clear();
     const std::string report = ReportText(itemId, itemName);
     try {
-        const TNameDelimiters delimiters{FolderDelimiter, RecycleBinDelimiter};
+        const TNameDelimiters delimiters{fields_.FolderDelimiter, fields_.RecycleBinDelimiter};
         const bool recycleBin = folderId < 0;
         std::string baseName = itemName;
         std::vector<std::string> folders;
-        if (AutoNames) {
-            Initialize();
-            folders = FolderPath(folderId);
+        if (fields_.AutoNames) {
+            host_.Initialize();
+            folders = host_.FolderPath(folderId);
             baseName = EncodeBaseName(folders, itemName, recycleBin, delimiters);
             if (baseName.empty()) {
-                LastExportError = report + " has no name to give its file";
+                lastError = report + " has no name to give its file";
                 return false;
             }
         }
         // What goes out must come back in as the same report in the same folder; and whatever the
         // database holds, the file stays inside the export directory.
         if (const std::string problem =
-                BaseNameProblem(baseName, folders, itemName, recycleBin, AutoNames, delimiters);
+                BaseNameProblem(baseName, folders, itemName, recycleBin, fields_.AutoNames, delimiters);
             !problem.empty()) {
-            LastExportError =
-                report + " cannot be exported under a name that reads back the same: " + problem;
+            lastError = report + " cannot be exported under a name that reads back the same: " + problem;
             return false;
         }
         const std::string target =
-            ExportDirectory.empty() ? baseName : ExportDirectory + rtl::PathDelim + baseName;
+            fields_.ExportDirectory.empty() ? baseName : fields_.ExportDirectory + rtl::PathDelim + baseName;
         if (!IsValidFileName(target)) {
-            LastExportError = "\"" + target + "\" holds a character a file name may not hold (< > \" [ ] |)";
+            lastError = "\"" + target + "\" holds a character a file name may not hold (< > \" [ ] |)";
             return false;
         }
-        if (!RunSQLSelectReport(itemId)) {
-            LastExportError = "there is no report with item id " + std::to_string(itemId);
+        TExplorerStatements statements = RefreshedStatements();
+        if (!statements.SelectReport(itemId)) {
+            lastError = "there is no report with item id " + std::to_string(itemId);
             return false;
         }
-        ado::TADOQuery& q = Query();
+        ado::TADOQuery& q = statements.Query();
+        const TExplorerNames& names = statements.Names();
         TZavaItemInfo info;
         try {
-            info.Deleted = DateColumn(q, ItemDeletedColumn);
+            info.Deleted = DateColumn(q, names.ItemDeletedColumn);
             info.FolderId = folderId;
             info.ItemId = itemId;
-            info.Modified = DateColumn(q, ItemModifiedColumn);
-            info.ItemName = q.FieldByName(ItemNameColumn).AsString();
-            info.ItemSize = IntegerColumn(*this, q, ItemSizeColumn);
-            info.ItemType = IntegerColumn(*this, q, ItemTypeColumn);
+            info.Modified = DateColumn(q, names.ItemModifiedColumn);
+            info.ItemName = q.FieldByName(names.ItemNameColumn).AsString();
+            info.ItemSize = IntegerColumn(q, names.ItemSizeColumn);
+            info.ItemType = IntegerColumn(q, names.ItemTypeColumn);
         } catch (const rtl::EConvertError& e) {
             throw rtl::EConvertError(report + ": " + e.Message());
         }
         try {
-            info.Template = LoadReportFromDatabaseByStream(itemId);
+            info.Template = RefreshedStatements().LoadBlob(itemId, kTemplateColumn);
         } catch (const rtl::Exception& e) {
             // An empty blob is no template form either; say which of the two it was.
-            const ado::TField* stored = Query().FindField(kTemplateColumn);
-            LastExportError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
-                                  ? report + " has no template"
-                                  : report + ": its template cannot be read: " + e.Message();
+            const ado::TField* stored = host_.Query().FindField(kTemplateColumn);
+            lastError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
+                            ? report + " has no template"
+                            : report + ": its template cannot be read: " + e.Message();
             return false;
         }
         if (info.Template.empty()) {
-            LastExportError = report + " has no template";
+            lastError = report + " has no template";
             return false;
         }
-        if (OnBeforeExportReport) {
-            OnBeforeExportReport(itemId, folderId, itemName);
-        }
+        host_.BeforeExportReport(itemId, folderId, itemName);
         const std::string fileName = target + ".vav";
         if (rtl::IsFileReadOnly(fileName)) {
-            LastExportError = "\"" + fileName + "\" is read-only";
+            lastError = "\"" + fileName + "\" is read-only";
             return false;
         }
         // The record is built in memory, then takes the old file's place in one step once complete.
         auto memory = std::make_unique<rtl::TMemoryStream>();
         const rtl::TMemoryStream& bytes = *memory;
         TDataFile file(fileName, std::move(memory));
-        if (SaveExchangeData(&file, &info)) {
+        if (host_.ExchangeRecord().WriteSmall(file, info) && host_.ExchangeRecord().WriteBig(file, info)) {
             rtl::WriteFileReplacing(fileName, bytes.View());
             result = true;
         }
-        if (result && OnAfterExportReport) {
-            OnAfterExportReport(itemId, target);
+        if (result) {
+            host_.AfterExportReport(itemId, target);
         }
     } catch (const std::exception& e) {
-        LastExportError = e.what();
+        lastError = e.what();
     }
     return result;
 }
 
-bool TVuzazuz::ExportReport(std::int32_t itemId) {
-    LastExportError.clear();
-    if (!RunSQLSelectReport(itemId)) {
-        LastExportError = "there is no report with item id " + std::to_string(itemId);
+bool TTransfer::ExportReport(std::int32_t itemId) {
+    fields_.LastExportError.clear();
+    TExplorerStatements statements = RefreshedStatements();
+    if (!statements.SelectReport(itemId)) {
+        fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
         return false;
     }
-    ado::TADOQuery& q = Query();
-    const std::string name = q.FieldByName(ItemNameColumn).Value().AsString();
-    const std::int32_t folderId = q.FieldByName(ItemFolderIdColumn).Value().AsInteger();
+    ado::TADOQuery& q = statements.Query();
+    const std::string name = q.FieldByName(statements.Names().ItemNameColumn).Value().AsString();
+    const std::int32_t folderId = q.FieldByName(statements.Names().ItemFolderIdColumn).Value().AsInteger();
     return ExportReport(itemId, folderId, name);
 }
 
-bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
-    LastExportError.clear();
+bool TTransfer::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
+    fields_.LastExportError.clear();
     if (options == TExpImpFolderOptions::tExpImpFolderOnly) {
         // The run is this call's own: the window closes on every path, and an error of closing it
         // reaches the caller unless the run already failed.
         return rtl::TryFinally(
             [&] {
-                ProgressTotal = 0;
-                InitializeProgressForm();
+                fields_.ProgressTotal = 0;
+                host_.InitializeProgressForm();
                 return ExportFolderReports(folderId, true);
             },
-            [this] { FinishProgressForm(); });
+            [this] { host_.FinishProgressForm(); });
     }
-    if (!ProgressRunOpen() && ShowProgress) {
+    if (!host_.ProgressRunOpen() && fields_.ShowProgress) {
         throw rtl::EInvalidOperation(
             "DoExportFolder with tExpImpFolderWithSubFolder belongs to a progress run that its caller "
             "opened (InitializeProgressForm), and none is open");
@@ -156,57 +161,46 @@ bool TVuzazuz::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions option
     return ExportFolderReports(folderId, false);
 }
 
-bool TVuzazuz::ExportFolderReports(std::int32_t folderId, bool ownRun) {
+bool TTransfer::ExportFolderReports(std::int32_t folderId, bool ownRun) {
     const auto folderExists = [this](std::int32_t id) {
-        if (folderRun_ != nullptr) {
-            if (const auto known = folderRun_->folders.find(id); known != folderRun_->folders.end()) {
+        if (fields_.RunCache != nullptr) {
+            if (const auto known = fields_.RunCache->folders.find(id);
+                known != fields_.RunCache->folders.end()) {
                 return known->second.exists;
             }
         }
-        return RunSQLSelectFolder(id);
+        return RefreshedStatements().SelectFolder(id);
     };
     if (folderId >= 1 && !folderExists(folderId)) {
-        LastExportError = "there is no folder with id " + std::to_string(folderId);
+        fields_.LastExportError = "there is no folder with id " + std::to_string(folderId);
         return false;
     }
-    bool result = true;
     std::vector<std::string> names;
     std::vector<std::int32_t> ids;
     for (TListedReport& report : FolderReports(folderId)) {
         names.push_back(std::move(report.name));
-        ids.push_back(VarToInt(report.id));
+        ids.push_back(IntegerOrZero(report.id));
     }
     if (names.empty()) {
         return true;
     }
     if (ownRun) {
-        ProgressTotal = static_cast<std::int32_t>(names.size());
-        ProgressPosition = 0;
-        InitializeProgressData(ProgressTotal);
+        fields_.ProgressTotal = static_cast<std::int32_t>(names.size());
+        fields_.ProgressPosition = 0;
+        host_.InitializeProgressData(fields_.ProgressTotal);
     }
-    TfrmRuzoruzIvovizev* const window = ProgressWindow();
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (OnProgress) {
-            OnProgress(ProgressPosition, ProgressTotal);
-        }
-        ++ProgressPosition;
-        if (window != nullptr) {
-            window->UpdateLabel();
-        }
-        result = ExportReport(ids[i], folderId, names[i]);
-        if (!result && LastExportError.rfind("report ", 0) != 0) {
+    TFolderRun run(fields_.OnProgress, host_.ProgressWindow(), fields_.ProgressPosition,
+                   fields_.ProgressTotal, TProgressCounting::DoneBefore);
+    return run.Run(names.size(), [&](std::size_t i) {
+        const bool exported = ExportReport(ids[i], folderId, names[i]);
+        std::string& lastError = fields_.LastExportError;
+        if (!exported && lastError.rfind("report ", 0) != 0) {
             // The run's error names the report it ended at, whatever the reason.
-            LastExportError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
-                              "\": " + (LastExportError.empty() ? "not exported" : LastExportError);
+            lastError = "report " + std::to_string(ids[i]) + " \"" + names[i] +
+                        "\": " + (lastError.empty() ? "not exported" : lastError);
         }
-        if (window != nullptr) {
-            window->UpdateProgress();
-        }
-        if (!result || (window != nullptr && !window->Running)) {
-            break;
-        }
-    }
-    return result;
+        return exported;
+    });
 }
 
 namespace {
@@ -226,56 +220,62 @@ bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
 }  // namespace
 
 // In the run's snapshot a statement answers what it answered before: what the run read is kept
-// until the run ends (see TFolderRun).
+// until the run ends (see TFolderRunCache).
 template <class Run>
-bool TVuzazuz::InFolderRun(Run&& run) {
-    return InReadSnapshot(Query(), [&] {
-        folderRun_ = std::make_unique<TFolderRun>();
-        const rtl::Finally forget([this]() noexcept { folderRun_.reset(); });
+bool TTransfer::InFolderRun(Run&& run) {
+    return InReadSnapshot(host_.Query(), [&] {
+        fields_.RunCache = std::make_unique<TFolderRunCache>();
+        const rtl::Finally forget([this]() noexcept { fields_.RunCache.reset(); });
         return run();
     });
 }
 
-std::vector<TVuzazuz::TListedReport> TVuzazuz::FolderReports(std::int32_t folderId) {
-    if (folderRun_ != nullptr) {
-        if (const auto known = folderRun_->listings.find(folderId); known != folderRun_->listings.end()) {
+std::vector<TListedReport> TTransfer::FolderReports(std::int32_t folderId) {
+    if (fields_.RunCache != nullptr) {
+        if (const auto known = fields_.RunCache->listings.find(folderId);
+            known != fields_.RunCache->listings.end()) {
             return known->second;
         }
     }
     std::vector<TListedReport> reports;
-    if (RunSQLSelectReports(folderId)) {
-        ado::TADOQuery& q = Query();
+    TExplorerStatements statements = RefreshedStatements();
+    if (statements.SelectReports(folderId)) {
+        ado::TADOQuery& q = statements.Query();
+        const TExplorerNames& names = statements.Names();
         while (!q.Eof()) {
             reports.push_back(
-                {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+                {q.FieldByName(names.ItemNameColumn).AsString(), q.FieldByName(names.ItemIdColumn).Value()});
             q.Next();
         }
         q.Close();
     }
-    if (folderRun_ != nullptr) {
-        folderRun_->listings.emplace(folderId, reports);
+    if (fields_.RunCache != nullptr) {
+        fields_.RunCache->listings.emplace(folderId, reports);
     }
     return reports;
 }
 
-void TVuzazuz::ReadRunListings() {
-    if (folderRun_ == nullptr || FolderList->Count() < 2) {
+void TTransfer::ReadRunListings() {
+    if (fields_.RunCache == nullptr || fields_.FolderList.Count() < 2) {
         return;
     }
-    ado::TADOQuery& q = Query();
-    if (rb::HasIndex(*q.Connection(), ItemTable, {ItemFolderIdColumn})) {
+    const TExplorerStatements statements = host_.Statements();
+    const TExplorerNames& n = statements.Names();
+    ado::TADOQuery& q = statements.Query();
+    if (rb::HasIndex(*q.Connection(), n.ItemTable, {n.ItemFolderIdColumn})) {
         return;
     }
     std::map<std::int32_t, std::vector<TListedReport>> listings;
-    for (const std::string& id : *FolderList) {
+    for (const std::string& id : fields_.FolderList) {
         listings.emplace(rtl::StrToInt(id), std::vector<TListedReport>());
     }
     // The same rows in the same order as each folder's listing: by folder, then by id.
-    statement::Replace(q, " SELECT " + ItemFolderIdColumn + ", " + ItemIdColumn + ", " + ItemNameColumn +
-                              " FROM " + ItemTable + " ORDER BY " + ItemFolderIdColumn + ", " + ItemIdColumn);
+    statement::Replace(q, " SELECT " + n.ItemFolderIdColumn + ", " + n.ItemIdColumn + ", " +
+                              n.ItemNameColumn + " FROM " + n.ItemTable + " ORDER BY " +
+                              n.ItemFolderIdColumn + ", " + n.ItemIdColumn);
     q.Open();
     for (; !q.Eof(); q.Next()) {
-        const rtl::Variant folder = q.FieldByName(ItemFolderIdColumn).Value();
+        const rtl::Variant folder = q.FieldByName(n.ItemFolderIdColumn).Value();
         const rtl::TVarType kind = folder.VarType();
         if (kind == rtl::TVarType::varNull) {
             continue;
@@ -291,42 +291,44 @@ void TVuzazuz::ReadRunListings() {
             continue;
         }
         listing->second.push_back(
-            {q.FieldByName(ItemNameColumn).AsString(), q.FieldByName(ItemIdColumn).Value()});
+            {q.FieldByName(n.ItemNameColumn).AsString(), q.FieldByName(n.ItemIdColumn).Value()});
     }
     q.Close();
-    folderRun_->listings.merge(listings);
+    fields_.RunCache->listings.merge(listings);
 }
 
-bool TVuzazuz::ExportFolder(std::int32_t folderId) {
-    LastExportError.clear();
+bool TTransfer::ExportFolder(std::int32_t folderId) {
+    fields_.LastExportError.clear();
     return InFolderRun([&] { return DoExportFolder(folderId, TExpImpFolderOptions::tExpImpFolderOnly); });
 }
 
-bool TVuzazuz::ExportFolderWithSubFolders(std::int32_t folderId) {
-    LastExportError.clear();
+bool TTransfer::ExportFolderWithSubFolders(std::int32_t folderId) {
+    fields_.LastExportError.clear();
     return InFolderRun([&] {
-        EmptyFolderList();
-        return rtl::TryFinally([&] { return ExportFolderTree(folderId); }, [this] { EmptyFolderList(); });
+        host_.EmptyFolderList();
+        return rtl::TryFinally([&] { return ExportFolderTree(folderId); },
+                               [this] { host_.EmptyFolderList(); });
     });
 }
 
-bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
-    FolderList->Add(std::to_string(folderId));
+bool TTransfer::ExportFolderTree(std::int32_t folderId) {
+    fields_.FolderList.Add(std::to_string(folderId));
     GetChildFolders(folderId);
     ReadRunListings();
     return rtl::TryFinally(
         [&] {
-            InitializeProgressForm();
-            ProgressTotal = 0;
-            for (const std::string& id : *FolderList) {
-                ProgressTotal += GetNrReportsInFolder(rtl::StrToInt(id));
+            host_.InitializeProgressForm();
+            fields_.ProgressTotal = 0;
+            for (const std::string& id : fields_.FolderList) {
+                fields_.ProgressTotal += GetNrReportsInFolder(rtl::StrToInt(id));
             }
-            ProgressPosition = 0;
-            InitializeProgressData(ProgressTotal);
-            TfrmRuzoruzIvovizev* const window = ProgressWindow();
+            fields_.ProgressPosition = 0;
+            host_.InitializeProgressData(fields_.ProgressTotal);
+            const TFolderRun run(fields_.OnProgress, host_.ProgressWindow(), fields_.ProgressPosition,
+                                 fields_.ProgressTotal, TProgressCounting::DoneBefore);
             bool result = false;
-            for (const std::string& id : *FolderList) {
-                if (window != nullptr && !window->Running) {
+            for (const std::string& id : fields_.FolderList) {
+                if (run.Stopped()) {
                     result = false;
                 } else {
                     result =
@@ -338,64 +340,62 @@ bool TVuzazuz::ExportFolderTree(std::int32_t folderId) {
             }
             return result;
         },
-        [this] { FinishProgressForm(); });
+        [this] { host_.FinishProgressForm(); });
 }
-
-namespace {
 
 // Depth first, lowest id first; a folder met twice means the parent links loop and the walk would
 // never end.
-void CollectChildFolders(TVuzazuz& c, std::int32_t folderId, std::set<std::int32_t>& seen) {
-    std::int32_t child = c.GetFirstChild(folderId);
+void TTransfer::CollectChildFolders(std::int32_t folderId, std::set<std::int32_t>& seen) {
+    std::int32_t child = GetFirstChild(folderId);
     while (child >= 0) {
         if (!seen.insert(child).second) {
             throw rtl::EInvalidOperation("The folder table's parent links form a loop at folder " +
                                          std::to_string(child));
         }
-        c.FolderList->Add(std::to_string(child));
-        if (c.HasChildren(child)) {
-            CollectChildFolders(c, child, seen);
+        fields_.FolderList.Add(std::to_string(child));
+        if (HasChildren(child)) {
+            CollectChildFolders(child, seen);
         }
-        child = c.GetNextSibling(child);
+        child = GetNextSibling(child);
     }
 }
 
-}  // namespace
-
-void TVuzazuz::GetChildFolders(std::int32_t folderId) {
+void TTransfer::GetChildFolders(std::int32_t folderId) {
     std::set<std::int32_t> seen;
-    for (const std::string& id : *FolderList) {
+    for (const std::string& id : fields_.FolderList) {
         std::int32_t v = 0;
         if (rtl::TryStrToInt(id, v)) {
             seen.insert(v);
         }
     }
     seen.insert(folderId);
-    CollectChildFolders(*this, folderId, seen);
+    CollectChildFolders(folderId, seen);
 }
 
-std::int32_t TVuzazuz::GetFirstChild(std::int32_t folderId) {
-    return RunSQLSelectFirstFolder(folderId);
+std::int32_t TTransfer::GetFirstChild(std::int32_t folderId) {
+    return RefreshedStatements().SelectFirstFolder(folderId);
 }
 
-bool TVuzazuz::HasChildren(std::int32_t folderId) {
-    return RunSQLSelectFolders(folderId);
+bool TTransfer::HasChildren(std::int32_t folderId) {
+    return RefreshedStatements().SelectFolders(folderId);
 }
 
-std::int32_t TVuzazuz::GetNextSibling(std::int32_t folderId) {
-    return RunSQLGetNextSibling(folderId);
+std::int32_t TTransfer::GetNextSibling(std::int32_t folderId) {
+    return RefreshedStatements().GetNextSibling(folderId);
 }
 
-bool TVuzazuz::IsFolderSibling(std::int32_t folderId1, std::int32_t folderId2) {
-    return RunSQLGetParentId(folderId1) == RunSQLGetParentId(folderId2);
+bool TTransfer::IsFolderSibling(std::int32_t folderId1, std::int32_t folderId2) {
+    const std::int32_t parent1 = RefreshedStatements().GetParentId(folderId1);
+    return parent1 == RefreshedStatements().GetParentId(folderId2);
 }
 
-std::int32_t TVuzazuz::GetNrReportsInFolder(std::int32_t folderId) {
-    if (folderRun_ != nullptr) {
+std::int32_t TTransfer::GetNrReportsInFolder(std::int32_t folderId) {
+    if (fields_.RunCache != nullptr) {
         // The run lists the folder's reports once: for the count now and for the export later.
         return static_cast<std::int32_t>(FolderReports(folderId).size());
     }
-    return RunSQLSelectReports(folderId) ? Query().RecordCount() : 0;
+    TExplorerStatements statements = RefreshedStatements();
+    return statements.SelectReports(folderId) ? statements.Query().RecordCount() : 0;
 }
 
 }  // namespace vuzazuz

@@ -2,9 +2,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "component/RuzoruzIvovizev.h"
-#include "component/Vuzazuz.h"
 #include "database/QueryDiscipline.h"
+#include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
@@ -14,6 +13,8 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 #include "transfer/FileNames.h"
+#include "transfer/FolderRun.h"
+#include "transfer/Transfer.h"
 
 namespace vuzazuz {
 
@@ -34,31 +35,31 @@ void CheckDate(const std::string& fileName, const std::string& name, double valu
 
 }  // namespace
 
-bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) {
-    Initialize();
-    ado::TADOQuery& query = Query();
+bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId) {
+    host_.Initialize();
+    ado::TADOQuery& query = host_.Query();
     // A missing file would be created, empty, by the container and imported as an empty report.
     if (const std::string problem = rtl::FileProblem(fileName); !problem.empty()) {
         throw rtl::EFOpenError("Cannot open file \"" + fileName + "\": " + problem);
     }
-    std::string name = fileName;
-    NormalizeFileName(name);
+    const std::string name = ExchangeBaseName(fileName);
 
     TDataFile container(fileName, TDataFileAccess::ReadOnly);
-    container.Password = PasswordPatern;
+    container.Password = fields_.PasswordPatern;
     // The whole record is read before anything happens: a file that is empty, cut short or of
     // another kind must never stand in for a good report.
     TZavaItemInfo info;
-    if (!ReadSmallExchangeData(&container, &info)) {
+    if (!host_.ExchangeRecord().ReadSmall(container, info)) {
         Incomplete(fileName, container.GetSectionCount() == 0
                                  ? "it holds no report record (it is empty or cut short)"
                                  : "its report record has no item name (the section SmallReportData "
                                    "is missing or incomplete)");
     }
-    CheckDate(fileName, ItemModifiedColumn, info.Modified);
-    CheckDate(fileName, ItemDeletedColumn, info.Deleted);
-    if (!ReadBigExchangeData(&container, &info) ||
-        !container.ValueExists(kTemplateSection, ItemTemplateColumn)) {
+    const TExplorerNames names = host_.Statements().Names();
+    CheckDate(fileName, names.ItemModifiedColumn, info.Modified);
+    CheckDate(fileName, names.ItemDeletedColumn, info.Deleted);
+    if (!host_.ExchangeRecord().ReadBig(container, info) ||
+        !container.ValueExists(kTemplateSection, names.ItemTemplateColumn)) {
         Incomplete(fileName,
                    "its report record has no template (the section BigReportData is missing "
                    "or incomplete)");
@@ -72,39 +73,38 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     // a transaction that another connection kept busy runs again from here.
     std::int32_t newItemId = 0;
     const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
-        std::string reportName = name;
-        bool ok = true;
-        if (AutoNames) {
-            ok = DecodeName(reportName);
+        TResolvedName target;
+        if (fields_.AutoNames) {
+            target = host_.ResolveName(name);
         } else {
-            TargetFolderId = folderId == -1 ? 0 : folderId;
+            fields_.TargetFolderId = folderId == -1 ? 0 : folderId;
+            target = {true, fields_.TargetFolderId, name, std::nullopt};
         }
-        if (!ok) {
+        if (!target.resolved) {
             return false;
         }
-        if (OnBeforeImportReport) {
-            OnBeforeImportReport(TargetFolderId, fileName);
-        }
-        info.ItemName = rtl::LeftChars(reportName, kItemNameLength);
-        info.FolderId = TargetFolderId;
+        host_.BeforeImportReport(target.folderId, fileName);
+        info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
+        info.FolderId = target.folderId;
         // One report of a name per folder, however many imports replace it at once.
         statement::LockName(query, "item", info.FolderId, info.ItemName);
-        if (!RunSQLInsertReport(info, true) || !RunSQLSelectReport(info.FolderId, info.ItemName)) {
+        if (!RefreshedStatements().InsertReport(info, true) ||
+            !RefreshedStatements().SelectReport(info.FolderId, info.ItemName)) {
             return false;
         }
-        newItemId = query.FieldByName(ItemIdColumn).Value().AsInteger();
+        newItemId = query.FieldByName(host_.Statements().Names().ItemIdColumn).Value().AsInteger();
         std::string data;
-        if (Explorer().TemplateFormat == rb::TppFormatType::ftASCII) {
+        if (host_.TemplateFormat() == rb::TppFormatType::ftASCII) {
             data = info.Template;  // kept for another run of the transaction
         } else {
             rtl::TStringList lines;
             lines.SetText(info.Template);
             rtl::TMemoryStream text;
             lines.SaveToStream(text);
-            const std::unique_ptr<rtl::TMemoryStream> binary = TextStreamToBinaryStream(text);
+            const std::unique_ptr<rtl::TMemoryStream> binary = TextToBinary(text);
             data.assign(binary->View());
         }
-        if (!RunSQLUpdateReport(newItemId, data)) {
+        if (!host_.Statements().UpdateReport(newItemId, data)) {
             return false;
         }
         transaction.Commit();
@@ -113,72 +113,56 @@ bool TVuzazuz::ImportReport(const std::string& fileName, std::int32_t folderId) 
     if (!stored) {
         return false;
     }
-    if (OnAfterImportReport) {
-        OnAfterImportReport(newItemId, fileName);
-    }
+    host_.AfterImportReport(newItemId, fileName);
     return true;
 }
 
-bool TVuzazuz::ImportReport() {
+bool TTransfer::ImportReport() {
     std::string fileName;
-    if (!SelectReportFile(ImportDirectory, fileName)) {
+    if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
     }
     return ImportReport(fileName, -1);
 }
 
-bool TVuzazuz::ImportReportHere(std::int32_t folderId) {
-    const bool autoNames = AutoNames;
-    AutoNames = false;
-    const rtl::Finally restore([this, autoNames]() noexcept { AutoNames = autoNames; });
+bool TTransfer::ImportReportHere(std::int32_t folderId) {
+    const bool autoNames = fields_.AutoNames;
+    fields_.AutoNames = false;
+    const rtl::Finally restore([this, autoNames]() noexcept { fields_.AutoNames = autoNames; });
     std::string fileName;
-    if (!SelectReportFile(ImportDirectory, fileName)) {
+    if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
     }
     return ImportReport(fileName, folderId);
 }
 
-bool TVuzazuz::ImportFolder(const std::string& directory) {
+bool TTransfer::ImportFolder(const std::string& directory) {
     if (!rtl::DirectoryExists(directory)) {
         return false;
     }
     const rtl::DirectorySearch search = rtl::SearchDirectory(rtl::ExpandFileName(directory), ".vav");
-    bool result = search.anyEntry;
     if (search.files.empty()) {
-        return result;
+        return search.anyEntry;
     }
-    ProgressTotal = static_cast<std::int32_t>(search.files.size());
+    fields_.ProgressTotal = static_cast<std::int32_t>(search.files.size());
     // The window closes on every path; an error of closing it reaches the caller unless the run
     // already failed.
     return rtl::TryFinally(
         [&] {
-            InitializeProgressForm();
-            InitializeProgressData(ProgressTotal);
-            TfrmRuzoruzIvovizev* const window = ProgressWindow();
-            for (std::size_t i = 0; i < search.files.size(); ++i) {
-                ProgressPosition = static_cast<std::int32_t>(i) + 1;
-                if (OnProgress) {
-                    OnProgress(ProgressPosition, ProgressTotal);
-                }
-                if (window != nullptr) {
-                    window->UpdateLabel();
-                }
-                result = ImportReport(directory + rtl::PathDelim + search.files[i], -1);
-                if (window != nullptr) {
-                    window->UpdateProgress();
-                }
-                if (!result || (window != nullptr && !window->Running)) {
-                    break;
-                }
-            }
-            return result;
+            host_.InitializeProgressForm();
+            host_.InitializeProgressData(fields_.ProgressTotal);
+            TFolderRun run(fields_.OnProgress, host_.ProgressWindow(), fields_.ProgressPosition,
+                           fields_.ProgressTotal, TProgressCounting::Current);
+            return run.Run(search.files.size(), [&](std::size_t i) {
+                return ImportReport(directory + rtl::PathDelim + search.files[i], -1);
+            });
         },
-        [this] { FinishProgressForm(); });
+        [this] { host_.FinishProgressForm(); });
 }
 
-bool TVuzazuz::ImportFolder() {
+bool TTransfer::ImportFolder() {
     std::string directory;
-    if (!SelectReportFolder(directory)) {
+    if (!host_.SelectReportFolder(directory)) {
         return false;
     }
     return ImportFolder(directory);

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "component/Vuzazuz.h"
+#include "database/ExplorerStatements.h"
 #include "platform/ado/DataSet.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -31,10 +31,10 @@ std::string Shown(const rtl::Variant& value) {
 
 }  // namespace
 
-std::int32_t IntegerColumn(const TVuzazuz& component, ado::TDataSet& query, const std::string& column) {
+std::int32_t IntegerColumn(ado::TDataSet& query, const std::string& column) {
     const rtl::Variant value = query.FieldByName(column).Value();
     try {
-        return component.VarToInt(value);
+        return IntegerOrZero(value);
     } catch (const rtl::Exception&) {
         NotA(column, value, "a whole number from -2147483648 to 2147483647");
     }

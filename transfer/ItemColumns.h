@@ -16,10 +16,7 @@ class TDataSet;
 
 namespace vuzazuz {
 
-class TVuzazuz;
-
-[[nodiscard]] std::int32_t IntegerColumn(const TVuzazuz& component, ado::TDataSet& query,
-                                         const std::string& column);
+[[nodiscard]] std::int32_t IntegerColumn(ado::TDataSet& query, const std::string& column);
 [[nodiscard]] double DateColumn(ado::TDataSet& query, const std::string& column);
 
 }  // namespace vuzazuz

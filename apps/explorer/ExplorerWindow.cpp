@@ -31,8 +31,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "component/DefaultKey.h"
 #include "component/Vuzazuz.h"
+#include "datafile/DefaultKey.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"

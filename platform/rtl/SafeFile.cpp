@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
@@ -84,12 +85,13 @@ void RemoveLeftovers(const std::string& directory) {
             return;
         }
     }
-    DIR* dir = ::opendir(directory.c_str());
+    // Closed on every path, as the directory search's iterator is.
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
     if (dir == nullptr) {
         return;
     }
-    const int dirFd = ::dirfd(dir);
-    while (const dirent* entry = ::readdir(dir)) {
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
         const pid_t owner = OwnerOf(entry->d_name);
         if (owner == 0 || owner == ::getpid() || ::kill(owner, 0) == 0 || errno == EPERM) {
             continue;
@@ -104,7 +106,6 @@ void RemoveLeftovers(const std::string& directory) {
         }
         ::close(fd);
     }
-    ::closedir(dir);
 }
 
 // The new file while it is being written: closed, and removed when it has a name, on every path.

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "component/DefaultKey.h"
 #include "database/ExplorerFixture.h"
+#include "datafile/DefaultKey.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Errors.h"
 

@@ -1,5 +1,5 @@
-// The progress protocol of folder runs, driven headless by a run loop that follows the steps a
-// folder operation takes (the transfers themselves are stand-ins here).
+// The progress protocol of folder runs, driven headless by the folder run that export and import use
+// (the transfers themselves are stand-ins here).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,6 +14,7 @@
 #include "platform/rtl/Errors.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
+#include "transfer/FolderRun.h"
 
 namespace vuzazuz {
 namespace {
@@ -51,26 +52,19 @@ class ProgressRunTest : public ::testing::Test {
                 component->ProgressPosition = 0;
                 component->InitializeProgressData(total);
             }
-            for (int i = 0; i < total; ++i) {
-                if (component->OnProgress) {
-                    component->OnProgress(component->ProgressPosition, component->ProgressTotal);
-                }
-                ++component->ProgressPosition;
+            TFolderRun run(component->OnProgress, component->ShowProgress ? component->ProgressForm : nullptr,
+                           component->ProgressPosition, component->ProgressTotal,
+                           TProgressCounting::DoneBefore);
+            (void)run.Run(static_cast<std::size_t>(total), [&](std::size_t i) {
                 if (component->ShowProgress) {
-                    component->ProgressForm->UpdateLabel();
                     TfrmRuzoruzIvovizev& form = *component->ProgressForm;
                     seen.push_back({form.lblCurrent->Caption, form.Visible(), form.Running,
                                     form.ProgressBar1->Position()});
                 }
-                const bool ok = transfer ? transfer(i) : true;
+                const bool ok = transfer ? transfer(static_cast<int>(i)) : true;
                 ++transferred;
-                if (component->ShowProgress) {
-                    component->ProgressForm->UpdateProgress();
-                }
-                if (!ok || (component->ShowProgress && !component->ProgressForm->Running)) {
-                    break;
-                }
-            }
+                return ok;
+            });
         } catch (...) {
             component->FinishProgressForm();
             throw;

@@ -11,7 +11,7 @@
 #include <functional>
 #include <sstream>
 
-#include "component/DefaultKey.h"
+#include "datafile/DefaultKey.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/objstream/Extended.h"
 #include "platform/vcl/Graphics.h"

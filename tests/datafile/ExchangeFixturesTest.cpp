@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "component/DefaultKey.h"
-#include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
-#include "platform/rbuilder/ReportExplorer.h"
+#include "datafile/DefaultKey.h"
+#include "datafile/ExchangeRecord.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
@@ -21,14 +20,16 @@ std::string Fixture(const std::string& name) {
 }
 
 const std::string kSmallTemplate = "object ppReport1: TppReport\n  Caption = 'Monthly'\nend";
-const rb::TppItemFieldNames kSnakeCase{"deleted",  "folder_id", "item_id",   "item_type",
-                                       "modified", "item_name", "item_size", "template"};
+const TExchangeColumns kDefaultColumns{"Deleted",  "FolderId", "ItemId", "ItemType",
+                                       "Modified", "Name",     "Size",   "Template"};
+const TExchangeColumns kSnakeCase{"deleted",  "folder_id", "item_id",   "item_type",
+                                  "modified", "item_name", "item_size", "template"};
 
 // The same records as make_fixtures.py writes.
 struct ExchangeFixture {
     const char* file;
     std::string key;
-    rb::TppItemFieldNames columns;
+    TExchangeColumns columns;
     TZavaItemInfo info;
 };
 
@@ -49,17 +50,13 @@ TZavaItemInfo Item(double deleted, std::int32_t folderId, std::int32_t itemId, d
 std::vector<ExchangeFixture> Fixtures() {
     const std::string key(kDefaultKey);
     return {
-        {"default-key.vav",
-         key,
-         {},
+        {"default-key.vav", key, kDefaultColumns,
          Item(45291.25, 12, 345, 46000.5, "Monthly Summary", 999, 2, kSmallTemplate)},
         // Its payload runs past 7,424 bytes, 256 turns of the 29-character key.
-        {"big-template.vav",
-         key,
-         {},
+        {"big-template.vav", key, kDefaultColumns,
          Item(0, 7, 8, 45000.75, "Big", 8500, 1, testing::ReadBytes(Fixture("big-template.txt")))},
-        {"empty-key.vav", "", {}, Item(0, -3, 1, 44927, "Recycled \xE9", 33, 1, kSmallTemplate)},
-        {"one-char-key.vav", "K", {}, Item(1.5, 2147483647, -2147483647 - 1, 0, "K", 0, 0, "")},
+        {"empty-key.vav", "", kDefaultColumns, Item(0, -3, 1, 44927, "Recycled \xE9", 33, 1, kSmallTemplate)},
+        {"one-char-key.vav", "K", kDefaultColumns, Item(1.5, 2147483647, -2147483647 - 1, 0, "K", 0, 0, "")},
         {"snake-case-columns.vav", key, kSnakeCase,
          Item(45291.25, 12, 345, 46000.5, "Monthly Summary", 200, 2, kSmallTemplate)},
     };
@@ -82,21 +79,17 @@ std::string CrLf(const std::string& lf) {
 
 class ExchangeFixturesTest : public ::testing::Test {
   protected:
-    ExchangeFixturesTest() { component.SetReportExplorer(&explorer); }
+    static TExchangeRecord Record(const ExchangeFixture& f) { return {f.key, f.columns, kDefaultColumns}; }
 
     testing::TempDir dir;
-    rb::TppReportExplorer explorer{nullptr};
-    TVuzazuz component{nullptr};
 };
 
 TEST_F(ExchangeFixturesTest, EveryFixtureReadsBackFieldByField) {
     for (const ExchangeFixture& f : Fixtures()) {
         SCOPED_TRACE(f.file);
-        explorer.ItemFieldNames = f.columns;
-        component.PasswordPatern = f.key;
         TDataFile file(Fixture(f.file), TDataFileAccess::ReadOnly);
         TZavaItemInfo back;
-        ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+        ASSERT_TRUE(Record(f).Read(file, back));
         EXPECT_EQ(back.Deleted, f.info.Deleted);
         EXPECT_EQ(back.FolderId, f.info.FolderId);
         EXPECT_EQ(back.ItemId, f.info.ItemId);
@@ -111,13 +104,10 @@ TEST_F(ExchangeFixturesTest, EveryFixtureReadsBackFieldByField) {
 TEST_F(ExchangeFixturesTest, WritingTheSameRecordGivesTheFixturesBytes) {
     for (const ExchangeFixture& f : Fixtures()) {
         SCOPED_TRACE(f.file);
-        explorer.ItemFieldNames = f.columns;
-        component.PasswordPatern = f.key;
         const std::string path = dir.File(f.file);
         {
             TDataFile file(path);
-            TZavaItemInfo info = f.info;
-            ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+            ASSERT_TRUE(Record(f).Write(file, f.info));
         }
         EXPECT_EQ(testing::FirstDifference(testing::ReadBytes(path), testing::ReadBytes(Fixture(f.file))), -1)
             << "the first byte that differs";
@@ -129,7 +119,7 @@ TEST_F(ExchangeFixturesTest, WritingTheSameRecordGivesTheFixturesBytes) {
 TEST_F(ExchangeFixturesTest, AFileOfOtherColumnNamesReadsWhole) {
     TDataFile file(Fixture("snake-case-columns.vav"), TDataFileAccess::ReadOnly);
     TZavaItemInfo back;
-    ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+    ASSERT_TRUE(TExchangeRecord(std::string(kDefaultKey), kDefaultColumns, kDefaultColumns).Read(file, back));
     EXPECT_EQ(back.ItemName, "Monthly Summary");
     EXPECT_EQ(back.FolderId, 12);
     EXPECT_EQ(back.ItemId, 345);

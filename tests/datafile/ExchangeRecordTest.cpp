@@ -2,18 +2,26 @@
 
 #include <filesystem>
 
-#include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
-#include "platform/rbuilder/ReportExplorer.h"
+#include "datafile/DefaultKey.h"
+#include "datafile/ExchangeRecord.h"
 #include "support/Files.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz {
 namespace {
 
+// The explorer's default column names, the names a record falls back to.
+const TExchangeColumns kDefaultColumns{"Deleted",  "FolderId", "ItemId", "ItemType",
+                                       "Modified", "Name",     "Size",   "Template"};
+
 class ExchangeRecordTest : public ::testing::Test {
   protected:
-    ExchangeRecordTest() { component.SetReportExplorer(&explorer); }
+    // The record of the default key, with the given columns in force.
+    static TExchangeRecord Record(const TExchangeColumns& columns = kDefaultColumns,
+                                  std::string key = std::string(kDefaultKey)) {
+        return {std::move(key), columns, kDefaultColumns};
+    }
 
     static TZavaItemInfo Sample() {
         TZavaItemInfo info;
@@ -29,20 +37,19 @@ class ExchangeRecordTest : public ::testing::Test {
     }
 
     testing::TempDir dir;
-    rb::TppReportExplorer explorer{nullptr};
-    TVuzazuz component{nullptr};
+    TExchangeRecord record = Record();
 };
 
 TEST_F(ExchangeRecordTest, SavedRecordReadsBackWithCrLfLines) {
     TZavaItemInfo info = Sample();
     {
         TDataFile file(dir.File("r.vav"));
-        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+        ASSERT_TRUE(record.Write(file, info));
     }
     TDataFile file(dir.File("r.vav"));
-    file.Password = "something else";  // the component's key is copied in before reading
+    file.Password = "something else";  // the record's key is set before reading
     TZavaItemInfo back;
-    ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+    ASSERT_TRUE(record.Read(file, back));
     EXPECT_EQ(back.Deleted, info.Deleted);
     EXPECT_EQ(back.FolderId, 12);
     EXPECT_EQ(back.ItemId, 345);
@@ -56,8 +63,8 @@ TEST_F(ExchangeRecordTest, SavedRecordReadsBackWithCrLfLines) {
 TEST_F(ExchangeRecordTest, LayoutIsEightRecordsInOrderEvenWhenWrittenTwice) {
     TZavaItemInfo info = Sample();
     TDataFile file(dir.File("r.vav"));
-    ASSERT_TRUE(component.SaveExchangeData(&file, &info));
-    ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+    ASSERT_TRUE(record.Write(file, info));
+    ASSERT_TRUE(record.Write(file, info));
     EXPECT_EQ(file.GetSectionCount(), 8);
     rtl::TStringList small;
     file.GetValueNames("SmallReportData", small);
@@ -75,23 +82,23 @@ TEST_F(ExchangeRecordTest, EmptyTemplateIsAnEmptyPayloadAndStillReads) {
     TZavaItemInfo info = Sample();
     info.Template.clear();
     TDataFile file(dir.File("r.vav"));
-    ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+    ASSERT_TRUE(record.Write(file, info));
     IDataHeader h;
     ASSERT_TRUE(file.FindIdent("BigReportData", "Template", h));
     EXPECT_EQ(h.DataSize, 0);
     TZavaItemInfo back;
     back.Template = "old";
-    EXPECT_TRUE(component.ReadBigExchangeData(&file, &back));
+    EXPECT_TRUE(record.ReadBig(file, back));
     EXPECT_EQ(back.Template, "");
 }
 
 TEST_F(ExchangeRecordTest, MissingValuesReadAsDefaultsAndMissingNameIsNoRecord) {
     TDataFile file(dir.File("r.vav"));
-    file.Password = component.PasswordPatern;
+    file.Password = std::string(kDefaultKey);
     file.WriteInteger("SmallReportData", "ItemId", 5);
     file.WriteString("BigReportData", "Template", "x");
     TZavaItemInfo back;
-    EXPECT_FALSE(component.ReadExchangeData(&file, &back));
+    EXPECT_FALSE(record.Read(file, back));
     EXPECT_EQ(back.ItemId, 5);
     EXPECT_EQ(back.ItemType, 1);
     EXPECT_EQ(back.FolderId, 0);
@@ -100,38 +107,30 @@ TEST_F(ExchangeRecordTest, MissingValuesReadAsDefaultsAndMissingNameIsNoRecord) 
     TDataFile empty(dir.File("empty.vav"));
     TZavaItemInfo named;
     named.ItemName = "kept";
-    EXPECT_TRUE(component.ReadSmallExchangeData(&empty, &named));
-    EXPECT_FALSE(component.ReadBigExchangeData(&empty, &named));
+    EXPECT_TRUE(record.ReadSmall(empty, named));
+    EXPECT_FALSE(record.ReadBig(empty, named));
 }
 
-TEST_F(ExchangeRecordTest, KeyAndColumnNamesComeFromTheComponentAndExplorer) {
+TEST_F(ExchangeRecordTest, TheRecordsKeyAndColumnNamesNameWhatItWrites) {
     TZavaItemInfo info = Sample();
-    component.PasswordPatern = "";
-    {
-        TDataFile file(dir.File("plain.vav"));
-        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
-    }
-    {
-        TDataFile raw(dir.File("plain.vav"));
-        raw.Password = "";
-        EXPECT_EQ(raw.ReadString("SmallReportData", "Name", ""), "Monthly Summary");
-    }
-    // The names in force at the time of the call: a rename in the explorer names the next write.
-    explorer.ItemFieldNames.Name = "ReportName";
+    TExchangeColumns renamed = kDefaultColumns;
+    renamed.Name = "ReportName";
     TDataFile file(dir.File("plain.vav"));
-    ASSERT_TRUE(component.WriteSmallExchangeData(&file, &info));
-    EXPECT_EQ(component.ItemNameColumn, "ReportName");
-    EXPECT_EQ(file.ReadString("SmallReportData", "ReportName", ""), "Monthly Summary");
+    ASSERT_TRUE(Record(renamed, "").Write(file, info));
+    TDataFile raw(dir.File("plain.vav"));
+    raw.Password = "";
+    EXPECT_EQ(raw.ReadString("SmallReportData", "ReportName", ""), "Monthly Summary");
+    EXPECT_FALSE(raw.ValueExists("SmallReportData", "Name"));
 }
 
 // The item-table column names of the explorer layouts users have.
 struct Layout {
     const char* name;
-    rb::TppItemFieldNames columns;
+    TExchangeColumns columns;
 };
 
 const Layout kLayouts[] = {
-    {"default", {}},
+    {"default", kDefaultColumns},
     {"snake case",
      {"deleted", "folder_id", "item_id", "item_type", "modified", "item_name", "item_size", "template"}},
     {"spelt out",
@@ -150,18 +149,16 @@ TEST_F(ExchangeRecordTest, EveryLayoutReadsAFileOfEveryOtherLayout) {
         for (const Layout& reader : kLayouts) {
             SCOPED_TRACE(std::string(writer.name) + " -> " + reader.name);
             const std::string path = dir.File(std::string(writer.name) + "-" + reader.name + ".vav");
-            explorer.ItemFieldNames = writer.columns;
             {
                 TDataFile file(path);
-                ASSERT_TRUE(component.SaveExchangeData(&file, &info));
+                ASSERT_TRUE(Record(writer.columns).Write(file, info));
                 rtl::TStringList names;
                 file.GetValueNames("SmallReportData", names);
                 EXPECT_EQ(names[4], writer.columns.Name);  // written under the writer's names
             }
-            explorer.ItemFieldNames = reader.columns;
             TDataFile file(path);
             TZavaItemInfo back;
-            ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+            ASSERT_TRUE(Record(reader.columns).Read(file, back));
             EXPECT_EQ(back.Deleted, 45291.25);
             EXPECT_EQ(back.FolderId, 12);
             EXPECT_EQ(back.ItemId, 345);
@@ -211,7 +208,7 @@ TEST_F(ExchangeRecordTest, PlacesAreReadOnlyInASectionOfTheLayoutsShape) {
         {"one name twice", snake, false, "item_size"},
         {"a value found by name at another place", sizeOutOfPlace, false},
     };
-    component.PasswordPatern = "";  // headers stand in the file as written, to rename one
+    record = Record(kDefaultColumns, "");  // headers stand in the file as written, to rename one
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = dir.File(std::string(c.what) + ".vav");
@@ -233,7 +230,7 @@ TEST_F(ExchangeRecordTest, PlacesAreReadOnlyInASectionOfTheLayoutsShape) {
         }
         TDataFile file(path);
         TZavaItemInfo back;
-        EXPECT_EQ(component.ReadSmallExchangeData(&file, &back), c.byPlace);
+        EXPECT_EQ(record.ReadSmall(file, back), c.byPlace);
         EXPECT_EQ(back.ItemName, c.byPlace ? "R" : "");
         EXPECT_EQ(back.FolderId, c.byPlace ? 12 : 0);
         EXPECT_EQ(back.ItemId, c.byPlace ? 345 : 0);
@@ -247,23 +244,16 @@ TEST_F(ExchangeRecordTest, PlacesAreReadOnlyInASectionOfTheLayoutsShape) {
 // The template too: under the name in force, the default name, or as the section's only value.
 TEST_F(ExchangeRecordTest, TemplateOfAnotherColumnNameIsTheSectionsOnlyValue) {
     TDataFile file(dir.File("t.vav"));
-    file.Password = component.PasswordPatern;
+    file.Password = std::string(kDefaultKey);
     file.WriteString("SmallReportData", "Name", "R");
     file.WriteString("BigReportData", "report_blob", "object A: TB\nend");
     TZavaItemInfo back;
-    ASSERT_TRUE(component.ReadExchangeData(&file, &back));
+    ASSERT_TRUE(record.Read(file, back));
     EXPECT_EQ(back.Template, "object A: TB\r\nend\r\n");
     file.WriteString("BigReportData", "notes", "n");
     back.Template = "old";
-    EXPECT_TRUE(component.ReadBigExchangeData(&file, &back));
+    EXPECT_TRUE(record.ReadBig(file, back));
     EXPECT_EQ(back.Template, "");  // two values: neither is taken for the template
-}
-
-TEST_F(ExchangeRecordTest, NoFileIsFalse) {
-    TZavaItemInfo info;
-    EXPECT_FALSE(component.SaveExchangeData(nullptr, &info));
-    EXPECT_FALSE(component.WriteBigExchangeData(nullptr, &info));
-    EXPECT_FALSE(component.ReadExchangeData(nullptr, &info));
 }
 
 }  // namespace

@@ -50,9 +50,10 @@ version=$("$prefix/bin/vuzazuz" --version) || fail "vuzazuz --version failed"
 page=$(MANPATH=$prefix/share/man man -w vuzazuz) || fail "man -w vuzazuz"
 [ "$page" = "$prefix/share/man/man1/vuzazuz.1" ] || fail "man vuzazuz finds $page"
 MANPATH=$prefix/share/man MANWIDTH=100 man vuzazuz 2>/dev/null > "$work/man.txt" || fail "man vuzazuz"
-for word in export import VUZAZUZ_DB VUZAZUZ_KEY 'EXIT STATUS'; do
+for word in export import VUZAZUZ_DB VUZAZUZ_KEY 'Exit status' 'stopped after N of M'; do
     grep -q "$word" "$work/man.txt" || fail "man vuzazuz says nothing of $word"
 done
+[ "$(grep -ci 'exit status' "$work/man.txt")" = 1 ] || fail "man vuzazuz lists the exit statuses more than once"
 
 # Completion of a command and of one of its options, through the installed program.
 completed=$(PATH=$prefix/bin:$PATH bash -c '. "$1"; COMP_WORDS=(vuzazuz exp); COMP_CWORD=1; _vuzazuz

@@ -100,18 +100,7 @@ TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
     TVuzazuz component(nullptr);
     component.SetReportExplorer(&explorer);
     const std::string path = dir.File("Reports#Sales.vav");
-    {
-        TDataFile file(path);
-        TZavaItemInfo info;
-        info.ItemName = "Sales";
-        info.FolderId = 7;
-        info.ItemId = 42;
-        info.ItemSize = 120;
-        info.ItemType = 1;
-        info.Modified = 45000.5;
-        info.Template = kTemplate;
-        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
-    }
+    ASSERT_TRUE(WriteSampleExchangeFile(component, path));
     bool imageSaved = false;
     TfrmExchangeFileEditor* form = nullptr;
     Script script({

@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "apps/explorer/ExplorerWindow.h"
+#include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
+#include "editors/ExchangeFileEditor.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ExplorerSchema.h"
@@ -179,6 +182,20 @@ inline void FillExplorerTables(ado::TADOConnection& connection) {
         q.Parameters()[3].Value = rtl::Variant::FromBytes(kTemplate);
         (void)q.ExecSQL();
     }
+}
+
+// The exchange file the editor windows open: "Sales" of folder 7, item 42, 120 bytes of type 1.
+[[nodiscard]] inline bool WriteSampleExchangeFile(TVuzazuz& component, const std::string& path) {
+    TDataFile file(path);
+    TZavaItemInfo info;
+    info.ItemName = "Sales";
+    info.FolderId = 7;
+    info.ItemId = 42;
+    info.ItemSize = 120;
+    info.ItemType = 1;
+    info.Modified = 45000.5;
+    info.Template = kTemplate;
+    return component.SaveExchangeData(&file, &info);
 }
 
 class ExplorerDatabase {

@@ -439,18 +439,7 @@ TEST_P(WindowsOnDisplay, ExchangeFileEditor) {
     TVuzazuz component(nullptr);
     component.SetReportExplorer(&explorer);
     const std::string path = dir.File("Reports#Sales.vav");
-    {
-        TDataFile file(path);
-        TZavaItemInfo info;
-        info.ItemName = "Sales";
-        info.FolderId = 7;
-        info.ItemId = 42;
-        info.ItemSize = 120;
-        info.ItemType = 1;
-        info.Modified = 45000.5;
-        info.Template = kTemplate;
-        ASSERT_TRUE(component.SaveExchangeData(&file, &info));
-    }
+    ASSERT_TRUE(WriteSampleExchangeFile(component, path));
     Observe(
         events_,
         [&]() -> QWidget* {

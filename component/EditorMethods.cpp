@@ -1,13 +1,39 @@
-// The component's editor operations: the two modal editor windows and the ".rtm" writers.
+// The component's editor operations: the two modal editor windows, their host, and the ".rtm"
+// writers.
+#include <optional>
+
 #include "component/Vuzazuz.h"
+#include "datafile/ExchangeRecord.h"
+#include "editors/EditorHost.h"
 #include "editors/ExchangeFileEditor.h"
+#include "editors/MemoFile.h"
 #include "editors/TemplateEditor.h"
-#include "platform/rtl/Classes.h"
-#include "platform/rtl/Errors.h"
-#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace vuzazuz {
+
+// What the editor windows ask of the component, through its own operations.
+class TVuzazuz::TEditorHost final : public IEditorHost {
+  public:
+    explicit TEditorHost(TVuzazuz& component) : component_(component) {}
+
+    TExchangeRecord ExchangeRecord() override { return component_.ExchangeRecord(); }
+    bool SelectExchangeFile(std::string& fileName) override {
+        return component_.SelectReportFile(component_.ImportDirectory, fileName);
+    }
+    bool UpdateTemplate(std::int32_t itemId, std::string_view text) override {
+        return component_.RunSQLUpdateReport(itemId, text);
+    }
+    std::optional<std::string> SaveMemoAs(const vcl::TMemo& memo, const std::string& fileName) override {
+        if (!component_.SaveMemoToFile2(memo, fileName)) {
+            return std::nullopt;
+        }
+        return component_.TemplateSaveDialog->FileName;
+    }
+
+  private:
+    TVuzazuz& component_;
+};
 
 namespace {
 
@@ -24,9 +50,16 @@ void ShowModalThenClose(vcl::TForm& form) {
 
 }  // namespace
 
+IEditorHost& TVuzazuz::EditorHost() {
+    if (editorHost_ == nullptr) {
+        editorHost_ = std::make_unique<TEditorHost>(*this);
+    }
+    return *editorHost_;
+}
+
 void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName) {
     if (TemplateEditorForm == nullptr) {
-        TemplateEditorForm = vcl::CreateOwned<TfrmTemplateEditor>(this, *this);
+        TemplateEditorForm = vcl::CreateOwned<TfrmTemplateEditor>(this, EditorHost());
     }
     TfrmTemplateEditor& form = *TemplateEditorForm;
     form.ItemId = ItemId;
@@ -37,7 +70,7 @@ void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName) 
 
 void TVuzazuz::EditExchangeFile(const std::string& FileName) {
     if (ExchangeFileEditorForm == nullptr) {
-        ExchangeFileEditorForm = vcl::CreateOwned<TfrmExchangeFileEditor>(this, *this);
+        ExchangeFileEditorForm = vcl::CreateOwned<TfrmExchangeFileEditor>(this, EditorHost());
     }
     TfrmExchangeFileEditor& form = *ExchangeFileEditorForm;
     form.ExchangeFileName = FileName;
@@ -45,19 +78,7 @@ void TVuzazuz::EditExchangeFile(const std::string& FileName) {
 }
 
 bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileName) {
-    std::string text;
-    for (const std::string& line : Memo.Lines) {
-        text += line;
-        text += "\r\n";
-    }
-    try {
-        // Where the directory takes no new file but the file may be written, it is written in place.
-        rtl::WriteFileReplacing(FileName, text, {.InPlaceWhenDirectoryRefuses = true, .Sync = true});
-        return true;
-    } catch (const rtl::EStreamError& error) {
-        // Creating, writing and closing the file fail alike: as an input/output error.
-        throw rtl::EInOutError(error.Message());
-    }
+    return SaveMemoLines(Memo, FileName);
 }
 
 bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo) {

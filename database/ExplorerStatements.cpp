@@ -1,0 +1,435 @@
+// The statements on the folder table (RBFOLDER unless the explorer names another) and on the item
+// table (RBITEM unless it names another), and the template and blob loads.
+#include "database/ExplorerStatements.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "database/FolderRunCache.h"
+#include "database/QueryDiscipline.h"
+#include "database/TemplateForms.h"
+#include "datafile/DataFile.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/Utf8.h"
+
+namespace vuzazuz {
+
+namespace {
+
+using namespace statement;
+
+// The date-time as the general float format writes it (15 significant digits), read back.
+double Normalized(rtl::TDateTime value) {
+    return rtl::StrToFloat(rtl::FloatToStr(value));
+}
+
+bool IsTemplateColumn(std::string_view column) {
+    return rtl::UpperCase(column) == "TEMPLATE";
+}
+
+}  // namespace
+
+std::int32_t IntegerOrZero(const rtl::Variant& value) {
+    if (value == rtl::Null()) {
+        return 0;
+    }
+    return value.AsInteger();
+}
+
+TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run)
+    : query_(query), names_(std::move(names)), run_(run) {}
+
+const std::string& TExplorerStatements::FolderTable() const {
+    return SqlName("FolderTable", names_.FolderTable);
+}
+
+const std::string& TExplorerStatements::ItemTable() const {
+    return SqlName("ItemTable", names_.ItemTable);
+}
+
+const std::string& TExplorerStatements::FolderIdColumn() const {
+    return SqlName("FolderIdColumn", names_.FolderIdColumn);
+}
+
+const std::string& TExplorerStatements::FolderNameColumn() const {
+    return SqlName("FolderNameColumn", names_.FolderNameColumn);
+}
+
+const std::string& TExplorerStatements::FolderParentIdColumn() const {
+    return SqlName("FolderParentIdColumn", names_.FolderParentIdColumn);
+}
+
+const std::string& TExplorerStatements::ItemDeletedColumn() const {
+    return SqlName("ItemDeletedColumn", names_.ItemDeletedColumn);
+}
+
+const std::string& TExplorerStatements::ItemFolderIdColumn() const {
+    return SqlName("ItemFolderIdColumn", names_.ItemFolderIdColumn);
+}
+
+const std::string& TExplorerStatements::ItemIdColumn() const {
+    return SqlName("ItemIdColumn", names_.ItemIdColumn);
+}
+
+const std::string& TExplorerStatements::ItemTypeColumn() const {
+    return SqlName("ItemTypeColumn", names_.ItemTypeColumn);
+}
+
+const std::string& TExplorerStatements::ItemModifiedColumn() const {
+    return SqlName("ItemModifiedColumn", names_.ItemModifiedColumn);
+}
+
+const std::string& TExplorerStatements::ItemNameColumn() const {
+    return SqlName("ItemNameColumn", names_.ItemNameColumn);
+}
+
+const std::string& TExplorerStatements::ItemSizeColumn() const {
+    return SqlName("ItemSizeColumn", names_.ItemSizeColumn);
+}
+
+const std::string& TExplorerStatements::ItemTemplateColumn() const {
+    return SqlName("ItemTemplateColumn", names_.ItemTemplateColumn);
+}
+
+bool TExplorerStatements::SelectReport(std::int32_t ItemId) {
+    ado::TADOQuery& q = query_;
+    std::string sql = " SELECT * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID";
+    // In a folder run the row that the query still holds, unmoved and for this id, is the row the
+    // statement would read again from the run's snapshot: the template load takes it from there.
+    if (run_ != nullptr && run_->openItem == ItemId && q.Active() && !q.Eof() &&
+        q.SQL().Text() == run_->openText) {
+        if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
+            id != nullptr && id->Value == rtl::Variant(ItemId)) {
+            return run_->openFound;
+        }
+    }
+    Replace(q, std::move(sql));
+    SetInteger(q, "ITEMID", ItemId);
+    q.Open();
+    const bool found = q.RecordCount() == 1;
+    if (run_ != nullptr) {
+        run_->openItem = ItemId;
+        run_->openText = q.SQL().Text();
+        run_->openFound = found;
+    }
+    return found;
+}
+
+bool TExplorerStatements::SelectReport(std::int32_t FolderId, std::string_view ItemName) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID AND " +
+                   ItemNameColumn() + "=:ITEMNAME ");
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", ItemName);
+    q.Open();
+    return q.RecordCount() == 1;
+}
+
+std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string_view ItemName) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID AND " +
+                   ItemNameColumn() + "=:ITEMNAME ");
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", ItemName);
+    q.Open();
+    if (q.RecordCount() != 1) {
+        return kNotFound;
+    }
+    return IntegerOrZero(q.FieldByName(ItemIdColumn()).Value());
+}
+
+bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID ORDER BY " +
+                   ItemIdColumn());
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return !q.Eof();
+}
+
+bool TExplorerStatements::InsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
+    if (Replace) {
+        if (!DeleteReport(ItemInfo.FolderId, ItemInfo.ItemName)) {
+            return false;
+        }
+    } else if (SelectReport(ItemInfo.FolderId, ItemInfo.ItemName)) {
+        return false;
+    }
+    ado::TADOQuery& q = query_;
+    statement::Replace(
+        q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," + ItemNameColumn() + "," +
+               ItemSizeColumn() + "," + ItemTypeColumn() + "," + ItemModifiedColumn() + "," +
+               ItemDeletedColumn() + ") " +
+               " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
+               ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
+    SetInteger(q, "FOLDERID", ItemInfo.FolderId);
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemInfo.ItemName, kMaxItemName));
+    SetInteger(q, "ITEMSIZE", ItemInfo.ItemSize);
+    SetInteger(q, "ITEMTYPE", ItemInfo.ItemType);
+    SetFloat(q, "MODIFIED", Normalized(ItemInfo.Modified));
+    SetFloat(q, "DELETED", Normalized(ItemInfo.Deleted));
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view ItemName,
+                                       std::string_view Template, bool Replace) {
+    if (Replace) {
+        if (!DeleteReport(FolderId, ItemName)) {
+            return false;
+        }
+    } else if (SelectReport(FolderId, ItemName)) {
+        return false;
+    }
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + " , " +
+                              ItemNameColumn() + " , " + ItemSizeColumn() + " , " + ItemTypeColumn() + " , " +
+                              ItemTemplateColumn() + ") " +
+                              " VALUES             (:FOLDERID, :ITEMNAME, :ITEMSIZE, 1        , :TEMPLATE) ");
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", rtl::LeftChars(ItemName, kMaxItemName));
+    SetInteger(q, "ITEMSIZE", static_cast<std::int32_t>(Template.size()));
+    SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Template) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(
+        q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn() + "=:ITEMID) ");
+    SetInteger(q, "ITEMID", ItemId);
+    SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::UpdateReport(std::int32_t FolderId, std::string_view ItemName,
+                                       std::string_view Template) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+                              ItemFolderIdColumn() + "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME) ");
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", ItemName);
+    SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::UpdateBlob(std::int32_t ItemId, std::string_view ColumnName, std::string_view Value,
+                                     ado::TFieldType FieldType) {
+    // The column name is the one piece of this statement that cannot be bound: only an identifier
+    // may go into the text.
+    const std::string column(ColumnName);
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + SqlName("blob column name", column) +
+                              "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
+    SetInteger(q, "ITEMID", ItemId);
+    SetBlob(q, "BLOB", FieldType, Value);
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::DeleteReport(std::int32_t FolderId, std::string_view ItemName) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " DELETE * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() +
+                              "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME ");
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", ItemName);
+    return q.ExecSQL() >= 0;
+}
+
+bool TExplorerStatements::DeleteAllReports() {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " DELETE * FROM " + ItemTable() + " ");
+    return q.ExecSQL() >= 0;
+}
+
+std::int32_t TExplorerStatements::SelectRecycleBinId() {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " SELECT " + ItemFolderIdColumn() + " FROM " + ItemTable() + " WHERE " +
+                              ItemFolderIdColumn() + "<0 ");
+    q.Open();
+    if (q.RecordCount() != 1) {
+        return kNotFound;
+    }
+    return IntegerOrZero(q.FieldByName(ItemFolderIdColumn()).Value());
+}
+
+std::string TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName) {
+    if (!SelectReport(ItemId)) {
+        return {};
+    }
+    rtl::TStringStream stream;
+    query_.FieldByName(ColumnName).SaveToStream(stream);
+    stream.SetPosition(0);
+    if (IsTemplateColumn(ColumnName)) {
+        return TemplateText(stream);
+    }
+    return stream.TakeDataString();
+}
+
+std::string TExplorerStatements::LoadTemplate(std::int32_t FolderId, std::string_view ItemName) {
+    if (!SelectReport(FolderId, ItemName)) {
+        return {};
+    }
+    rtl::TStringStream stream;
+    query_.FieldByName(ItemTemplateColumn()).SaveToStream(stream);
+    stream.SetPosition(0);
+    return TemplateText(stream);
+}
+
+std::string TExplorerStatements::LoadStoredTemplate(std::int32_t ItemId) {
+    if (!SelectReport(ItemId)) {
+        return {};
+    }
+    return query_.FieldByName(ItemTemplateColumn()).Value().AsString();
+}
+
+bool TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName, rtl::TStream& Stream) {
+    if (!SelectReport(ItemId)) {
+        return false;
+    }
+    const ado::TField& field = query_.FieldByName(ColumnName);
+    if (field.IsNull()) {
+        return false;
+    }
+    // An empty value writes nothing: the stream is then untouched, as for null.
+    const std::int64_t before = Stream.Position();
+    field.SaveToStream(Stream);
+    if (Stream.Position() == before) {
+        return false;
+    }
+    return Stream.Size() > 0;
+}
+
+bool TExplorerStatements::SelectFolder(std::int32_t FolderId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderIdColumn() + "=:FOLDERID ");
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return q.RecordCount() == 1;
+}
+
+bool TExplorerStatements::SelectFolder(std::string_view FolderName, std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderNameColumn() + "=:ITEMNAME AND " +
+                   FolderParentIdColumn() + "=:PARENTID ");
+    SetString(q, "ITEMNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return q.RecordCount() == 1;
+}
+
+TFolderRow TExplorerStatements::SelectFolderRow(std::int32_t FolderId) {
+    if (run_ != nullptr) {
+        if (const auto known = run_->folders.find(FolderId); known != run_->folders.end()) {
+            return known->second;
+        }
+    }
+    TFolderRow row;
+    row.exists = SelectFolder(FolderId);
+    if (row.exists) {
+        row.parent = query_.FieldByName(FolderParentIdColumn()).Value();
+        row.name = query_.FieldByName(FolderNameColumn()).AsString();
+    }
+    if (run_ != nullptr) {
+        run_->folders.emplace(FolderId, row);
+    }
+    return row;
+}
+
+std::int32_t TExplorerStatements::SelectFirstFolder(std::int32_t ParentId) {
+    std::int32_t result = kNoFolder;
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderParentIdColumn() +
+                   "=:PARENTID ORDER BY " + FolderIdColumn());
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    if (!q.Eof()) {
+        // The plain conversion: a null id here is an error, not 0.
+        result = q.FieldByName(FolderIdColumn()).Value().AsInteger();
+    }
+    return result;
+}
+
+bool TExplorerStatements::SelectFolders(std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderParentIdColumn() +
+                   "=:PARENTID ORDER BY " + FolderIdColumn());
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return !q.Eof();
+}
+
+std::int32_t TExplorerStatements::GetParentId(std::int32_t FolderId) {
+    std::int32_t result = kNotFound;
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderIdColumn() + "=:FOLDERID ");
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    if (q.RecordCount() == 1) {
+        result = IntegerOrZero(q.FieldByName(FolderParentIdColumn()).Value());
+    }
+    return result;
+}
+
+std::int32_t TExplorerStatements::GetNextSibling(std::int32_t FolderId) {
+    std::int32_t result = kNoFolder;
+    const std::int32_t parentId = GetParentId(FolderId);
+    if (parentId < 0) {
+        return result;
+    }
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderParentIdColumn() + "=:PARENTID AND " +
+                   FolderIdColumn() + ">:FOLDERID " + "ORDER BY " + FolderIdColumn());
+    SetInteger(q, "PARENTID", parentId);
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    if (!q.Eof()) {
+        result = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
+    }
+    return result;
+}
+
+bool TExplorerStatements::InsertFolder(std::string_view FolderName, std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " INSERT INTO " + FolderTable() + " (" + FolderNameColumn() + " ,  " + FolderParentIdColumn() +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) ");
+    SetString(q, "FOLDERNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    return q.ExecSQL() == 1;
+}
+
+bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
+                                             std::int32_t& FolderId,
+                                             const std::function<void(std::string)>& notice) {
+    LockName(query_, "folder", ParentId, FolderName);
+    if (!SelectFolder(FolderName, ParentId)) {
+        ado::TADOQuery& q = query_;
+        if (q.RecordCount() > 1) {
+            // Two runs that once made the same folder at the same moment: the first one made stays
+            // the folder of the name, and no import of that path fails for the other.
+            std::int32_t lowest = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
+            for (q.Next(); !q.Eof(); q.Next()) {
+                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
+            }
+            if (notice) {
+                notice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
+                       "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
+                       std::to_string(lowest));
+            }
+            FolderId = lowest;
+            return true;
+        }
+        if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
+            return false;
+        }
+    }
+    FolderId = IntegerOrZero(query_.FieldByName(FolderIdColumn()).Value());
+    return true;
+}
+
+bool TExplorerStatements::DeleteAllFolders() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " DELETE * FROM " + FolderTable() + " ");
+    return q.ExecSQL() >= 0;
+}
+
+}  // namespace vuzazuz

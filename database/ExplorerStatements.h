@@ -1,0 +1,143 @@
+// TExplorerStatements: the statements on the explorer's folder and item tables, and the template and
+// blob loads, run on one query object.
+//
+// Made with the query (not owned; the caller keeps it for the object's life) and the table and column
+// names as values. Every statement starts by closing the query (ending what the previous one left
+// open); a select leaves its result open with the first row current. Every name goes through
+// ado::SqlIdentifier as it goes into a statement: one that is neither a plain nor a double-quoted
+// identifier raises rtl::EArgumentError naming its setting before the statement runs. The engine's
+// errors (ado::EDatabaseError) and those of the template conversion (rtl::EParserError) pass
+// through. Same thread as the query.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/ADOQuery.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Variants.h"
+
+namespace vuzazuz {
+
+class TZavaItemInfo;
+struct TFolderRow;
+struct TFolderRunCache;
+
+// The table and column names the statements name, each with the setting it comes from.
+struct TExplorerNames {
+    std::string FolderTable;
+    std::string ItemTable;
+    std::string FolderIdColumn;
+    std::string FolderNameColumn;
+    std::string FolderParentIdColumn;
+    std::string ItemDeletedColumn;
+    std::string ItemFolderIdColumn;
+    std::string ItemIdColumn;
+    std::string ItemTypeColumn;
+    std::string ItemModifiedColumn;
+    std::string ItemNameColumn;
+    std::string ItemSizeColumn;
+    std::string ItemTemplateColumn;
+};
+
+// An integer column's value, null as 0.
+[[nodiscard]] std::int32_t IntegerOrZero(const rtl::Variant& value);
+
+class TExplorerStatements {
+  public:
+    // What the look-ups of an id answer when there is no such row.
+    static constexpr std::int32_t kNotFound = -10000;
+    // What the look-ups of a folder below another answer when there is none.
+    static constexpr std::int32_t kNoFolder = -1;
+    // An item is stored, looked up and replaced under the first this many characters of its name.
+    static constexpr std::size_t kMaxItemName = 75;
+
+    // run: what the folder run in progress has read (not owned), kept and used by SelectReport(itemId)
+    // and SelectFolderRow; none outside a run.
+    TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run = nullptr);
+
+    [[nodiscard]] ado::TADOQuery& Query() const { return query_; }
+    [[nodiscard]] const TExplorerNames& Names() const { return names_; }
+
+    // ---- items ----
+    // True when exactly one row matches. In a folder run, the row that the query still holds,
+    // unmoved, for this id is not read again.
+    [[nodiscard]] bool SelectReport(std::int32_t itemId);
+    [[nodiscard]] bool SelectReport(std::int32_t folderId, std::string_view itemName);
+    // The item's id, or kNotFound unless exactly one row matches.
+    [[nodiscard]] std::int32_t GetReportId(std::int32_t folderId, std::string_view itemName);
+    // The folder's items in the order of their ids; true when there is one.
+    [[nodiscard]] bool SelectReports(std::int32_t folderId);
+    // A new item row (without its template); with replace, a row of the name goes first, without it
+    // such a row makes it false. True when one row was inserted.
+    [[nodiscard]] bool InsertReport(const TZavaItemInfo& info, bool replace);
+    [[nodiscard]] bool InsertReport(std::int32_t folderId, std::string_view itemName, std::string_view templ,
+                                    bool replace);
+    // True when one row was changed.
+    [[nodiscard]] bool UpdateReport(std::int32_t itemId, std::string_view templ);
+    [[nodiscard]] bool UpdateReport(std::int32_t folderId, std::string_view itemName, std::string_view templ);
+    [[nodiscard]] bool UpdateBlob(std::int32_t itemId, std::string_view columnName, std::string_view value,
+                                  ado::TFieldType fieldType);
+    [[nodiscard]] bool DeleteReport(std::int32_t folderId, std::string_view itemName);
+    [[nodiscard]] bool DeleteAllReports();
+    // The recycle bin's folder id (the one negative folder id of the items), or kNotFound.
+    [[nodiscard]] std::int32_t SelectRecycleBinId();
+
+    // ---- template and blob loads ----
+    // The column's value of the item (empty when there is no such item); a template column's
+    // ("TEMPLATE", letter case aside) in its text form.
+    [[nodiscard]] std::string LoadBlob(std::int32_t itemId, std::string_view columnName);
+    // The template of the item of that name, in its text form.
+    [[nodiscard]] std::string LoadTemplate(std::int32_t folderId, std::string_view itemName);
+    // The template column as the engine gives it.
+    [[nodiscard]] std::string LoadStoredTemplate(std::int32_t itemId);
+    // Appends the column's value to stream; false when there is no such item or the value is null
+    // or empty (the stream is then untouched).
+    [[nodiscard]] bool LoadBlob(std::int32_t itemId, std::string_view columnName, rtl::TStream& stream);
+
+    // ---- folders ----
+    [[nodiscard]] bool SelectFolder(std::int32_t folderId);
+    [[nodiscard]] bool SelectFolder(std::string_view folderName, std::int32_t parentId);
+    // The folder's row as SelectFolder(folderId) reads it; from the run's reads where it has one.
+    [[nodiscard]] TFolderRow SelectFolderRow(std::int32_t folderId);
+    // The lowest id of the folders below parentId, or kNoFolder.
+    [[nodiscard]] std::int32_t SelectFirstFolder(std::int32_t parentId);
+    [[nodiscard]] bool SelectFolders(std::int32_t parentId);
+    // The folder's parent id (null as 0), or kNotFound.
+    [[nodiscard]] std::int32_t GetParentId(std::int32_t folderId);
+    // The next higher id under the same parent, or kNoFolder.
+    [[nodiscard]] std::int32_t GetNextSibling(std::int32_t folderId);
+    [[nodiscard]] bool InsertFolder(std::string_view folderName, std::int32_t parentId);
+    // The folder folderName under parentId, made when there is none, in folderId; false when it could
+    // not be made. Serialised with every other connection's look-up of that name under that parent
+    // (until the transaction in progress ends); of folders that share the name already, the lowest
+    // id is taken and notice says so.
+    [[nodiscard]] bool FindOrInsertFolder(std::string_view folderName, std::int32_t parentId,
+                                          std::int32_t& folderId,
+                                          const std::function<void(std::string)>& notice);
+    [[nodiscard]] bool DeleteAllFolders();
+
+  private:
+    // Each name as a statement takes it, checked.
+    [[nodiscard]] const std::string& FolderTable() const;
+    [[nodiscard]] const std::string& ItemTable() const;
+    [[nodiscard]] const std::string& FolderIdColumn() const;
+    [[nodiscard]] const std::string& FolderNameColumn() const;
+    [[nodiscard]] const std::string& FolderParentIdColumn() const;
+    [[nodiscard]] const std::string& ItemDeletedColumn() const;
+    [[nodiscard]] const std::string& ItemFolderIdColumn() const;
+    [[nodiscard]] const std::string& ItemIdColumn() const;
+    [[nodiscard]] const std::string& ItemTypeColumn() const;
+    [[nodiscard]] const std::string& ItemModifiedColumn() const;
+    [[nodiscard]] const std::string& ItemNameColumn() const;
+    [[nodiscard]] const std::string& ItemSizeColumn() const;
+    [[nodiscard]] const std::string& ItemTemplateColumn() const;
+
+    ado::TADOQuery& query_;
+    TExplorerNames names_;
+    TFolderRunCache* run_;
+};
+
+}  // namespace vuzazuz
