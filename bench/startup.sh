@@ -2,8 +2,9 @@
 # What a vuzazuz process costs before and around its work: wall time and peak memory of
 # `vuzazuz --version` beside `sqlite3 --version`, and of `vuzazuz convert` of a 3 MB template (made
 # of the corpus's text files by bench_ObjectStreamBench), both ways, beside the same conversion
-# in-process (bench_ObjectStreamBench's figures). Prints the medians of RUNS runs and the ratios,
-# and says whether `vuzazuz --version` loads any Qt library.
+# in-process (bench_ObjectStreamBench's figures), into a file (written in full, synced and renamed
+# into place, as convert does) and onto standard output. Prints the medians of RUNS runs and the
+# ratios, and says whether `vuzazuz --version` loads any Qt library.
 #
 #   bench/startup.sh [--build DIR] [--runs RUNS]
 # Wall time is taken with the shell's microsecond clock around each run (the %e of /usr/bin/time
@@ -95,6 +96,13 @@ row "vuzazuz convert --to binary" "$ms" "$kb" "in-process, heap peak" "$(in_proc
     "$(in_process_kb BM_TextToBinary_Corpus "$text_bytes")"
 measure totext "$vz" convert --to text "$work/template.bin" "$work/out.txt"
 row "vuzazuz convert --to text" "$ms" "$kb" "in-process, heap peak" "$(in_process BM_BinaryToText_Corpus)" \
+    "$(in_process_kb BM_BinaryToText_Corpus "$binary_bytes")"
+# The same with the result on standard output: without the synced write and rename of a file.
+measure tobinary_stdout "$vz" convert --to binary "$work/template.txt" -
+row "  the same, OUT -" "$ms" "$kb" "in-process, heap peak" "$(in_process BM_TextToBinary_Corpus)" \
+    "$(in_process_kb BM_TextToBinary_Corpus "$text_bytes")"
+measure totext_stdout "$vz" convert --to text "$work/template.bin" -
+row "  the same, OUT -" "$ms" "$kb" "in-process, heap peak" "$(in_process BM_BinaryToText_Corpus)" \
     "$(in_process_kb BM_BinaryToText_Corpus "$binary_bytes")"
 cmp -s "$work/out.txt" "$work/template.txt" || echo "note: the template does not come back byte for byte (layout of the corpus files)"
 awk -v t="$text_bytes" -v b="$binary_bytes" 'BEGIN { printf "template: %.2f MB text, %.2f MB binary\n", t / 1e6, b / 1e6 }'
