@@ -3,7 +3,6 @@
 #include "platform/rtl/Coding.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace rtl::objstream {
@@ -46,8 +45,7 @@ void TBinaryWriter::ShortString(std::string_view s) {
     s = s.substr(0, kMaxShortString);
     char* p = out_.Reserve(1 + s.size());
     *p++ = static_cast<char>(s.size());
-    std::memcpy(p, s.data(), s.size());
-    out_.Commit(p + s.size());
+    out_.Commit(PutBytes(p, s));
 }
 
 void TBinaryWriter::Integer(std::int64_t value) {
@@ -122,8 +120,7 @@ void TBinaryWriter::StringValue(std::string_view bytes) {
         char* p = out_.Reserve(2 + bytes.size());
         p[0] = static_cast<char>(TValueTag::String);
         p[1] = static_cast<char>(bytes.size());
-        std::memcpy(p + 2, bytes.data(), bytes.size());
-        out_.Commit(p + 2 + bytes.size());
+        out_.Commit(PutBytes(p + 2, bytes));
         return;
     }
     TagAndLength(TValueTag::LString, bytes.size(), 4);

@@ -16,6 +16,14 @@
 
 namespace rtl::objstream {
 
+// Copies bytes to p and answers the end of the copy; an empty view may have no data at all.
+inline char* PutBytes(char* p, std::string_view bytes) {
+    if (!bytes.empty()) {
+        std::memcpy(p, bytes.data(), bytes.size());
+    }
+    return p + bytes.size();
+}
+
 class TOutputBuffer {
   public:
     static constexpr std::size_t kCapacity = 64 * 1024;
@@ -40,7 +48,7 @@ class TOutputBuffer {
                 return;
             }
         }
-        std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+        PutBytes(data_.get() + size_, bytes);
         size_ += bytes.size();
     }
     void Append(char c) {

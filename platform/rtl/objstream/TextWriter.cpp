@@ -36,8 +36,7 @@ std::size_t IndentBytes(int level) {
 }
 
 char* Put(char* p, std::string_view text) {
-    std::memcpy(p, text.data(), text.size());
-    return p + text.size();
+    return PutBytes(p, text);
 }
 char* PutIndent(char* p, int level) {
     std::memset(p, ' ', IndentBytes(level));
@@ -195,21 +194,19 @@ void TTextWriter::QuotedString(const Units& units) {
     std::size_t i = 0;
     while (i < length) {
         if (Quotable(units[i])) {
-            const std::size_t runStart = i;
+            // A quoted run ends at the first character that is not quoted or with its piece.
+            const std::size_t runEnd = std::min(length, pieceStart + kStringPiece);
             *p++ = '\'';
             if constexpr (sizeof(units[0]) == 1) {
                 const auto* bytes = reinterpret_cast<const char*>(units.data());
-                const std::size_t runEnd = std::min(length, pieceStart + kStringPiece);
+                const std::size_t runStart = i;
                 i = static_cast<std::size_t>(scan::FindUnquoted(bytes + i + 1, bytes + runEnd) - bytes);
                 std::memcpy(p, bytes + runStart, i - runStart);
                 p += i - runStart;
             } else {
                 do {
-                    ++i;
-                } while (i < length && Quotable(units[i]) && i - pieceStart < kStringPiece);
-                for (std::size_t j = runStart; j < i; ++j) {
-                    *p++ = static_cast<char>(units[j]);
-                }
+                    *p++ = static_cast<char>(units[i++]);
+                } while (i < runEnd && Quotable(units[i]));
             }
             *p++ = '\'';
         } else {
