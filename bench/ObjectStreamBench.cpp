@@ -1,15 +1,26 @@
 // Speed and memory of the component-stream converter, both directions: a generated 3 MB template
-// with every kind of value, and the largest file of the corpus. Memory is the peak of heap bytes
+// with every kind of value, a 3 MB template made of the corpus's text files, and the largest file
+// of the corpus. Speed is "MB=N/s" (10^6 bytes of input a second); memory is the peak of heap bytes
 // in use during one conversion (output stream included), reported as a multiple of the input.
+//
+//   bench_ObjectStreamBench [benchmark options]
+//   bench_ObjectStreamBench --write-corpus-template=PATH   writes the corpus template's text form
+// The second form gives bench/startup.sh the same template for its whole-process runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <new>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "platform/rtl/Errors.h"
 #include "platform/rtl/objstream/ObjectStream.h"
 
 namespace {
@@ -129,12 +140,59 @@ void Run(benchmark::State& state, const std::string& input) {
         peak = std::max(peak, peakBytes.load() - before);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.counters["MB"] = benchmark::Counter(static_cast<double>(input.size()) / 1e6,
+                                              benchmark::Counter::kIsIterationInvariantRate);
     state.counters["input_MB"] = static_cast<double>(input.size()) / 1e6;
     state.counters["peak_x_input"] = static_cast<double>(peak) / static_cast<double>(input.size());
 }
 
 const std::string& Generated() {
     static const std::string text = GeneratedTemplate(3'000'000);
+    return text;
+}
+
+// The corpus's text files in name order, each as a child of one root, until there are `bytes` (a
+// file that would go more than a tenth beyond is passed over): real
+// layouts (LF and CR LF lines, long SQL strings, images as binary data, collections). A file that
+// does not convert is left out; a byte-order mark and what follows a root object's end are cut.
+std::string CorpusTemplate(std::size_t bytes) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VUZAZUZ_CORPUS_DIR) + "/text")) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    std::string t = "object Corpus: TCorpus\r\n";
+    for (const auto& file : files) {
+        if (t.size() >= bytes) {
+            break;
+        }
+        std::string text = ReadFile(file.string());
+        if (std::string_view(text).starts_with("\xEF\xBB\xBF")) {
+            text.erase(0, 3);
+        }
+        rtl::TStringStream in{text};
+        rtl::TStringStream out;
+        try {
+            rtl::ObjectTextToBinary(in, out);
+        } catch (const rtl::Exception&) {
+            continue;
+        }
+        const auto used = static_cast<std::size_t>(in.Position());
+        if (t.size() + used > bytes + bytes / 10) {
+            continue;
+        }
+        t.append(text, 0, used);
+        if (!t.ends_with('\n')) {
+            t += "\r\n";
+        }
+    }
+    return t + "end\r\n";
+}
+
+const std::string& Corpus() {
+    static const std::string text = CorpusTemplate(3'000'000);
     return text;
 }
 
@@ -149,6 +207,13 @@ void BM_TextToBinary_Generated(benchmark::State& s) {
 }
 void BM_BinaryToText_Generated(benchmark::State& s) {
     static const std::string bin = ToBinary(Generated());
+    Run<rtl::ObjectBinaryToText>(s, bin);
+}
+void BM_TextToBinary_Corpus(benchmark::State& s) {
+    Run<rtl::ObjectTextToBinary>(s, Corpus());
+}
+void BM_BinaryToText_Corpus(benchmark::State& s) {
+    static const std::string bin = ToBinary(Corpus());
     Run<rtl::ObjectBinaryToText>(s, bin);
 }
 void BM_TextToBinary_LargestCorpusFile(benchmark::State& s) {
@@ -172,9 +237,35 @@ BENCHMARK(BM_TextToBinary_Generated_Discard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryToText_Generated_Discard)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextToBinary_Generated)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryToText_Generated)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TextToBinary_Corpus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BinaryToText_Corpus)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextToBinary_LargestCorpusFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BinaryToText_LargestCorpusFile)->Unit(benchmark::kMillisecond);
 
+constexpr std::string_view kWriteCorpusTemplate = "--write-corpus-template=";
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.starts_with(kWriteCorpusTemplate)) {
+            const std::string path(arg.substr(kWriteCorpusTemplate.size()));
+            std::ofstream out(path, std::ios::binary);
+            out << Corpus();
+            out.close();
+            if (!out) {
+                std::cerr << "cannot write " << path << "\n";
+                return 1;
+            }
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

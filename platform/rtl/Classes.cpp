@@ -86,6 +86,12 @@ std::int64_t TMemoryStream::Write(const void* buffer, std::int64_t count) {
             // Half again as much, not twice: while the bytes move, old and new buffer are both held.
             data_.reserve(std::max(end, data_.capacity() + data_.capacity() / 2));
         }
+        if (static_cast<std::size_t>(position_) == data_.size()) {
+            // Appending: the bytes are copied once, not zeroed first.
+            data_.append(static_cast<const char*>(buffer), static_cast<std::size_t>(count));
+            position_ += count;
+            return count;
+        }
         data_.resize(end);
     }
     std::memcpy(data_.data() + position_, buffer, static_cast<std::size_t>(count));

@@ -2,53 +2,65 @@
 
 #include "platform/rtl/Coding.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace rtl::objstream {
 
-// A little-endian integer of 1, 2, 4 or 8 bytes.
-void TBinaryWriter::Le(std::uint64_t value, int bytes) {
-    std::string& raw = out_.Raw();
+namespace {
+
+// A little-endian integer of 1, 2, 4 or 8 bytes at p; the end of what was written.
+char* PutLe(char* p, std::uint64_t value, int bytes) {
     switch (bytes) {
         case 1:
-            raw.push_back(static_cast<char>(value));
+            *p = static_cast<char>(value);
             break;
         case 2:
-            PutFixed16(raw, static_cast<std::uint16_t>(value));
+            EncodeFixed16(p, static_cast<std::uint16_t>(value));
             break;
         case 4:
-            PutFixed32(raw, static_cast<std::uint32_t>(value));
+            EncodeFixed32(p, static_cast<std::uint32_t>(value));
             break;
         default:
-            PutFixed64(raw, value);
+            EncodeFixed64(p, value);
             break;
     }
-    out_.FlushIfFull();
+    return p + bytes;
+}
+
+// UTF-16 units go out in pieces of this many.
+constexpr std::size_t kWidePiece = TOutputBuffer::kCapacity / 4;
+
+}  // namespace
+
+// A tag and a length of 1, 2, 4 or 8 bytes.
+void TBinaryWriter::TagAndLength(TValueTag tag, std::uint64_t length, int bytes) {
+    char* p = out_.Reserve(9);
+    *p = static_cast<char>(tag);
+    out_.Commit(PutLe(p + 1, length, bytes));
 }
 
 // Longer names and identifiers keep their first 255 bytes: the length byte cannot say more.
 void TBinaryWriter::ShortString(std::string_view s) {
     s = s.substr(0, kMaxShortString);
-    out_.Append(static_cast<char>(s.size()));
-    out_.Append(s);
+    char* p = out_.Reserve(1 + s.size());
+    *p++ = static_cast<char>(s.size());
+    out_.Commit(PutBytes(p, s));
 }
 
 void TBinaryWriter::Integer(std::int64_t value) {
+    const auto bits = static_cast<std::uint64_t>(value);
     if (value >= std::numeric_limits<std::int8_t>::min() &&
         value <= std::numeric_limits<std::int8_t>::max()) {
-        Tag(TValueTag::Int8);
-        Le(static_cast<std::uint64_t>(value), 1);
+        TagAndLength(TValueTag::Int8, bits, 1);
     } else if (value >= std::numeric_limits<std::int16_t>::min() &&
                value <= std::numeric_limits<std::int16_t>::max()) {
-        Tag(TValueTag::Int16);
-        Le(static_cast<std::uint64_t>(value), 2);
+        TagAndLength(TValueTag::Int16, bits, 2);
     } else if (value >= std::numeric_limits<std::int32_t>::min() &&
                value <= std::numeric_limits<std::int32_t>::max()) {
-        Tag(TValueTag::Int32);
-        Le(static_cast<std::uint64_t>(value), 4);
+        TagAndLength(TValueTag::Int32, bits, 4);
     } else {
-        Tag(TValueTag::Int64);
-        Le(static_cast<std::uint64_t>(value), 8);
+        TagAndLength(TValueTag::Int64, bits, 8);
     }
 }
 
@@ -93,36 +105,38 @@ void TBinaryWriter::IntegerValue(std::int64_t value) {
 
 // Every float is stored as extended, whatever kind it was read as.
 void TBinaryWriter::FloatValue(const TExtended& value, TFloatKind) {
-    Tag(TValueTag::Extended);
-    char bytes[kExtendedBytes];
-    StoreExtended(value, bytes);
-    out_.Append(std::string_view(bytes, sizeof bytes));
+    char* p = out_.Reserve(1 + kExtendedBytes);
+    *p = static_cast<char>(TValueTag::Extended);
+    StoreExtended(value, p + 1);
+    out_.Commit(p + 1 + kExtendedBytes);
 }
 
 void TBinaryWriter::CurrencyValue(std::int64_t scaledBy10000) {
-    Tag(TValueTag::Currency);
-    Le(static_cast<std::uint64_t>(scaledBy10000), 8);
+    TagAndLength(TValueTag::Currency, static_cast<std::uint64_t>(scaledBy10000), 8);
 }
 
 void TBinaryWriter::StringValue(std::string_view bytes) {
     if (bytes.size() <= kMaxShortString) {
-        Tag(TValueTag::String);
-        Le(bytes.size(), 1);
-    } else {
-        Tag(TValueTag::LString);
-        Le(bytes.size(), 4);
+        char* p = out_.Reserve(2 + bytes.size());
+        p[0] = static_cast<char>(TValueTag::String);
+        p[1] = static_cast<char>(bytes.size());
+        out_.Commit(PutBytes(p + 2, bytes));
+        return;
     }
+    TagAndLength(TValueTag::LString, bytes.size(), 4);
     out_.Append(bytes);
 }
 
 void TBinaryWriter::WideStringValue(std::u16string_view units) {
-    Tag(TValueTag::WString);
-    Le(units.size(), 4);
-    std::string& raw = out_.Raw();
-    for (const char16_t unit : units) {
-        PutFixed16(raw, unit);
+    TagAndLength(TValueTag::WString, units.size(), 4);
+    for (std::size_t at = 0; at < units.size(); at += kWidePiece) {
+        const std::size_t count = std::min(kWidePiece, units.size() - at);
+        char* p = out_.Reserve(2 * count);
+        for (std::size_t i = 0; i < count; ++i, p += 2) {
+            EncodeFixed16(p, units[at + i]);
+        }
+        out_.Commit(p);
     }
-    out_.FlushIfFull();
 }
 
 void TBinaryWriter::IdentValue(std::string_view ident) {
@@ -141,8 +155,7 @@ void TBinaryWriter::NullValue() {
 }
 
 void TBinaryWriter::BinaryValue(std::string_view bytes) {
-    Tag(TValueTag::Binary);
-    Le(bytes.size(), 4);
+    TagAndLength(TValueTag::Binary, bytes.size(), 4);
     out_.Append(bytes);
 }
 

@@ -2,8 +2,8 @@
 //
 // Chooses the smallest integer tag, String or LString by length, WString for UTF-16 text and the
 // Extended tag for every float; names longer than 255 bytes keep their first 255. Appends to the
-// stream it is given (which must outlive it) through a buffer; Finish() writes what is still
-// buffered. Raises what the stream raises. Used from one thread.
+// stream it is given (which must outlive it) through a buffer reserved up front; Finish() writes
+// what is still buffered. Raises what the stream raises. Used from one thread.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +46,7 @@ class TBinaryWriter final : public TObjectEvents {
     void Tag(TValueTag tag) { out_.Append(static_cast<char>(tag)); }
     void ShortString(std::string_view s);
     void Integer(std::int64_t value);
-    void Le(std::uint64_t value, int bytes);
+    void TagAndLength(TValueTag tag, std::uint64_t length, int bytes);
     void CloseProperties();
 
     TOutputBuffer out_;

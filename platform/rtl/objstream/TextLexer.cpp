@@ -1,10 +1,12 @@
 #include "platform/rtl/objstream/TextLexer.h"
 
 #include <algorithm>
-#include <cstring>
+#include <charconv>
 #include <limits>
+#include <system_error>
 
 #include "platform/rtl/Utf8.h"
+#include "platform/rtl/objstream/Scan.h"
 
 namespace rtl::objstream {
 
@@ -13,32 +15,16 @@ namespace {
 constexpr std::size_t kMaxNumberLength = 255;
 constexpr std::uint32_t kMaxCharCode = 65535;
 
-bool IsBlank(unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 bool IsDigit(unsigned char c) {
-    return c >= '0' && c <= '9';
+    return scan::Is(static_cast<char>(c), scan::kDigit);
 }
 bool IsAsciiLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-int HexValue(unsigned char c) {
-    if (IsDigit(c)) {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return scan::Is(static_cast<char>(c), scan::kLetter);
 }
 
-bool SameText(std::string_view a, std::string_view keyword) {
-    if (a.size() != keyword.size()) {
-        return false;
-    }
+}  // namespace
+
+bool TTextLexer::SameText(std::string_view a, std::string_view keyword) {
     for (std::size_t i = 0; i < a.size(); ++i) {
         auto c = static_cast<unsigned char>(a[i]);
         if (c >= 'A' && c <= 'Z') {
@@ -50,8 +36,6 @@ bool SameText(std::string_view a, std::string_view keyword) {
     }
     return true;
 }
-
-}  // namespace
 
 TTextLexer::TTextLexer(std::string_view text, std::int64_t baseOffset) : text_(text), base_(baseOffset) {
     // A NUL byte ends text input.
@@ -112,18 +96,6 @@ void TTextLexer::Fail(const std::string& expected) const {
 
 // ---- tokens ----
 
-std::string_view TTextLexer::Text() const {
-    return text_.substr(start_, end_ - start_);
-}
-
-bool TTextLexer::IsChar(char c) const {
-    return kind_ == TTokenKind::Char && text_[start_] == c;
-}
-
-bool TTextLexer::IsKeyword(std::string_view keyword) const {
-    return kind_ == TTokenKind::Symbol && SameText(Text(), keyword);
-}
-
 // Length of the identifier character at `at`: an ASCII letter, digit or '_' (digits only when not
 // first), or a whole UTF-8 character, for names written in other scripts.
 std::size_t TTextLexer::IdentCharLength(std::size_t at, bool first) const {
@@ -141,17 +113,23 @@ std::size_t TTextLexer::IdentCharLength(std::size_t at, bool first) const {
     return DecodeUtf8(text_, next) >= 0 ? next - at : 0;
 }
 
+// ASCII runs are searched for; a byte of 128 or more goes on only as a whole UTF-8 character.
 std::size_t TTextLexer::SkipIdent(std::size_t at) const {
-    while (const std::size_t n = IdentCharLength(at, false)) {
+    for (;;) {
+        at = Offset(scan::SkipAsciiIdent(Data(at), DataEnd()));
+        if (at >= text_.size() || At(at) < 0x80) {
+            return at;
+        }
+        const std::size_t n = IdentCharLength(at, false);
+        if (n == 0) {
+            return at;
+        }
         at += n;
     }
-    return at;
 }
 
 void TTextLexer::SkipBlanks() {
-    while (pos_ < text_.size() && IsBlank(At(pos_))) {
-        ++pos_;
-    }
+    pos_ = Offset(scan::SkipBlanks(Data(pos_), DataEnd()));
 }
 
 void TTextLexer::Next() {
@@ -163,7 +141,10 @@ void TTextLexer::Next() {
         return;
     }
     const unsigned char c = At(pos_);
-    if (const std::size_t n = IdentCharLength(pos_, true)) {
+    if (IsAsciiLetter(c)) {
+        pos_ = SkipIdent(pos_ + 1);
+        kind_ = TTokenKind::Symbol;
+    } else if (const std::size_t n = c >= 0x80 ? IdentCharLength(pos_, true) : 0) {
         pos_ = SkipIdent(pos_ + n);
         kind_ = TTokenKind::Symbol;
     } else if (IsDigit(c) || (c == '-' && pos_ + 1 < text_.size() && IsDigit(At(pos_ + 1)))) {
@@ -210,6 +191,7 @@ void TTextLexer::ExtendDottedSymbol() {
     end_ = pos_;
 }
 
+// Runs of hexadecimal digits between blanks; each run is pairs, the last one cut short is an error.
 std::string_view TTextLexer::ReadBinary() {
     binary_.clear();
     for (;;) {
@@ -217,20 +199,27 @@ std::string_view TTextLexer::ReadBinary() {
         if (pos_ >= text_.size()) {
             FailAt(pos_, "'}' expected but end of input found");
         }
-        const int high = HexValue(At(pos_));
-        if (high < 0) {
+        const std::size_t run = pos_;
+        pos_ = Offset(scan::SkipHexDigits(Data(pos_), DataEnd()));
+        if (pos_ == run) {
             if (At(pos_) != '}') {
                 FailAt(pos_, "Hexadecimal digit or '}' expected");
             }
             ++pos_;
             break;
         }
-        const int low = pos_ + 1 < text_.size() ? HexValue(At(pos_ + 1)) : -1;
-        if (low < 0) {
-            FailAt(pos_, "Unterminated byte value (two hexadecimal digits per byte expected)");
+        const std::size_t pairs = (pos_ - run) / 2;
+        const std::size_t old = binary_.size();
+        binary_.resize(old + pairs);
+        const char* in = Data(run);
+        char* out = binary_.data() + old;
+        for (std::size_t i = 0; i < pairs; ++i, in += 2) {
+            out[i] = static_cast<char>(scan::kHexValue[static_cast<unsigned char>(in[0])] * 16 +
+                                       scan::kHexValue[static_cast<unsigned char>(in[1])]);
         }
-        binary_.push_back(static_cast<char>(high * 16 + low));
-        pos_ += 2;
+        if ((pos_ - run) % 2 != 0) {
+            FailAt(pos_ - 1, "Unterminated byte value (two hexadecimal digits per byte expected)");
+        }
     }
     end_ = pos_;
     return binary_;
@@ -249,6 +238,11 @@ void TTextLexer::RejectIdentAfterNumber(std::size_t start) {
     }
 }
 
+std::size_t TTextLexer::SkipDigits(std::size_t at) const {
+    return Offset(scan::SkipDigits(Data(at), DataEnd()));
+}
+
+// The digit runs are found first and read whole: the integer part, the fraction and the exponent.
 void TTextLexer::LexNumber() {
     const std::size_t start = pos_;
     const std::size_t size = text_.size();
@@ -256,20 +250,19 @@ void TTextLexer::LexNumber() {
     if (negative) {
         ++pos_;
     }
-    digits_.clear();
-    while (pos_ < size && IsDigit(At(pos_))) {
-        digits_.push_back(text_[pos_++]);
-    }
+    const std::size_t integerStart = pos_;
+    pos_ = SkipDigits(pos_);
+    const std::size_t integerEnd = pos_;
+    std::size_t fractionStart = pos_;
     std::int64_t exponent10 = 0;
     bool isFloat = false;
     if (pos_ < size && At(pos_) == '.') {
         isFloat = true;
-        ++pos_;
-        while (pos_ < size && IsDigit(At(pos_))) {
-            digits_.push_back(text_[pos_++]);
-            --exponent10;
-        }
+        fractionStart = ++pos_;
+        pos_ = SkipDigits(pos_);
+        exponent10 = -static_cast<std::int64_t>(pos_ - fractionStart);
     }
+    const std::size_t fractionEnd = pos_;
     if (pos_ < size && (At(pos_) == 'e' || At(pos_) == 'E')) {
         isFloat = true;
         ++pos_;
@@ -280,21 +273,40 @@ void TTextLexer::LexNumber() {
         if (pos_ >= size || !IsDigit(At(pos_))) {
             FailNumber(start, "Invalid floating point number");
         }
-        std::int64_t written = 0;
-        while (pos_ < size && IsDigit(At(pos_))) {
-            written = std::min<std::int64_t>(written * 10 + (text_[pos_++] - '0'), 1000000000);
+        const std::size_t exponentStart = pos_;
+        pos_ = SkipDigits(pos_);
+        // Written exponents beyond 10^9 are as good as 10^9: far out of any range either way.
+        constexpr std::uint64_t kExponentCap = 1000000000;
+        std::uint64_t written = 0;
+        if (std::from_chars(Data(exponentStart), Data(pos_), written).ec != std::errc{} ||
+            written > kExponentCap) {
+            written = kExponentCap;
         }
-        exponent10 += negativeExponent ? -written : written;
+        exponent10 +=
+            negativeExponent ? -static_cast<std::int64_t>(written) : static_cast<std::int64_t>(written);
     }
     if (pos_ - start > kMaxNumberLength) {
         FailNumber(start, "Number too long");
     }
-    if (pos_ < size && std::strchr("sScCdD", text_[pos_]) != nullptr) {
-        isFloat = true;
-        ++pos_;
+    if (pos_ < size) {
+        switch (At(pos_)) {
+            case 's':
+            case 'S':
+            case 'c':
+            case 'C':
+            case 'd':
+            case 'D':
+                isFloat = true;
+                ++pos_;
+                break;
+            default:
+                break;
+        }
     }
     RejectIdentAfterNumber(start);
     if (isFloat) {
+        digits_.assign(Data(integerStart), integerEnd - integerStart);
+        digits_.append(Data(fractionStart), fractionEnd - fractionStart);
         if (DecimalToExtended(negative, digits_, exponent10, float_) != TDecimalResult::Ok) {
             FailNumber(start, "Float value out of the extended range");
         }
@@ -303,14 +315,8 @@ void TTextLexer::LexNumber() {
     }
     // Decimal literals run up to 2^64 - 1; from 2^63 on they keep their 64-bit pattern.
     std::uint64_t magnitude = 0;
-    for (const char d : digits_) {
-        const auto digit = static_cast<std::uint64_t>(d - '0');
-        if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-            FailNumber(start, "Integer out of range");
-        }
-        magnitude = magnitude * 10 + digit;
-    }
-    if (negative && magnitude > (std::uint64_t{1} << 63)) {
+    if (std::from_chars(Data(integerStart), Data(integerEnd), magnitude).ec != std::errc{} ||
+        (negative && magnitude > (std::uint64_t{1} << 63))) {
         FailNumber(start, "Integer out of range");
     }
     integer_ = static_cast<std::int64_t>(negative ? ~magnitude + 1 : magnitude);
@@ -319,20 +325,14 @@ void TTextLexer::LexNumber() {
 
 void TTextLexer::LexHex() {
     const std::size_t start = pos_++;
-    std::uint64_t value = 0;
-    int significant = 0;
     const std::size_t digitsStart = pos_;
-    while (pos_ < text_.size() && HexValue(At(pos_)) >= 0) {
-        const int digit = HexValue(At(pos_++));
-        if (significant > 0 || digit != 0) {
-            ++significant;
-        }
-        value = (value << 4) | static_cast<std::uint64_t>(digit);
-    }
+    pos_ = Offset(scan::SkipHexDigits(Data(pos_), DataEnd()));
     if (pos_ == digitsStart) {
         FailNumber(start, "Invalid integer number");
     }
-    if (significant > 16) {
+    // Up to 16 digits after leading zeros: what fits in 64 bits.
+    std::uint64_t value = 0;
+    if (std::from_chars(Data(digitsStart), Data(pos_), value, 16).ec != std::errc{}) {
         FailNumber(start, "Integer out of range");
     }
     RejectIdentAfterNumber(start);
@@ -363,8 +363,11 @@ void TTextLexer::AppendLiteral(std::string_view bytes) {
         narrow_.append(bytes);
         return;
     }
-    for (const char c : bytes) {
-        wideText_.push_back(static_cast<unsigned char>(c));
+    const std::size_t old = wideText_.size();
+    wideText_.resize(old + bytes.size());
+    char16_t* out = wideText_.data() + old;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        out[i] = static_cast<unsigned char>(bytes[i]);
     }
 }
 
@@ -383,9 +386,7 @@ void TTextLexer::LexString() {
             ++pos_;
             for (;;) {
                 const std::size_t run = pos_;
-                while (pos_ < size && At(pos_) != '\'' && At(pos_) != '\r' && At(pos_) != '\n') {
-                    ++pos_;
-                }
+                pos_ = Offset(scan::FindStringStop(Data(pos_), DataEnd()));
                 AppendLiteral(text_.substr(run, pos_ - run));
                 if (pos_ >= size || At(pos_) != '\'') {
                     FailAt(start, "Unterminated string");
@@ -403,12 +404,12 @@ void TTextLexer::LexString() {
             if (pos_ >= size || !IsDigit(At(pos_))) {
                 FailAt(codeStart, "Character code (digits after #) expected");
             }
+            const std::size_t digitsStart = pos_;
+            pos_ = SkipDigits(pos_);
             std::uint32_t code = 0;
-            while (pos_ < size && IsDigit(At(pos_))) {
-                code = code * 10 + static_cast<std::uint32_t>(text_[pos_++] - '0');
-                if (code > kMaxCharCode) {
-                    FailAt(codeStart, "Character code above 65535");
-                }
+            if (std::from_chars(Data(digitsStart), Data(pos_), code).ec != std::errc{} ||
+                code > kMaxCharCode) {
+                FailAt(codeStart, "Character code above 65535");
             }
             AppendCode(code);
         } else {

@@ -45,7 +45,7 @@ class TTextLexer {
     [[nodiscard]] std::string_view ReadBinary();
 
     [[nodiscard]] TTokenKind Kind() const { return kind_; }
-    [[nodiscard]] std::string_view Text() const;
+    [[nodiscard]] std::string_view Text() const { return text_.substr(start_, end_ - start_); }
     // Offsets of the token in the text given (not counting baseOffset).
     [[nodiscard]] std::size_t Start() const { return start_; }
     [[nodiscard]] std::size_t End() const { return end_; }
@@ -57,9 +57,11 @@ class TTextLexer {
     [[nodiscard]] std::string_view Narrow() const { return narrow_; }
     [[nodiscard]] std::u16string_view Wide() const { return wideText_; }
 
-    [[nodiscard]] bool IsChar(char c) const;
+    [[nodiscard]] bool IsChar(char c) const { return kind_ == TTokenKind::Char && text_[start_] == c; }
     // A symbol equal to keyword (lower case) without regard to ASCII letter case.
-    [[nodiscard]] bool IsKeyword(std::string_view keyword) const;
+    [[nodiscard]] bool IsKeyword(std::string_view keyword) const {
+        return kind_ == TTokenKind::Symbol && end_ - start_ == keyword.size() && SameText(Text(), keyword);
+    }
 
     [[nodiscard]] TTextPosition PositionOf(std::size_t offset) const;
     // The current token for messages: "symbol 'X'", "integer 5", "'='", "byte $01", "end of input".
@@ -69,6 +71,14 @@ class TTextLexer {
     [[noreturn]] void Fail(const std::string& expected) const;
 
   private:
+    // a and keyword of the same length; keyword in lower case.
+    [[nodiscard]] static bool SameText(std::string_view a, std::string_view keyword);
+    [[nodiscard]] const char* Data(std::size_t at) const { return text_.data() + at; }
+    [[nodiscard]] const char* DataEnd() const { return text_.data() + text_.size(); }
+    [[nodiscard]] std::size_t Offset(const char* p) const {
+        return static_cast<std::size_t>(p - text_.data());
+    }
+    [[nodiscard]] std::size_t SkipDigits(std::size_t at) const;
     [[nodiscard]] std::size_t IdentCharLength(std::size_t at, bool first) const;
     [[nodiscard]] std::size_t SkipIdent(std::size_t at) const;
     [[nodiscard]] unsigned char At(std::size_t at) const { return static_cast<unsigned char>(text_[at]); }

@@ -107,8 +107,10 @@ class TextParser {
         const std::size_t nameStart = lex_.Start();
         std::size_t nameEnd = lex_.End();
         bool contiguous = true;
-        name_.assign(lex_.Text());
         lex_.Next();
+        if (lex_.IsChar('.')) {
+            name_.assign(text_.substr(nameStart, nameEnd - nameStart));
+        }
         while (lex_.IsChar('.')) {
             contiguous = contiguous && lex_.Start() == nameEnd;
             lex_.Next();

@@ -1,8 +1,12 @@
 #include "platform/rtl/objstream/TextWriter.h"
 
+#include "platform/rtl/objstream/Scan.h"
 #include "platform/rtl/objstream/Tags.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace rtl::objstream {
 
@@ -11,12 +15,36 @@ namespace {
 constexpr std::string_view kLineBreak = "\r\n";
 // Strings longer than this go on lines of their own, in pieces of this many characters.
 constexpr std::size_t kStringPiece = 64;
+// The most one character of a string takes: "#65535", or a quoted run of one ("'a'").
+constexpr std::size_t kMostPerCharacter = 6;
 constexpr std::size_t kBinaryBytesPerLine = 32;
+// "-9223372036854775808"
+constexpr std::size_t kMostIntegerBytes = 20;
 
-void AppendInteger(std::string& out, std::int64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+constexpr std::array<char, 512> kHexPairs = [] {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::array<char, 512> pairs{};
+    for (std::size_t b = 0; b < 256; ++b) {
+        pairs[2 * b] = kHex[b >> 4];
+        pairs[2 * b + 1] = kHex[b & 15];
+    }
+    return pairs;
+}();
+
+std::size_t IndentBytes(int level) {
+    return static_cast<std::size_t>(level) * 2;
+}
+
+char* Put(char* p, std::string_view text) {
+    return PutBytes(p, text);
+}
+char* PutIndent(char* p, int level) {
+    std::memset(p, ' ', IndentBytes(level));
+    return p + IndentBytes(level);
+}
+template <typename Integer>
+char* PutInteger(char* p, Integer value) {
+    return std::to_chars(p, p + kMostIntegerBytes, value).ptr;
 }
 
 // 8-bit strings keep every byte from the blank up inside the quotes (bytes of 128 and above
@@ -30,55 +58,59 @@ bool Quotable(char16_t c) {
 
 }  // namespace
 
-void TTextWriter::Indent(int level) {
-    out_.Raw().append(static_cast<std::size_t>(level) * 2, ' ');
+// Room for a value of up to `bytes` bytes with the line break and indent before it (in a list) and
+// the line break after it; writes what goes before.
+char* TTextWriter::BeginValue(std::size_t bytes) {
+    char* p = out_.Reserve(2 * kLineBreak.size() + IndentBytes(level_) + bytes);
+    if (!frames_.empty() && frames_.back() == Frame::List) {
+        p = Put(p, kLineBreak);
+        p = PutIndent(p, level_);
+    }
+    return p;
 }
 
-void TTextWriter::NewLine(int level) {
-    out_.Raw().append(kLineBreak);
-    Indent(level);
+// Ends a value begun with BeginValue: its line ends unless it is an element of a list or collection.
+void TTextWriter::EndValue(char* p) {
+    if (frames_.empty() || frames_.back() == Frame::Object || frames_.back() == Frame::Item) {
+        p = Put(p, kLineBreak);
+    }
+    out_.Commit(p);
 }
 
 void TTextWriter::BeforeValue() {
-    if (!frames_.empty() && frames_.back() == Frame::List) {
-        NewLine(level_);
-    }
+    out_.Commit(BeginValue(0));
 }
 
 void TTextWriter::AfterValue() {
-    if (frames_.empty() || frames_.back() == Frame::Object || frames_.back() == Frame::Item) {
-        out_.Raw().append(kLineBreak);
-    }
-    out_.FlushIfFull();
+    EndValue(out_.Reserve(kLineBreak.size()));
 }
 
 void TTextWriter::Word(std::string_view text) {
-    BeforeValue();
-    out_.Raw().append(text);
-    AfterValue();
+    EndValue(Put(BeginValue(text.size()), text));
 }
 
 void TTextWriter::BeginObject(const TObjectHeader& header) {
-    std::string& out = out_.Raw();
-    Indent(level_);
+    char* p = out_.Reserve(IndentBytes(level_) + 10 + header.name.size() + 2 + header.className.size() + 3 +
+                           kMostIntegerBytes + kLineBreak.size());
+    p = PutIndent(p, level_);
     if ((header.flags & kFlagInherited) != 0) {
-        out.append("inherited ");
+        p = Put(p, "inherited ");
     } else if ((header.flags & kFlagInline) != 0) {
-        out.append("inline ");
+        p = Put(p, "inline ");
     } else {
-        out.append("object ");
+        p = Put(p, "object ");
     }
     if (!header.name.empty()) {
-        out.append(header.name);
-        out.append(": ");
+        p = Put(p, header.name);
+        p = Put(p, ": ");
     }
-    out.append(header.className);
+    p = Put(p, header.className);
     if ((header.flags & kFlagChildPos) != 0) {
-        out.append(" [");
-        AppendInteger(out, header.position);
-        out.push_back(']');
+        p = Put(p, " [");
+        p = PutInteger(p, header.position);
+        *p++ = ']';
     }
-    out.append(kLineBreak);
+    out_.Commit(Put(p, kLineBreak));
     frames_.push_back(Frame::Object);
     ++level_;
 }
@@ -86,46 +118,44 @@ void TTextWriter::BeginObject(const TObjectHeader& header) {
 void TTextWriter::EndObject() {
     frames_.pop_back();
     --level_;
-    Indent(level_);
-    out_.Raw().append("end");
-    out_.Raw().append(kLineBreak);
-    out_.FlushIfFull();
+    char* p = out_.Reserve(IndentBytes(level_) + 3 + kLineBreak.size());
+    p = PutIndent(p, level_);
+    p = Put(p, "end");
+    out_.Commit(Put(p, kLineBreak));
 }
 
 void TTextWriter::Property(std::string_view name) {
-    std::string& out = out_.Raw();
-    Indent(level_);
-    out.append(name);
-    out.append(" = ");
+    char* p = out_.Reserve(IndentBytes(level_) + name.size() + 3);
+    p = PutIndent(p, level_);
+    p = Put(p, name);
+    out_.Commit(Put(p, " = "));
 }
 
 void TTextWriter::IntegerValue(std::int64_t value) {
-    BeforeValue();
-    AppendInteger(out_.Raw(), value);
-    AfterValue();
+    EndValue(PutInteger(BeginValue(kMostIntegerBytes), value));
 }
 
 void TTextWriter::FloatValue(const TExtended& value, TFloatKind kind) {
-    BeforeValue();
-    AppendShortestText(value, out_.Raw());
+    floatText_.clear();
+    AppendShortestText(value, floatText_);
+    char* p = Put(BeginValue(floatText_.size() + 1), floatText_);
     if (kind == TFloatKind::Single) {
-        out_.Raw().push_back('s');
+        *p++ = 's';
     } else if (kind == TFloatKind::Date) {
-        out_.Raw().push_back('d');
+        *p++ = 'd';
     }
-    AfterValue();
+    EndValue(p);
 }
 
 void TTextWriter::CurrencyValue(std::int64_t scaledBy10000) {
-    BeforeValue();
-    std::string& out = out_.Raw();
+    char* p = BeginValue(1 + kMostIntegerBytes + 6);
     const bool negative = scaledBy10000 < 0;
     const std::uint64_t magnitude =
         negative ? ~static_cast<std::uint64_t>(scaledBy10000) + 1 : static_cast<std::uint64_t>(scaledBy10000);
     if (negative) {
-        out.push_back('-');
+        *p++ = '-';
     }
-    AppendInteger(out, static_cast<std::int64_t>(magnitude / 10000));
+    p = PutInteger(p, magnitude / 10000);
     std::uint64_t fraction = magnitude % 10000;
     if (fraction != 0) {
         char digits[4];
@@ -137,54 +167,63 @@ void TTextWriter::CurrencyValue(std::int64_t scaledBy10000) {
         while (digits[count - 1] == '0') {
             --count;
         }
-        out.push_back('.');
-        out.append(digits, count);
+        *p++ = '.';
+        p = Put(p, std::string_view(digits, count));
     }
-    out.push_back('c');
-    AfterValue();
+    *p++ = 'c';
+    EndValue(p);
 }
 
+// Room is taken a piece at a time: a piece of 64 characters, the " +" and the line break after it.
 template <typename Units>
 void TTextWriter::QuotedString(const Units& units) {
-    std::string& out = out_.Raw();
     const std::size_t length = units.size();
     if (length == 0) {
-        out.append("''");
+        out_.Append("''");
         return;
     }
     const int pieceLevel = level_ + 1;
+    const std::size_t pieceRoom =
+        kStringPiece * kMostPerCharacter + 2 * (2 + kLineBreak.size() + IndentBytes(pieceLevel));
+    char* p = out_.Reserve(pieceRoom);
     if (length > kStringPiece) {
-        NewLine(pieceLevel);
+        p = Put(p, kLineBreak);
+        p = PutIndent(p, pieceLevel);
     }
     std::size_t pieceStart = 0;
     std::size_t i = 0;
     while (i < length) {
         if (Quotable(units[i])) {
-            const std::size_t runStart = i;
-            do {
-                ++i;
-            } while (i < length && Quotable(units[i]) && i - pieceStart < kStringPiece);
-            out.push_back('\'');
+            // A quoted run ends at the first character that is not quoted or with its piece.
+            const std::size_t runEnd = std::min(length, pieceStart + kStringPiece);
+            *p++ = '\'';
             if constexpr (sizeof(units[0]) == 1) {
-                out.append(reinterpret_cast<const char*>(units.data()) + runStart, i - runStart);
+                const auto* bytes = reinterpret_cast<const char*>(units.data());
+                const std::size_t runStart = i;
+                i = static_cast<std::size_t>(scan::FindUnquoted(bytes + i + 1, bytes + runEnd) - bytes);
+                std::memcpy(p, bytes + runStart, i - runStart);
+                p += i - runStart;
             } else {
-                for (std::size_t j = runStart; j < i; ++j) {
-                    out.push_back(static_cast<char>(units[j]));
-                }
+                do {
+                    *p++ = static_cast<char>(units[i++]);
+                } while (i < runEnd && Quotable(units[i]));
             }
-            out.push_back('\'');
+            *p++ = '\'';
         } else {
-            out.push_back('#');
-            AppendInteger(out, static_cast<std::int64_t>(units[i]));
+            *p++ = '#';
+            p = PutInteger(p, static_cast<unsigned>(units[i]));
             ++i;
         }
         if (i - pieceStart >= kStringPiece && i < length) {
-            out.append(" +");
-            NewLine(pieceLevel);
+            p = Put(p, " +");
+            p = Put(p, kLineBreak);
+            p = PutIndent(p, pieceLevel);
             pieceStart = i;
-            out_.FlushIfFull();
+            out_.Commit(p);
+            p = out_.Reserve(pieceRoom);
         }
     }
+    out_.Commit(p);
 }
 
 void TTextWriter::StringValue(std::string_view bytes) {
@@ -213,46 +252,50 @@ void TTextWriter::NullValue() {
     Word("Null");
 }
 
+// A line at a time: its break and indent, then two hexadecimal digits per byte.
 void TTextWriter::BinaryValue(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    BeforeValue();
-    std::string& out = out_.Raw();
-    out.push_back('{');
+    char* p = BeginValue(1);
+    *p++ = '{';
+    out_.Commit(p);
     // Less than a line of data stays on the property's line.
     const bool multiLine = bytes.size() >= kBinaryBytesPerLine;
+    const int lineLevel = level_ + 1;
     for (std::size_t at = 0; at < bytes.size(); at += kBinaryBytesPerLine) {
+        p = out_.Reserve(kLineBreak.size() + IndentBytes(lineLevel) + 2 * kBinaryBytesPerLine);
         if (multiLine) {
-            NewLine(level_ + 1);
+            p = Put(p, kLineBreak);
+            p = PutIndent(p, lineLevel);
         }
         const std::size_t end = std::min(bytes.size(), at + kBinaryBytesPerLine);
-        for (std::size_t i = at; i < end; ++i) {
-            const auto b = static_cast<unsigned char>(bytes[i]);
-            out.push_back(kHex[b >> 4]);
-            out.push_back(kHex[b & 15]);
+        for (std::size_t i = at; i < end; ++i, p += 2) {
+            std::memcpy(p, &kHexPairs[2 * static_cast<unsigned char>(bytes[i])], 2);
         }
-        out_.FlushIfFull();
+        out_.Commit(p);
     }
-    out.push_back('}');
-    AfterValue();
+    p = out_.Reserve(1 + kLineBreak.size());
+    *p++ = '}';
+    EndValue(p);
 }
 
 void TTextWriter::SetValue(std::span<const std::string_view> elements) {
-    BeforeValue();
-    std::string& out = out_.Raw();
-    out.push_back('[');
+    char* p = BeginValue(1);
+    *p++ = '[';
+    out_.Commit(p);
     for (std::size_t i = 0; i < elements.size(); ++i) {
         if (i > 0) {
-            out.append(", ");
+            out_.Append(", ");
         }
-        out.append(elements[i]);
+        out_.Append(elements[i]);
     }
-    out.push_back(']');
-    AfterValue();
+    p = out_.Reserve(1 + kLineBreak.size());
+    *p++ = ']';
+    EndValue(p);
 }
 
 void TTextWriter::BeginList() {
-    BeforeValue();
-    out_.Raw().push_back('(');
+    char* p = BeginValue(1);
+    *p++ = '(';
+    out_.Commit(p);
     frames_.push_back(Frame::List);
     ++level_;
 }
@@ -260,27 +303,30 @@ void TTextWriter::BeginList() {
 void TTextWriter::EndList() {
     frames_.pop_back();
     --level_;
-    out_.Raw().push_back(')');
-    AfterValue();
+    char* p = out_.Reserve(1 + kLineBreak.size());
+    *p++ = ')';
+    EndValue(p);
 }
 
 void TTextWriter::BeginCollection() {
-    BeforeValue();
-    out_.Raw().push_back('<');
+    char* p = BeginValue(1);
+    *p++ = '<';
+    out_.Commit(p);
     frames_.push_back(Frame::Collection);
     ++level_;
 }
 
 void TTextWriter::BeginItem(std::optional<std::int64_t> index) {
-    std::string& out = out_.Raw();
-    NewLine(level_);
-    out.append("item");
+    char* p = out_.Reserve(2 * kLineBreak.size() + IndentBytes(level_) + 6 + kMostIntegerBytes + 1);
+    p = Put(p, kLineBreak);
+    p = PutIndent(p, level_);
+    p = Put(p, "item");
     if (index) {
-        out.append(" [");
-        AppendInteger(out, *index);
-        out.push_back(']');
+        p = Put(p, " [");
+        p = PutInteger(p, *index);
+        *p++ = ']';
     }
-    out.append(kLineBreak);
+    out_.Commit(Put(p, kLineBreak));
     frames_.push_back(Frame::Item);
     ++level_;
 }
@@ -288,15 +334,17 @@ void TTextWriter::BeginItem(std::optional<std::int64_t> index) {
 void TTextWriter::EndItem() {
     frames_.pop_back();
     --level_;
-    Indent(level_);
-    out_.Raw().append("end");
+    char* p = out_.Reserve(IndentBytes(level_) + 3);
+    p = PutIndent(p, level_);
+    out_.Commit(Put(p, "end"));
 }
 
 void TTextWriter::EndCollection() {
     frames_.pop_back();
     --level_;
-    out_.Raw().push_back('>');
-    AfterValue();
+    char* p = out_.Reserve(1 + kLineBreak.size());
+    *p++ = '>';
+    EndValue(p);
 }
 
 }  // namespace rtl::objstream

@@ -4,11 +4,13 @@
 // than 64 characters in 64-character pieces joined by " +", binary data 32 bytes a line, floats in
 // their shortest exact decimal form. Floats must have a decimal form (the binary reader refuses
 // infinities, NaNs and unnormals). Appends to the stream it is given (which must outlive it)
-// through a buffer; Finish() writes what is still buffered. Raises what the stream raises. Used
-// from one thread.
+// through a buffer reserved up front; Finish() writes what is still buffered. Raises what the
+// stream raises. Used from one thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -45,18 +47,18 @@ class TTextWriter final : public TObjectEvents {
 
   private:
     enum class Frame : std::uint8_t { Object, List, Collection, Item };
+    [[nodiscard]] char* BeginValue(std::size_t bytes);
+    void EndValue(char* p);
     void BeforeValue();
     void AfterValue();
     void Word(std::string_view text);
-    void NewLine(int level);
-    void Indent(int level);
     template <typename Units>
     void QuotedString(const Units& units);
-    [[nodiscard]] int Level() const { return level_; }
 
     TOutputBuffer out_;
     std::vector<Frame> frames_;
     int level_ = 0;  // indentation level of the line being written
+    std::string floatText_;
 };
 
 }  // namespace rtl::objstream

@@ -60,6 +60,13 @@ TEST(Streams, MemoryStreamReadsWritesAndSeeks) {
     TStringStream s;
     s.CopyFrom(m, 0);
     EXPECT_EQ(s.DataString(), std::string("hello\0\0!", 8));
+    // Over the last bytes and beyond, then appended at the end.
+    m.SetPosition(6);
+    m.WriteString("xyz");
+    m.WriteString(std::string(100000, 'a'));
+    EXPECT_EQ(m.Size(), 100009);
+    EXPECT_EQ(m.View().substr(0, 10), std::string_view("hello\0xyza", 10));
+    EXPECT_EQ(m.View().find_first_not_of('a', 9), std::string_view::npos);
 }
 
 TEST(Streams, FileStreamErrorsNameTheFile) {

@@ -446,6 +446,61 @@ TEST(ObjectBinaryToText, StringsAndBinaryDataBreakIntoLines) {
                   "end\r\n");
 }
 
+// Values as large as the writers' buffer and larger: written whole, in the same layout, both ways.
+TEST(ObjectStreamRoundTrip, ValuesAcrossTheWritersBufferKeepTheirBytes) {
+    auto le32 = [](std::size_t n) {
+        std::string bytes(4, '\0');
+        for (int i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    for (const std::size_t stringLength : {65535u, 65536u, 65537u, 100003u}) {
+        for (const std::size_t binaryLength : {32767u, 32768u, 40001u}) {
+            std::string letters;
+            std::string data;
+            for (std::size_t i = 0; i < stringLength; ++i) {
+                letters.push_back(static_cast<char>('a' + i * 7 % 26));
+            }
+            for (std::size_t i = 0; i < binaryLength; ++i) {
+                data.push_back(static_cast<char>(i * 131 + stringLength));
+            }
+            const std::string binary = FromHex("54504630 025442 0141") + "\x01S\x0C" + le32(stringLength) +
+                                       letters +
+                                       "\x01"
+                                       "B\x0A" +
+                                       le32(binaryLength) + data + std::string(2, '\0');
+            std::string expected = "object A: TB\r\n  S = \r\n    '";
+            for (std::size_t at = 0; at < stringLength; at += 64) {
+                expected += (at > 0 ? "' +\r\n    '" : "") + letters.substr(at, 64);
+            }
+            expected += "'\r\n  B = {";
+            const std::string hex = ToHex(data);
+            for (std::size_t at = 0; at < hex.size(); at += 64) {
+                expected += "\r\n    " + hex.substr(at, 64);
+            }
+            expected += "}\r\nend\r\n";
+            const std::string text = ToText(binary);
+            EXPECT_EQ(text.size(), expected.size()) << stringLength << " " << binaryLength;
+            EXPECT_TRUE(text == expected) << stringLength << " " << binaryLength;
+            EXPECT_TRUE(ToBinary(text) == binary) << stringLength << " " << binaryLength;
+        }
+    }
+    // UTF-16 text goes out in pieces of its own.
+    for (const std::size_t units : {16383u, 16384u, 16385u, 40000u}) {
+        std::string codes;
+        std::string bytes;
+        for (std::size_t i = 0; i < units; ++i) {
+            codes += "#" + std::to_string(1040 + i % 32);
+            bytes += std::string{static_cast<char>(16 + i % 32), '\x04'};
+        }
+        EXPECT_TRUE(ToBinary("object A: TB\r\n  W = " + codes + "\r\nend\r\n") ==
+                    FromHex("54504630 025442 0141") + "\x01W\x12" + le32(units) + bytes +
+                        std::string(2, '\0'))
+            << units;
+    }
+}
+
 TEST(ObjectBinaryToText, IgnoresTrailingBytesAndLeavesPositionAfterTheRoot) {
     const std::string bin = FromHex("54504630 025442 0141 00 00");
     TStringStream in{"ab" + bin + std::string("\0\xFFjunk", 6)};

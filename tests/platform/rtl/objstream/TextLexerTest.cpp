@@ -107,6 +107,163 @@ TEST(TextLexer, NumberValues) {
     EXPECT_EQ(lex.Float(), tenth);
 }
 
+// Numbers at the edges of their ranges: the values kept and the errors raised.
+TEST(TextLexer, NumbersAtTheirLimits) {
+    struct Case {
+        std::string text;
+        std::int64_t value;
+        const char* error;  // nullptr: lexes to value
+    } const cases[] = {
+        {"18446744073709551616", 0, "Integer out of range '18446744073709551616'"},
+        {"99999999999999999999999", 0, "Integer out of range"},
+        {"-9223372036854775809", 0, "Integer out of range '-9223372036854775809'"},
+        {"-18446744073709551615", 0, "Integer out of range"},
+        {"9223372036854775808", INT64_MIN, nullptr},
+        {"000000000000000000000000000000042", 42, nullptr},
+        {"$FFFFFFFFFFFFFFFF", -1, nullptr},
+        {"$ffffffffffffffff", -1, nullptr},
+        {"$00000000000000000000FFFFFFFFFFFFFFFF", -1, nullptr},
+        {"$10000000000000000", 0, "Integer out of range '$10000000000000000'"},
+        {"$1G", 0, "Invalid number '$1G'"},
+        {std::string(254, '0') + "7", 7, nullptr},
+        {std::string(256, '1'), 0, "Number too long"},
+        {"12345678901234567890x", 0, "Invalid number '12345678901234567890x'"},
+    };
+    for (const auto& c : cases) {
+        TTextLexer lex(c.text);
+        if (c.error == nullptr) {
+            lex.Next();
+            ASSERT_EQ(lex.Kind(), TTokenKind::Integer) << c.text;
+            EXPECT_EQ(lex.Integer(), c.value) << c.text;
+            EXPECT_EQ(lex.End(), c.text.size()) << c.text;
+        } else {
+            const EParserError e = LexError(c.text);
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.text << ": " << e.what();
+            EXPECT_EQ(e.Position()->offset, 0) << c.text;
+        }
+    }
+    // Exponents: far beyond any range they overflow or vanish, whatever their count of digits.
+    struct FloatCase {
+        const char* text;
+        const char* digits;  // the value as DecimalToExtended reads it; nullptr: out of range
+        std::int64_t exponent10;
+    } const floats[] = {
+        {"1e4932", "1", 4932},
+        {"1e99999999999999999999999999", nullptr, 0},
+        {"1e+000000000000000000000000005", "1", 5},
+        {"1e-99999999999999999999999999", "0", 0},
+        {"0e99999999999999999999999999", "0", 0},
+        {"-0.000000000000000000000000000000000000000000000000000000000000000001", "1", -66},
+        {"123456789012345678901234567890.5", "1234567890123456789012345678905", -1},
+    };
+    for (const auto& f : floats) {
+        TTextLexer lex(f.text);
+        if (f.digits == nullptr) {
+            const EParserError e = LexError(f.text);
+            EXPECT_NE(std::string(e.what()).find("Float value out of the extended range"), std::string::npos)
+                << e.what();
+            continue;
+        }
+        lex.Next();
+        ASSERT_EQ(lex.Kind(), TTokenKind::Float) << f.text;
+        TExtended expected;
+        ASSERT_EQ(DecimalToExtended(f.text[0] == '-', f.digits, f.exponent10, expected), TDecimalResult::Ok);
+        EXPECT_EQ(lex.Float(), expected) << f.text;
+    }
+    // Character codes: up to 65535, leading zeros allowed.
+    TTextLexer codes("#65535#0000000065");
+    codes.Next();
+    EXPECT_EQ(codes.Wide(), u"\uFFFFA");
+    for (const char* text : {"'a'#65536", "#99999999999999999999999"}) {
+        const EParserError e = LexError(text);
+        EXPECT_NE(std::string(e.what()).find("Character code above 65535"), std::string::npos) << e.what();
+    }
+}
+
+// Runs searched many bytes at a time end at the same byte wherever they stand: short, across the
+// width of one search, and up to the end of the text, where no more bytes follow.
+TEST(TextLexer, RunsOfEveryLengthAtEveryDistanceFromTheEnd) {
+    std::string content;  // every byte a quoted piece may hold, bytes of 128 and above included
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\'' && b != '\r' && b != '\n') {
+            content.push_back(static_cast<char>(b));
+        }
+    }
+    for (std::size_t length = 0; length <= 48; ++length) {
+        for (const std::string& tail : {std::string(), std::string(" x"), std::string(40, ' ') + "x"}) {
+            const std::string piece = content.substr(length % 7 * 30, length);
+            const std::string blanks = std::string("\r\n \t  \r\n\r\n      ").substr(0, length % 17) +
+                                       std::string(length / 17 * 17, ' ');
+            const std::string name =
+                "N" + std::string(length, 'a').replace(0, length / 2, length / 2, '_') + "9";
+            std::string hex;
+            std::string bytes;
+            for (std::size_t i = 0; i < length; ++i) {
+                bytes.push_back(static_cast<char>(i * 37 + length));
+                hex += "0123456789abcDEF"[static_cast<unsigned char>(bytes.back()) >> 4];
+                hex += "0123456789ABCdef"[static_cast<unsigned char>(bytes.back()) & 15];
+            }
+            const std::string digits = "1" + std::string(length % 19, '0');
+            const std::string text =
+                blanks + name + " = '" + piece + "' {" + hex + "} " + digits + " " + name + ".b" + tail;
+            TTextLexer lex(text);
+            lex.Next();
+            EXPECT_EQ(lex.Start(), blanks.size()) << length;
+            EXPECT_EQ(lex.Text(), name) << length;
+            lex.Next();
+            EXPECT_TRUE(lex.IsChar('='));
+            lex.Next();
+            ASSERT_EQ(lex.Kind(), TTokenKind::String) << length;
+            EXPECT_FALSE(lex.IsWide());
+            EXPECT_EQ(lex.Narrow(), piece) << length;
+            lex.Next();
+            ASSERT_TRUE(lex.IsChar('{'));
+            EXPECT_EQ(lex.ReadBinary(), bytes) << length;
+            lex.Next();
+            ASSERT_EQ(lex.Kind(), TTokenKind::Integer);
+            EXPECT_EQ(lex.Text(), digits);
+            EXPECT_EQ(lex.Integer(), std::stoll(digits));
+            lex.Next();
+            lex.ExtendDottedSymbol();
+            EXPECT_EQ(lex.Text(), name + ".b") << length;
+            lex.Next();
+            if (!tail.empty()) {
+                EXPECT_TRUE(lex.IsKeyword("x")) << length;
+                lex.Next();
+            }
+            EXPECT_EQ(lex.Kind(), TTokenKind::Eof) << length;
+        }
+        // A piece cut by a line end, and binary data with an odd digit, fail where they did.
+        const std::string open = "'" + content.substr(0, length) + "\r\n'";
+        EXPECT_EQ(LexError(open).Position()->offset, 0) << length;
+        const std::string odd = "{" + std::string(length * 2 + 1, 'a') + "}";
+        TTextLexer lex(odd);
+        lex.Next();
+        try {
+            (void)lex.ReadBinary();
+            ADD_FAILURE() << "no error for " << odd;
+        } catch (const EParserError& e) {
+            EXPECT_NE(std::string(e.what()).find("Unterminated byte value"), std::string::npos);
+            EXPECT_EQ(e.Position()->offset, static_cast<std::int64_t>(length * 2 + 1)) << length;
+        }
+    }
+    // Names in other scripts go on across the runs of ASCII around them.
+    for (std::size_t at = 0; at <= 40; ++at) {
+        std::string name = std::string(40, 'z');
+        name.insert(at, "\xC3\xA9");
+        const std::string text = name + "=";
+        TTextLexer lex(text);
+        lex.Next();
+        EXPECT_EQ(lex.Text(), name) << at;
+        // A byte that is no UTF-8 character ends the name.
+        std::string cut = std::string(40, 'z');
+        cut.insert(at, "\xC3");
+        TTextLexer bad(cut);
+        bad.Next();
+        EXPECT_EQ(bad.Text(), cut.substr(0, at == 0 ? 1 : at)) << at;
+    }
+}
+
 TEST(TextLexer, StringValuesWidenAtTheFirstCodeAbove127AndJoinAcrossPlus) {
     TTextLexer lex("'a''b'#9 + 'c'#1041'd' 'e'");
     lex.Next();
