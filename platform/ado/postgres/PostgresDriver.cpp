@@ -2,8 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -166,6 +170,173 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
     return rtl::Variant(std::string(value));
 }
 
+// A big-endian integer of the wire format.
+template <typename T>
+T ReadBigEndian(const char* p) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < sizeof(T); ++i) {
+        v = (v << 8) | static_cast<unsigned char>(p[i]);
+    }
+    return static_cast<T>(v);
+}
+
+// What the session's settings let the driver read in binary form and still answer exactly what
+// the text form would: dates only as ISO text would give them, floats only where their text is
+// the shortest exact one.
+struct BinaryReading {
+    bool dates = false;
+    bool floats = false;
+};
+
+bool ReadsInBinary(Oid type, BinaryReading reading) {
+    switch (type) {
+        case kBool:
+        case kBytea:
+        case kName:
+        case kInt8:
+        case kInt2:
+        case kInt4:
+        case kText:
+        case kOid:
+        case kBpchar:
+        case kVarchar:
+            return true;
+        case kFloat4:
+        case kFloat8:
+            return reading.floats;
+        case kDate:
+        case kTime:
+        case kTimestamp:
+            return reading.dates;
+        default:
+            // numeric, timestamptz (in the session's zone) and the rest: their text form.
+            return false;
+    }
+}
+
+// Days since 2000-01-01 as the year, month and day of the proleptic Gregorian calendar.
+void CivilFromDays(std::int64_t days, std::int64_t& year, int& month, int& day) {
+    // Counted from 0000-03-01, so that a leap day ends its year.
+    const std::int64_t z = days + 730425;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+std::string Digits(std::int64_t value, int width) {
+    std::string text = std::to_string(value);
+    if (text.size() < static_cast<std::size_t>(width)) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+    }
+    return text;
+}
+
+// "HH:MM:SS[.ffffff]" of microseconds since midnight, the fraction without its trailing zeros.
+std::string TimeText(std::int64_t micros) {
+    const std::int64_t seconds = micros / 1000000;
+    std::string text =
+        Digits(seconds / 3600, 2) + ":" + Digits(seconds / 60 % 60, 2) + ":" + Digits(seconds % 60, 2);
+    if (const std::int64_t fraction = micros % 1000000; fraction != 0) {
+        std::string digits = Digits(fraction, 6);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text;
+}
+
+// A date as the server writes it in ISO style (years before 1 as "BC").
+std::string DateText(std::int64_t days) {
+    std::int64_t year = 0;
+    int month = 0;
+    int day = 0;
+    CivilFromDays(days, year, month, day);
+    const bool bc = year <= 0;
+    std::string text = Digits(bc ? 1 - year : year, 4) + "-" + Digits(month, 2) + "-" + Digits(day, 2);
+    return bc ? text + " BC" : text;
+}
+
+std::string TimestampText(std::int64_t micros) {
+    constexpr std::int64_t kDay = 86400000000LL;
+    std::int64_t days = micros / kDay;
+    std::int64_t rest = micros % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    std::string date = DateText(days);
+    const bool bc = date.size() > 3 && date.compare(date.size() - 3, 3, " BC") == 0;
+    if (bc) {
+        date.resize(date.size() - 3);
+    }
+    return date + " " + TimeText(rest) + (bc ? " BC" : "");
+}
+
+// A value in binary form as TextValue reads it: numbers and bytes straight from their bytes, dates
+// and float4 through the very text the server would have sent, so that both forms answer the same.
+rtl::Variant BinaryValue(Oid type, const char* data, int length) {
+    const auto size = static_cast<std::size_t>(length);
+    switch (type) {
+        case kBool:
+            return rtl::Variant(length > 0 && data[0] != 0);
+        case kInt2:
+            return rtl::Variant(static_cast<std::int32_t>(ReadBigEndian<std::int16_t>(data)));
+        case kInt4:
+            return rtl::Variant(ReadBigEndian<std::int32_t>(data));
+        case kInt8:
+            return rtl::Variant(ReadBigEndian<std::int64_t>(data));
+        case kOid: {
+            const auto v = ReadBigEndian<std::uint32_t>(data);
+            if (v <= static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
+                return rtl::Variant(static_cast<std::int32_t>(v));
+            }
+            return rtl::Variant(static_cast<std::int64_t>(v));
+        }
+        case kFloat8: {
+            const auto bits = ReadBigEndian<std::uint64_t>(data);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            return rtl::Variant(v);
+        }
+        case kFloat4: {
+            const auto bits = ReadBigEndian<std::uint32_t>(data);
+            float v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, v);
+            return TextValue(type, text, static_cast<int>(written.ptr - text));
+        }
+        case kDate: {
+            const auto days = ReadBigEndian<std::int32_t>(data);
+            const std::string text = days == std::numeric_limits<std::int32_t>::max()   ? "infinity"
+                                     : days == std::numeric_limits<std::int32_t>::min() ? "-infinity"
+                                                                                        : DateText(days);
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kTimestamp: {
+            const auto micros = ReadBigEndian<std::int64_t>(data);
+            const std::string text = micros == std::numeric_limits<std::int64_t>::max() ? "infinity"
+                                     : micros == std::numeric_limits<std::int64_t>::min()
+                                         ? "-infinity"
+                                         : TimestampText(micros);
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kTime: {
+            const std::string text = TimeText(ReadBigEndian<std::int64_t>(data));
+            return TextValue(type, text.data(), static_cast<int>(text.size()));
+        }
+        case kBytea:
+            return rtl::Variant::FromBytes(std::string(data, size));
+        default:
+            // text, varchar, name and character(n): the same bytes as their text form.
+            return TextValue(type, data, length);
+    }
+}
+
 // A value in the text form of the parameter's type (bytea alone goes as raw bytes).
 std::string ParameterText(Oid type, const rtl::Variant& v) {
     const rtl::TVarType kind = v.VarType();
@@ -204,17 +375,76 @@ std::string ParameterText(Oid type, const rtl::Variant& v) {
 struct Prepared {
     std::string name;
     std::vector<Oid> parameterTypes;
+    // Results in binary form (bytea as its bytes, not as hex text) when every column reads so.
+    int resultFormat = 0;
 };
 
-class PgResult final : public DriverResult {
-  public:
-    explicit PgResult(ResultPtr res) : res_(std::move(res)) {
-        const int n = PQnfields(res_.get());
-        for (int i = 0; i < n; ++i) {
-            names_.emplace_back(PQfname(res_.get(), i));
-            oids_.push_back(PQftype(res_.get(), i));
+[[noreturn]] void Fail(PGconn* conn, const PGresult* res) {
+    const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn));
+    // Serialization failure, deadlock, lock not available: the transaction may run again.
+    const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const std::string_view code = state != nullptr ? state : "";
+    if (code == "40001" || code == "40P01" || code == "55P03") {
+        throw EDatabaseBusy(std::move(message));
+    }
+    throw EDatabaseError(std::move(message));
+}
+
+// Reads up to the end of a pipeline (its sync) and leaves pipeline mode.
+void EndPipeline(PGconn* conn) noexcept {
+    while (PGresult* res = PQgetResult(conn)) {
+        const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        PQclear(res);
+        if (sync) {
+            break;
         }
-        rows_ = PQntuples(res_.get());
+    }
+    PQexitPipelineMode(conn);
+}
+
+// The rows of a statement read one at a time as the server sends them (libpq's single-row mode):
+// only the current row is in memory while the walk keeps up with the server. The connection can run
+// nothing else until the rows are all read, so before its next statement it has the rest read into
+// memory (Drain), each row kept as its bytes alone, and the walk goes on from there; a count asked
+// before the end does the same. A result closed part way has the rest of its rows read and dropped.
+class PgRows final : public DriverResult {
+  public:
+    // The statement has been sent in single-row mode (as the last of a pipeline, which ends with its
+    // rows, when pipelined); while the rows come, *active points here.
+    PgRows(PGconn* conn, PgRows** active, bool pipelined)
+        : conn_(conn), active_(active), streaming_(true), pipelined_(pipelined) {
+        ResultPtr first(PQgetResult(conn_));
+        const ExecStatusType status = first == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(first.get());
+        if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+            Finish();
+            Fail(conn_, first.get());
+        }
+        returnsRows_ = status != PGRES_COMMAND_OK;
+        const int n = PQnfields(first.get());
+        for (int i = 0; i < n; ++i) {
+            names_.emplace_back(PQfname(first.get(), i));
+            oids_.push_back(PQftype(first.get(), i));
+            formats_.push_back(PQfformat(first.get(), i));
+        }
+        if (status == PGRES_SINGLE_TUPLE) {
+            current_ = std::move(first);
+            *active_ = this;
+        } else {
+            Finish();
+        }
+    }
+    ~PgRows() override { Finish(); }
+    PgRows(const PgRows&) = delete;
+    PgRows& operator=(const PgRows&) = delete;
+
+    [[nodiscard]] bool ReturnsRows() const { return returnsRows_; }
+
+    // Reads the rows still to come into memory: the connection is then free for other statements.
+    void Drain() {
+        while (streaming_) {
+            Pull(true);
+        }
     }
 
     [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
@@ -224,39 +454,161 @@ class PgResult final : public DriverResult {
     [[nodiscard]] TFieldType ColumnType(int column) const override {
         return FieldType(oids_.at(static_cast<std::size_t>(column)));
     }
-    [[nodiscard]] std::int64_t RowCount() override { return rows_; }
-    [[nodiscard]] bool Eof() const override { return row_ >= rows_; }
-    void Next() override { ++row_; }
-    [[nodiscard]] rtl::Variant Value(int column) override {
-        if (IsNull(column)) {
-            return rtl::Null();
-        }
-        return TextValue(oids_.at(static_cast<std::size_t>(column)), PQgetvalue(res_.get(), row_, column),
-                         PQgetlength(res_.get(), row_, column));
+    // Counted as the rows are read: every row read so far, the rest read first if need be.
+    [[nodiscard]] std::int64_t RowCount() override {
+        Drain();
+        return passed_ + (current_ != nullptr ? 1 : 0) + static_cast<std::int64_t>(ahead_.size());
     }
-    [[nodiscard]] bool IsNull(int column) override { return PQgetisnull(res_.get(), row_, column) != 0; }
-    void SaveToStream(int column, rtl::TStream& stream) override {
-        if (IsNull(column)) {
+    [[nodiscard]] bool Eof() const override { return current_ == nullptr && ahead_.empty(); }
+    void Next() override {
+        if (current_ != nullptr) {
+            current_.reset();
+        } else if (!ahead_.empty()) {
+            ahead_.pop_front();
+        } else {
             return;
         }
-        const Oid type = oids_.at(static_cast<std::size_t>(column));
+        ++passed_;
+        if (ahead_.empty() && streaming_) {
+            Pull(false);
+        }
+    }
+    [[nodiscard]] rtl::Variant Value(int column) override {
+        const Cell cell = At(column);
+        if (cell.null) {
+            return rtl::Null();
+        }
+        const Oid type = oids_[static_cast<std::size_t>(column)];
+        return formats_[static_cast<std::size_t>(column)] == 1 ? BinaryValue(type, cell.data, cell.length)
+                                                               : TextValue(type, cell.data, cell.length);
+    }
+    [[nodiscard]] bool IsNull(int column) override { return At(column).null; }
+    void SaveToStream(int column, rtl::TStream& stream) override {
+        const Cell cell = At(column);
+        if (cell.null) {
+            return;
+        }
+        const Oid type = oids_[static_cast<std::size_t>(column)];
         if (type == kBpchar) {
             stream.WriteString(Value(column).AsString());
             return;
         }
-        if (type != kBytea) {
-            stream.WriteBuffer(PQgetvalue(res_.get(), row_, column), PQgetlength(res_.get(), row_, column));
+        if (type != kBytea || formats_[static_cast<std::size_t>(column)] == 1) {
+            // Text as it came, and bytea in binary form: the bytes themselves, copied once.
+            stream.WriteBuffer(cell.data, cell.length);
             return;
         }
         stream.WriteString(Value(column).AsString());
     }
 
   private:
-    ResultPtr res_;
+    // A row read ahead of the walk, in one block: where each value ends (one 32-bit word per
+    // column, the top bit set for null), then the values end to end.
+    struct KeptRow {
+        std::string bytes;
+    };
+    static constexpr std::uint32_t kNullBit = 0x80000000U;
+    struct Cell {
+        const char* data = nullptr;
+        int length = 0;
+        bool null = true;
+    };
+
+    [[nodiscard]] Cell At(int column) const {
+        if (column < 0 || static_cast<std::size_t>(column) >= names_.size()) {
+            throw EDatabaseError("Field index out of range: " + std::to_string(column));
+        }
+        if (current_ != nullptr) {
+            return {PQgetvalue(current_.get(), 0, column), PQgetlength(current_.get(), 0, column),
+                    PQgetisnull(current_.get(), 0, column) != 0};
+        }
+        if (ahead_.empty()) {
+            throw EDatabaseError("The query has no current row");
+        }
+        const std::string& row = ahead_.front().bytes;
+        const auto i = static_cast<std::size_t>(column);
+        const std::size_t values = names_.size() * sizeof(std::uint32_t);
+        const auto end = [&row](std::size_t k) {
+            std::uint32_t word = 0;
+            std::memcpy(&word, row.data() + k * sizeof word, sizeof word);
+            return word;
+        };
+        const std::uint32_t word = end(i);
+        const std::size_t stop = word & ~kNullBit;
+        const std::size_t start = i == 0 ? 0 : end(i - 1) & ~kNullBit;
+        return {row.data() + values + start, static_cast<int>(stop - start), (word & kNullBit) != 0};
+    }
+
+    [[nodiscard]] KeptRow Keep(const PGresult* res) const {
+        const int n = static_cast<int>(names_.size());
+        const std::size_t values = static_cast<std::size_t>(n) * sizeof(std::uint32_t);
+        std::size_t size = 0;
+        for (int i = 0; i < n; ++i) {
+            size += static_cast<std::size_t>(PQgetlength(res, 0, i));
+        }
+        if (size >= kNullBit) {
+            throw EDatabaseError("a row of more than 2 GB cannot be kept");
+        }
+        KeptRow row;
+        row.bytes.resize(values + size);
+        std::size_t at = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto length = static_cast<std::size_t>(PQgetlength(res, 0, i));
+            std::memcpy(row.bytes.data() + values + at, PQgetvalue(res, 0, i), length);
+            at += length;
+            const std::uint32_t word =
+                static_cast<std::uint32_t>(at) | (PQgetisnull(res, 0, i) != 0 ? kNullBit : 0U);
+            std::memcpy(row.bytes.data() + static_cast<std::size_t>(i) * sizeof word, &word, sizeof word);
+        }
+        return row;
+    }
+
+    // The statement's next row (the current one, unless reading ahead), or its end.
+    void Pull(bool ahead) {
+        ResultPtr res(PQgetResult(conn_));
+        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            if (ahead || current_ != nullptr || !ahead_.empty()) {
+                ahead_.push_back(Keep(res.get()));
+            } else {
+                current_ = std::move(res);
+            }
+            return;
+        }
+        Finish();
+        if (status != PGRES_TUPLES_OK) {
+            Fail(conn_, res.get());
+        }
+    }
+
+    // Takes what is left of the statement off the connection, dropping it, and frees the connection.
+    void Finish() noexcept {
+        if (active_ != nullptr && *active_ == this) {
+            *active_ = nullptr;
+        }
+        if (!streaming_) {
+            return;
+        }
+        streaming_ = false;
+        while (PGresult* rest = PQgetResult(conn_)) {
+            PQclear(rest);
+        }
+        if (pipelined_) {
+            EndPipeline(conn_);
+        }
+    }
+
+    PGconn* conn_;
+    PgRows** active_;
+    ResultPtr current_;          // the current row as it came from the connection, if it did so
+    std::deque<KeptRow> ahead_;  // the rows read ahead of the walk (the current one first without current_)
+    std::int64_t passed_ = 0;    // rows the walk has moved past
+    bool streaming_;             // rows (or the statement's end) may still come from the connection
+    bool pipelined_;
+    bool returnsRows_ = true;
     std::vector<std::string> names_;
     std::vector<Oid> oids_;
-    int rows_ = 0;
-    int row_ = 0;
+    std::vector<int> formats_;
 };
 
 class PgConnection final : public DriverConnection {
@@ -277,6 +629,18 @@ class PgConnection final : public DriverConnection {
         if (PQserverVersion(conn_.get()) >= 120000) {
             Simple("SET plan_cache_mode = force_custom_plan");
         }
+        // Binary results answer what text would only where the text is the one we read: ISO dates
+        // from integer microseconds, floats written exactly (extra_float_digits above 0).
+        const char* dateStyle = PQparameterStatus(conn_.get(), "DateStyle");
+        const char* integerTimes = PQparameterStatus(conn_.get(), "integer_datetimes");
+        reading_.dates = dateStyle != nullptr && rtl::StartsText("ISO", dateStyle) &&
+                         integerTimes != nullptr && std::string_view(integerTimes) == "on";
+        {
+            ResultPtr digits = Check(PQexec(conn_.get(), "SELECT current_setting('extra_float_digits')"));
+            std::int64_t n = 0;
+            reading_.floats = PQntuples(digits.get()) == 1 &&
+                              rtl::TryStrToInt64(PQgetvalue(digits.get(), 0, 0), n) && n > 0;
+        }
         if (readOnly_) {
             // The server, not our discipline, keeps a read-only session from writing.
             Simple("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY");
@@ -286,11 +650,32 @@ class PgConnection final : public DriverConnection {
     [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::PostgreSQL; }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override {
-        ResultPtr res = Run(sql, values);
-        if (PQresultStatus(res.get()) != PGRES_TUPLES_OK) {
+        Settle();
+        const Bound b = Bind(sql, values);
+        const bool pipelined = !deferred_.empty();
+        if (pipelined) {
+            SendDeferred();
+            if (Send(b) == 0 || PQpipelineSync(conn_.get()) == 0) {
+                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+                EndPipeline(conn_.get());
+                throw EDatabaseError(message);
+            }
+            if (ResultPtr failure = CollectDeferred(); failure != nullptr) {
+                while (PGresult* rest = PQgetResult(conn_.get())) {
+                    PQclear(rest);
+                }
+                EndPipeline(conn_.get());
+                Fail(conn_.get(), failure.get());
+            }
+        } else if (Send(b) == 0) {
+            Fail(conn_.get(), nullptr);
+        }
+        PQsetSingleRowMode(conn_.get());
+        auto rows = std::make_unique<PgRows>(conn_.get(), &streaming_, pipelined);
+        if (!rows->ReturnsRows()) {
             throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
         }
-        return std::make_unique<PgResult>(std::move(res));
+        return rows;
     }
 
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override {
@@ -303,20 +688,45 @@ class PgConnection final : public DriverConnection {
         return tuples == nullptr || *tuples == '\0' ? 0 : rtl::StrToInt64(tuples);
     }
 
+    // A transaction's start goes with the next statement, in its round trip: it answers nothing,
+    // and its failure is that statement's failure.
     void BeginTransaction(TTransactionKind kind) override {
         if (kind == TTransactionKind::tkWrite) {
-            Simple("BEGIN");
+            deferred_.emplace_back("BEGIN");
         } else {
             // One snapshot for the whole run: rows changed or added by others after its first
             // statement stay out of it, and its reads never wait for a writer.
-            Simple(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
-                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
+            deferred_.emplace_back(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
+                                             : "BEGIN ISOLATION LEVEL REPEATABLE READ");
         }
     }
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
     void LockKey(std::string_view key) override {
-        Simple(("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")").c_str());
+        // Taken now (with a transaction start still to send, in its round trip): from here on
+        // another connection that locks the key waits.
+        deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")");
+        Flush();
+    }
+
+    // Runs the deferred statements now, in one round trip.
+    void Flush() {
+        Settle();
+        if (deferred_.empty()) {
+            return;
+        }
+        SendDeferred();
+        if (PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            deferred_.clear();
+            EndPipeline(conn_.get());
+            throw EDatabaseError(message);
+        }
+        ResultPtr failure = CollectDeferred();
+        EndPipeline(conn_.get());
+        if (failure != nullptr) {
+            Fail(conn_.get(), failure.get());
+        }
     }
 
   private:
@@ -329,34 +739,95 @@ class PgConnection final : public DriverConnection {
         return static_cast<std::int64_t>(hash);
     }
 
-    [[noreturn]] void Fail(const PGresult* res) const {
-        const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn_.get()));
-        // Serialization failure, deadlock, lock not available: the transaction may run again.
-        const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-        const std::string_view code = state != nullptr ? state : "";
-        if (code == "40001" || code == "40P01" || code == "55P03") {
-            throw EDatabaseBusy(std::move(message));
-        }
-        throw EDatabaseError(std::move(message));
-    }
-
     ResultPtr Check(PGresult* raw) const {
         ResultPtr res(raw);
         const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-            Fail(res.get());
+            Fail(conn_.get(), res.get());
         }
         return res;
     }
 
-    void Simple(const char* sql) const { Check(PQexec(conn_.get(), sql)); }
+    void Simple(const char* sql) {
+        Settle();
+        if (deferred_.empty()) {
+            Check(PQexec(conn_.get(), sql));
+            return;
+        }
+        Exchange(
+            [&] { return PQsendQueryParams(conn_.get(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0); });
+    }
+
+    // Sends the deferred statements, then the one that send puts on the wire, in one pipeline (one
+    // round trip); answers that one's result. A deferred statement's failure is the failure.
+    ResultPtr Exchange(const std::function<int()>& send) {
+        SendDeferred();
+        if (send() == 0 || PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            EndPipeline(conn_.get());
+            throw EDatabaseError(message);
+        }
+        ResultPtr failure = CollectDeferred();
+        ResultPtr main = LastResult();
+        EndPipeline(conn_.get());
+        if (failure != nullptr) {
+            Fail(conn_.get(), failure.get());
+        }
+        return Check(main.release());
+    }
+
+    // Enters pipeline mode and sends the deferred statements.
+    void SendDeferred() {
+        if (PQenterPipelineMode(conn_.get()) == 0) {
+            Fail(conn_.get(), nullptr);
+        }
+        for (const std::string& sql : deferred_) {
+            if (PQsendQueryParams(conn_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
+                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+                deferred_.clear();
+                EndPipeline(conn_.get());
+                throw EDatabaseError(message);
+            }
+        }
+    }
+
+    // The outcome of the pipeline's statement whose results come next: its last result. (libpq
+    // may hand a pipeline's first statement over row by row when the one before it was read so.)
+    ResultPtr LastResult() {
+        ResultPtr last;
+        while (PGresult* res = PQgetResult(conn_.get())) {
+            last.reset(res);
+        }
+        return last;
+    }
+
+    // Reads the answers of the deferred statements sent; answers the first failure among them.
+    ResultPtr CollectDeferred() {
+        ResultPtr failure;
+        for (std::size_t i = 0; i < deferred_.size(); ++i) {
+            ResultPtr res = LastResult();
+            const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+            if (failure == nullptr && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                failure = std::move(res);
+            }
+        }
+        deferred_.clear();
+        return failure;
+    }
+
+    // Frees the connection of a statement whose rows are still coming, for the next statement.
+    void Settle() {
+        if (streaming_ != nullptr) {
+            streaming_->Drain();
+        }
+    }
 
     // Prepared once per text: the server infers each parameter's type, and we send values in it.
     const Prepared& Prepare(const std::string& text) {
         if (auto it = prepared_.find(text); it != prepared_.end()) {
             return it->second;
         }
+        Settle();
         Prepared p;
         p.name = "vz" + std::to_string(++counter_);
         Check(PQprepare(conn_.get(), p.name.c_str(), text.c_str(), 0, nullptr));
@@ -364,29 +835,63 @@ class PgConnection final : public DriverConnection {
         for (int i = 0; i < PQnparams(described.get()); ++i) {
             p.parameterTypes.push_back(PQparamtype(described.get(), i));
         }
+        const int columns = PQnfields(described.get());
+        bool binary = columns > 0;
+        for (int i = 0; i < columns && binary; ++i) {
+            binary = ReadsInBinary(PQftype(described.get(), i), reading_);
+        }
+        p.resultFormat = binary ? 1 : 0;
         return prepared_.emplace(text, std::move(p)).first->second;
     }
 
-    ResultPtr Run(const ParsedSql& sql, std::span<const BoundValue> values) {
-        const Prepared& p = Prepare(RewriteJetDelete(sql.Render(Placeholder)));
+    // The values in the types the server inferred, bytea as raw bytes.
+    struct Bound {
+        const Prepared* statement = nullptr;
+        std::vector<std::string> texts;
+        std::vector<const char*> pointers;
+        std::vector<int> lengths;
+        std::vector<int> formats;
+    };
+
+    Bound Bind(const ParsedSql& sql, std::span<const BoundValue> values) {
+        Bound b;
+        b.statement = &Prepare(RewriteJetDelete(sql.Render(Placeholder)));
+        const Prepared& p = *b.statement;
         const std::size_t n = p.parameterTypes.size();
-        std::vector<std::string> texts(n);
-        std::vector<const char*> pointers(n, nullptr);
-        std::vector<int> lengths(n, 0);
-        std::vector<int> formats(n, 0);
+        b.texts.resize(n);
+        b.pointers.assign(n, nullptr);
+        b.lengths.assign(n, 0);
+        b.formats.assign(n, 0);
         for (std::size_t i = 0; i < n && i < values.size(); ++i) {
             const rtl::Variant& v = *values[i].Value;
             if (v.IsNull() || v.IsEmpty()) {
                 continue;
             }
             const Oid type = p.parameterTypes[i];
-            texts[i] = type == kBytea ? v.AsString() : ParameterText(type, v);
-            pointers[i] = texts[i].data();
-            lengths[i] = static_cast<int>(texts[i].size());
-            formats[i] = type == kBytea ? 1 : 0;
+            b.texts[i] = type == kBytea ? v.AsString() : ParameterText(type, v);
+            b.pointers[i] = b.texts[i].data();
+            b.lengths[i] = static_cast<int>(b.texts[i].size());
+            b.formats[i] = type == kBytea ? 1 : 0;
         }
-        return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(n), pointers.data(),
-                                    lengths.data(), formats.data(), 0));
+        return b;
+    }
+
+    ResultPtr Run(const ParsedSql& sql, std::span<const BoundValue> values) {
+        Settle();
+        const Bound b = Bind(sql, values);
+        const Prepared& p = *b.statement;
+        if (deferred_.empty()) {
+            return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                        b.pointers.data(), b.lengths.data(), b.formats.data(),
+                                        p.resultFormat));
+        }
+        return Exchange([&] { return Send(b); });
+    }
+
+    int Send(const Bound& b) {
+        const Prepared& p = *b.statement;
+        return PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                   b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat);
     }
 
     // A plan prepared before the tables changed may no longer fit them ("cached plan must not
@@ -406,6 +911,9 @@ class PgConnection final : public DriverConnection {
 
     ConnectionPtr conn_;
     bool readOnly_;
+    BinaryReading reading_;
+    PgRows* streaming_ = nullptr;        // the result whose rows are still coming, if any
+    std::vector<std::string> deferred_;  // statements that go with the next one
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
 };

@@ -3,9 +3,16 @@
 // Connects with a libpq URI or conninfo string. Each statement is prepared once per text and
 // described, so every value is sent in the type the server inferred for its parameter (a date-time
 // double becomes a timestamp, a string becomes bytea where the column is one). Timestamps read back
-// as date-time variants, bytea as byte variants, character(n) without its padding. A session opened
-// omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE READ. Raises
-// EDatabaseError with the server's message. One thread at a time per connection.
+// as date-time variants, bytea as byte variants, character(n) without its padding. A statement whose
+// columns all have a binary form that reads back as their text does (integers, text, bytea, bool, and
+// floats and ISO dates where the session writes them exactly) takes its rows in binary form, so a
+// template arrives as its bytes rather than as hex text; any other keeps text. Rows are read as the
+// server sends them (single-row mode), so a walk holds its current row rather than the whole result;
+// before another statement runs on the connection, or when a count is asked before the last row, the
+// rows still to come are read into memory first, each row as its bytes alone. A transaction's start
+// goes to the server with the transaction's first statement, in one round trip (libpq's pipeline
+// mode). A session opened omReadOnly runs every transaction READ ONLY; a snapshot transaction is REPEATABLE
+// READ. Raises EDatabaseError with the server's message. One thread at a time per connection.
 #pragma once
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -266,6 +267,29 @@ TEST_P(QueryTest, TransactionsCommitAndRollBack) {
     EXPECT_EQ(query_->FieldByName("Name").AsString(), "kept");
 }
 
+// Transactions that run no statement, that only lock, and whose first statement fails, all end as
+// asked and leave the connection ready.
+TEST_P(QueryTest, TransactionsWithoutStatementsOrWithAFailingFirstOneEndCleanly) {
+    connection_->BeginTrans();
+    connection_->CommitTrans();
+    connection_->BeginTrans(TTransactionKind::tkSnapshot);
+    connection_->RollbackTrans();
+    connection_->BeginTrans();
+    connection_->LockKey("only a lock");
+    connection_->CommitTrans();
+    connection_->BeginTrans();
+    EXPECT_THROW(Open("SELECT * FROM NoSuchTable"), EDatabaseError);
+    connection_->RollbackTrans();
+    connection_->BeginTrans();
+    EXPECT_THROW(Exec("UPDATE NoSuchTable SET X=1"), EDatabaseError);
+    connection_->RollbackTrans();
+    EXPECT_FALSE(connection_->InTransaction());
+    InsertNames({"after"});
+    Open("SELECT * FROM T");
+    ASSERT_EQ(query_->RecordCount(), 1);
+    EXPECT_EQ(query_->FieldByName("Name").AsString(), "after");
+}
+
 TEST_P(QueryTest, EngineErrorsCarryTheEnginesMessage) {
     try {
         Exec("UPDATE T SET NoSuchColumn=:V WHERE Id=1", {{"V", "x"}});
@@ -392,6 +416,63 @@ TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
     }
     Open("SELECT * FROM T");
     EXPECT_EQ(query_->RecordCount(), 2);
+}
+
+// A walk goes on, row for row and with its count, while other statements run on its connection:
+// another walk, changes, a transaction's end, and a walk left part way and closed.
+TEST_P(QueryTest, AWalkGoesOnWhileItsConnectionRunsOtherStatements) {
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    Exec(pg ? "INSERT INTO T (Name, Num) SELECT 'r' || g, g FROM generate_series(1, 300) AS g"
+            : "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300) "
+              "INSERT INTO T (Name, Num) SELECT 'r' || n, n FROM c");
+    connection_->Execute("CREATE TABLE U (Name varchar(10))");
+    connection_->BeginTrans(TTransactionKind::tkSnapshot);
+    TADOQuery walk(connection_.get());
+    walk.SQL().Add("SELECT Num FROM T ORDER BY Num");
+    walk.Open();
+    TADOQuery other(connection_.get());
+    other.SQL().Add("SELECT Num FROM T WHERE Num>:N ORDER BY Num");
+    std::int32_t expected = 1;
+    for (; !walk.Eof() && expected <= 100; walk.Next(), ++expected) {
+        ASSERT_EQ(walk.Fields(0).AsInteger(), expected);
+        if (expected % 10 == 0) {
+            // Another walk opened, read a little and closed part way.
+            other.Close();
+            other.ParamByName("N").Value = expected;
+            other.Open();
+            ASSERT_FALSE(other.Eof());
+            EXPECT_EQ(other.Fields(0).AsInteger(), expected + 1);
+            other.Next();
+            EXPECT_EQ(other.Fields(0).AsInteger(), expected + 2);
+            other.Close();
+        }
+    }
+    EXPECT_EQ(walk.RecordCount(), 300);
+    connection_->CommitTrans();
+    EXPECT_EQ(connection_->Execute("INSERT INTO U (Name) VALUES ('after')"), 1);
+    for (; !walk.Eof(); walk.Next(), ++expected) {
+        ASSERT_EQ(walk.Fields(0).AsInteger(), expected);
+    }
+    EXPECT_EQ(expected, 301);
+    EXPECT_EQ(walk.RecordCount(), 300);
+
+    // Two walks of the same connection in turns.
+    TADOQuery up(connection_.get());
+    up.SQL().Add("SELECT Num FROM T WHERE Num>0 ORDER BY Num");
+    up.Open();
+    TADOQuery down(connection_.get());
+    down.SQL().Add("SELECT Num FROM T WHERE Num>0 ORDER BY Num DESC");
+    down.Open();
+    for (std::int32_t i = 1; i <= 300; ++i) {
+        ASSERT_FALSE(up.Eof());
+        ASSERT_FALSE(down.Eof());
+        ASSERT_EQ(up.Fields(0).AsInteger(), i);
+        ASSERT_EQ(down.Fields(0).AsInteger(), 301 - i);
+        up.Next();
+        down.Next();
+    }
+    EXPECT_TRUE(up.Eof());
+    EXPECT_TRUE(down.Eof());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
@@ -714,6 +795,203 @@ TEST(SqliteConnectionTest, DateColumnsReadIsoTextAndDayCounts) {
         EXPECT_NEAR(v.AsDouble(), expected, 1e-8);
         q.Next();
     }
+}
+
+// Results whose columns all have a binary form the driver reads come in that form (bytea as its
+// bytes, not as hex text); one numeric column keeps a result in text form. Every value reads back
+// the same either way: kind, bits and text.
+TEST(PostgresConnectionTest, BinaryResultsReadAsTheirTextFormDoes) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    const auto read = [&q](const std::string& sql) {
+        q.Close();
+        q.SQL().Clear();
+        q.SQL().Add(sql);
+        q.Open();
+        EXPECT_EQ(q.RecordCount(), 1) << sql;
+        return std::pair(q.FieldByName("V").Value(), q.FieldByName("V").IsNull());
+    };
+    const char* const cases[] = {
+        "true::boolean",
+        "false::boolean",
+        "(-32768)::smallint",
+        "32767::smallint",
+        "(-2147483648)::integer",
+        "2147483647::integer",
+        "(-9223372036854775808)::bigint",
+        "9223372036854775807::bigint",
+        "7::bigint",
+        "4294967295::oid",
+        "12::oid",
+        "0.1::real",
+        "1.17549435e-38::real",
+        "3.4028235e38::real",
+        "1e-45::real",
+        "(-0.0)::real",
+        "'NaN'::real",
+        "'-Infinity'::real",
+        "0.1::double precision",
+        "45123.123456789012::double precision",
+        "5e-324::double precision",
+        "1.7976931348623157e308::double precision",
+        "(-0.0)::double precision",
+        "'NaN'::double precision",
+        "'Infinity'::double precision",
+        "'2024-02-29'::date",
+        "'1899-12-30'::date",
+        "'1600-03-01'::date",
+        "'0044-03-15 BC'::date",
+        "'12000-01-01'::date",
+        "'infinity'::date",
+        "'-infinity'::date",
+        "'2024-05-17 13:45:10.25'::timestamp",
+        "'2023-07-16 12:00:00'::timestamp",
+        "'1999-12-31 23:59:59.999999'::timestamp",
+        "'1900-02-28 12:00:00.0005'::timestamp",
+        "'1899-12-29 23:59:59.5'::timestamp",
+        "'0001-01-01 00:00:00 BC'::timestamp",
+        "'infinity'::timestamp",
+        "'-infinity'::timestamp",
+        "'13:45:10.125'::time",
+        "'00:00:00'::time",
+        "'23:59:59.999999'::time",
+        "'ab  '::char(6)",
+        "'      '::char(6)",
+        "'cd  '::varchar(8)",
+        "''::text",
+        "'grüße'::text",
+        "'pg_class'::name",
+        "'\\x00ff10'::bytea",
+        "''::bytea",
+        "NULL::integer",
+        "NULL::bytea",
+        "NULL::timestamp",
+    };
+    for (const char* value : cases) {
+        const auto [binary, binaryNull] = read(std::string("SELECT ") + value + " AS V");
+        const auto [text, textNull] = read(std::string("SELECT ") + value + " AS V, 0::numeric AS N");
+        EXPECT_EQ(binaryNull, textNull) << value;
+        ASSERT_EQ(binary.VarType(), text.VarType()) << value;
+        if (binary.VarType() == rtl::TVarType::varDouble || binary.VarType() == rtl::TVarType::varDate) {
+            const double a = binary.AsDouble();
+            const double b = text.AsDouble();
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << value << ": " << a << " against " << b;
+        } else {
+            EXPECT_EQ(binary.AsString(), text.AsString()) << value;
+        }
+    }
+}
+
+// A template read whole: every byte of a large bytea value, by value and through a stream.
+TEST(PostgresConnectionTest, LargeBlobsReadBackWhole) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    connection.Execute("CREATE TABLE B (Id integer, Size integer, Data bytea)");
+    std::string bytes;
+    for (std::uint32_t i = 0; i < 3 * 1024 * 1024; ++i) {
+        bytes.push_back(static_cast<char>((i * 7919U) >> 3));
+    }
+    TADOQuery q(&connection);
+    q.SQL().Add("INSERT INTO B (Id, Size, Data) VALUES (1, :S, :DATA)");
+    q.ParamByName("S").Value = static_cast<std::int32_t>(bytes.size());
+    q.ParamByName("DATA").DataType = TFieldType::ftBlob;
+    q.ParamByName("DATA").Value = bytes;
+    ASSERT_EQ(q.ExecSQL(), 1);
+    q.SQL().Clear();
+    q.SQL().Add("SELECT * FROM B WHERE Id=:I");
+    q.ParamByName("I").Value = std::int32_t{1};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("Size").AsInteger(), static_cast<std::int32_t>(bytes.size()));
+    EXPECT_TRUE(q.FieldByName("Data").Value().AsString() == bytes);
+    rtl::TMemoryStream stream;
+    q.FieldByName("Data").SaveToStream(stream);
+    EXPECT_TRUE(stream.View() == bytes);
+}
+
+// Rows are read as the server sends them: part way through a result larger than any buffer, the
+// server is still sending it; nothing holds the whole result. A count asked part way is exact.
+TEST(PostgresConnectionTest, ALargeResultIsReadAsItComes) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery pid(&connection);
+    pid.SQL().Add("SELECT pg_backend_pid() AS P");
+    pid.Open();
+    const std::int32_t backend = pid.FieldByName("P").AsInteger();
+    pid.Close();
+    // 1,000 rows of 200 KB: 200 MB.
+    TADOQuery big(&connection);
+    big.SQL().Add(
+        "SELECT g AS N, decode(repeat('ab', 100000 + g), 'hex') AS B FROM generate_series(1, :K) AS g");
+    big.ParamByName("K").Value = std::int32_t{1000};
+    big.Open();
+    ASSERT_FALSE(big.Eof());
+    EXPECT_EQ(big.FieldByName("N").AsInteger(), 1);
+
+    TADOConnection watcher(db.Url());
+    TADOQuery state(&watcher);
+    state.SQL().Add("SELECT state FROM pg_stat_activity WHERE pid=:P");
+    state.ParamByName("P").Value = backend;
+    state.Open();
+    ASSERT_EQ(state.RecordCount(), 1);
+    EXPECT_EQ(state.Fields(0).AsString(), "active");
+    state.Close();
+
+    std::int32_t n = 0;
+    for (; !big.Eof(); big.Next()) {
+        ++n;
+        ASSERT_EQ(big.FieldByName("N").AsInteger(), n);
+        const std::string bytes = big.FieldByName("B").AsString();
+        ASSERT_EQ(bytes.size(), static_cast<std::size_t>(100000 + n));
+        ASSERT_EQ(bytes.front(), '\xab');
+        if (n == 500) {
+            EXPECT_EQ(big.RecordCount(), 1000);
+        }
+    }
+    EXPECT_EQ(n, 1000);
+    EXPECT_EQ(big.RecordCount(), 1000);
+
+    // A result closed part way leaves the connection ready for the next statement.
+    big.Open();
+    big.Next();
+    big.Close();
+    pid.Open();
+    EXPECT_EQ(pid.FieldByName("P").AsInteger(), backend);
+}
+
+// An error that the server meets part way through a result comes as the engine's error, and the
+// connection stays usable.
+TEST(PostgresConnectionTest, AnErrorPartWayThroughTheRowsIsAnEngineError) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT 10 / (3 - g) AS V FROM generate_series(1, 5) AS g");
+    try {
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+        }
+        FAIL() << "expected an error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("division by zero"), std::string::npos) << e.Message();
+    }
+    q.Close();
+    q.SQL().Clear();
+    q.SQL().Add("SELECT 1 AS V");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
 }
 
 TEST(PostgresConnectionTest, AMissingServerIsAnError) {
