@@ -148,6 +148,15 @@ bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
     return !q.Eof();
 }
 
+bool TExplorerStatements::SelectReportNames(std::int32_t FolderId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT " + ItemIdColumn() + ", " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " +
+                   ItemFolderIdColumn() + "=:FOLDERID ORDER BY " + ItemIdColumn());
+    SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return !q.Eof();
+}
+
 bool TExplorerStatements::InsertReport(const TZavaItemInfo& ItemInfo, bool Replace) {
     if (Replace) {
         if (!DeleteReport(ItemInfo.FolderId, ItemInfo.ItemName)) {

@@ -70,6 +70,9 @@ class TExplorerStatements {
     [[nodiscard]] std::int32_t GetReportId(std::int32_t folderId, std::string_view itemName);
     // The folder's items in the order of their ids; true when there is one.
     [[nodiscard]] bool SelectReports(std::int32_t folderId);
+    // The same rows as SelectReports with the id and name columns only: for the runs, which list
+    // a folder's reports by name and read each report's row (and template) on its own.
+    [[nodiscard]] bool SelectReportNames(std::int32_t folderId);
     // A new item row (without its template); with replace, a row of the name goes first, without it
     // such a row makes it false. True when one row was inserted.
     [[nodiscard]] bool InsertReport(const TZavaItemInfo& info, bool replace);

@@ -239,7 +239,7 @@ std::vector<TListedReport> TTransfer::FolderReports(std::int32_t folderId) {
     }
     std::vector<TListedReport> reports;
     TExplorerStatements statements = RefreshedStatements();
-    if (statements.SelectReports(folderId)) {
+    if (statements.SelectReportNames(folderId)) {
         ado::TADOQuery& q = statements.Query();
         const TExplorerNames& names = statements.Names();
         while (!q.Eof()) {

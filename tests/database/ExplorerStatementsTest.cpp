@@ -75,6 +75,13 @@ TEST_P(ExplorerStatementsTest, FoldersAndItemsUnderTheNamesGiven) {
     EXPECT_EQ(s.LoadTemplate(sales, "Monthly"), "object R: TppReport\r\nend\r\n");
     EXPECT_TRUE(s.SelectReports(sales));
     EXPECT_FALSE(s.SelectReports(stock));
+    // The names' listing: the same row, with the id and the name and without the template.
+    ASSERT_TRUE(s.SelectReportNames(sales));
+    EXPECT_EQ(query_->FieldCount(), 2);
+    EXPECT_EQ(IntegerOrZero(query_->FieldByName("item_id").Value()), item);
+    EXPECT_EQ(query_->FieldByName("item_name").AsString(), "Monthly");
+    EXPECT_EQ(query_->FindField("template"), nullptr);
+    EXPECT_FALSE(s.SelectReportNames(stock));
     EXPECT_EQ(s.SelectRecycleBinId(), TExplorerStatements::kNotFound);
     ASSERT_TRUE(s.DeleteReport(sales, "Monthly"));
     EXPECT_FALSE(s.SelectReport(item));
