@@ -65,7 +65,7 @@ if [ "$shared" = 1 ]; then
     depends "$dev" libvuzazuz0
 else
     contains "$dev" lib/libvuzazuz.a lib/libvuzazuz_rtl.a
-    depends "$dev" libsqlite3-dev libpq-dev
+    depends "$dev" libsqlite3-dev
 fi
 # The command line needs no Qt: its window program is a package of its own.
 field "$cli" Depends | grep -qi qt && fail "vuzazuz depends on Qt: $(field "$cli" Depends)"

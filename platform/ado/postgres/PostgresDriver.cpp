@@ -1,7 +1,5 @@
 #include "platform/ado/postgres/PostgresDriver.h"
 
-#include <libpq-fe.h>
-
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "platform/ado/ValueText.h"
+#include "platform/ado/postgres/Libpq.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -42,13 +41,13 @@ enum : Oid {
 };
 
 struct ConnectionCloser {
-    void operator()(PGconn* conn) const noexcept { PQfinish(conn); }
+    void operator()(PGconn* conn) const noexcept { Libpq().PQfinish(conn); }
 };
 struct ResultClearer {
-    void operator()(PGresult* res) const noexcept { PQclear(res); }
+    void operator()(PGresult* res) const noexcept { Libpq().PQclear(res); }
 };
 struct FreeMemory {
-    void operator()(unsigned char* p) const noexcept { PQfreemem(p); }
+    void operator()(unsigned char* p) const noexcept { Libpq().PQfreemem(p); }
 };
 using ConnectionPtr = std::unique_ptr<PGconn, ConnectionCloser>;
 using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
@@ -155,7 +154,7 @@ rtl::Variant TextValue(Oid type, const char* text, int length) {
         case kBytea: {
             std::size_t size = 0;
             std::unique_ptr<unsigned char, FreeMemory> bytes(
-                PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size));
+                Libpq().PQunescapeBytea(reinterpret_cast<const unsigned char*>(text), &size));
             if (bytes == nullptr) {
                 throw EDatabaseError("out of memory reading a bytea value");
             }
@@ -380,10 +379,10 @@ struct Prepared {
 };
 
 [[noreturn]] void Fail(PGconn* conn, const PGresult* res) {
-    const char* primary = res != nullptr ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    std::string message = OneLine(primary != nullptr ? primary : PQerrorMessage(conn));
+    const char* primary = res != nullptr ? Libpq().PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    std::string message = OneLine(primary != nullptr ? primary : Libpq().PQerrorMessage(conn));
     // Serialization failure, deadlock, lock not available: the transaction may run again.
-    const char* state = res != nullptr ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    const char* state = res != nullptr ? Libpq().PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
     const std::string_view code = state != nullptr ? state : "";
     if (code == "40001" || code == "40P01" || code == "55P03") {
         throw EDatabaseBusy(std::move(message));
@@ -393,14 +392,14 @@ struct Prepared {
 
 // Reads up to the end of a pipeline (its sync) and leaves pipeline mode.
 void EndPipeline(PGconn* conn) noexcept {
-    while (PGresult* res = PQgetResult(conn)) {
-        const bool sync = PQresultStatus(res) == PGRES_PIPELINE_SYNC;
-        PQclear(res);
+    while (PGresult* res = Libpq().PQgetResult(conn)) {
+        const bool sync = Libpq().PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+        Libpq().PQclear(res);
         if (sync) {
             break;
         }
     }
-    PQexitPipelineMode(conn);
+    Libpq().PQexitPipelineMode(conn);
 }
 
 // The rows of a statement read one at a time as the server sends them (libpq's single-row mode):
@@ -414,18 +413,19 @@ class PgRows final : public DriverResult {
     // rows, when pipelined); while the rows come, *active points here.
     PgRows(PGconn* conn, PgRows** active, bool pipelined)
         : conn_(conn), active_(active), streaming_(true), pipelined_(pipelined) {
-        ResultPtr first(PQgetResult(conn_));
-        const ExecStatusType status = first == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(first.get());
+        ResultPtr first(Libpq().PQgetResult(conn_));
+        const ExecStatusType status =
+            first == nullptr ? PGRES_FATAL_ERROR : Libpq().PQresultStatus(first.get());
         if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
             Finish();
             Fail(conn_, first.get());
         }
         returnsRows_ = status != PGRES_COMMAND_OK;
-        const int n = PQnfields(first.get());
+        const int n = Libpq().PQnfields(first.get());
         for (int i = 0; i < n; ++i) {
-            names_.emplace_back(PQfname(first.get(), i));
-            oids_.push_back(PQftype(first.get(), i));
-            formats_.push_back(PQfformat(first.get(), i));
+            names_.emplace_back(Libpq().PQfname(first.get(), i));
+            oids_.push_back(Libpq().PQftype(first.get(), i));
+            formats_.push_back(Libpq().PQfformat(first.get(), i));
         }
         if (status == PGRES_SINGLE_TUPLE) {
             current_ = std::move(first);
@@ -519,8 +519,9 @@ class PgRows final : public DriverResult {
             throw EDatabaseError("Field index out of range: " + std::to_string(column));
         }
         if (current_ != nullptr) {
-            return {PQgetvalue(current_.get(), 0, column), PQgetlength(current_.get(), 0, column),
-                    PQgetisnull(current_.get(), 0, column) != 0};
+            return {Libpq().PQgetvalue(current_.get(), 0, column),
+                    Libpq().PQgetlength(current_.get(), 0, column),
+                    Libpq().PQgetisnull(current_.get(), 0, column) != 0};
         }
         if (ahead_.empty()) {
             throw EDatabaseError("The query has no current row");
@@ -544,7 +545,7 @@ class PgRows final : public DriverResult {
         const std::size_t values = static_cast<std::size_t>(n) * sizeof(std::uint32_t);
         std::size_t size = 0;
         for (int i = 0; i < n; ++i) {
-            size += static_cast<std::size_t>(PQgetlength(res, 0, i));
+            size += static_cast<std::size_t>(Libpq().PQgetlength(res, 0, i));
         }
         if (size >= kNullBit) {
             throw EDatabaseError("a row of more than 2 GB cannot be kept");
@@ -553,11 +554,11 @@ class PgRows final : public DriverResult {
         row.bytes.resize(values + size);
         std::size_t at = 0;
         for (int i = 0; i < n; ++i) {
-            const auto length = static_cast<std::size_t>(PQgetlength(res, 0, i));
-            std::memcpy(row.bytes.data() + values + at, PQgetvalue(res, 0, i), length);
+            const auto length = static_cast<std::size_t>(Libpq().PQgetlength(res, 0, i));
+            std::memcpy(row.bytes.data() + values + at, Libpq().PQgetvalue(res, 0, i), length);
             at += length;
             const std::uint32_t word =
-                static_cast<std::uint32_t>(at) | (PQgetisnull(res, 0, i) != 0 ? kNullBit : 0U);
+                static_cast<std::uint32_t>(at) | (Libpq().PQgetisnull(res, 0, i) != 0 ? kNullBit : 0U);
             std::memcpy(row.bytes.data() + static_cast<std::size_t>(i) * sizeof word, &word, sizeof word);
         }
         return row;
@@ -565,8 +566,8 @@ class PgRows final : public DriverResult {
 
     // The statement's next row (the current one, unless reading ahead), or its end.
     void Pull(bool ahead) {
-        ResultPtr res(PQgetResult(conn_));
-        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+        ResultPtr res(Libpq().PQgetResult(conn_));
+        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : Libpq().PQresultStatus(res.get());
         if (status == PGRES_SINGLE_TUPLE) {
             if (ahead || current_ != nullptr || !ahead_.empty()) {
                 ahead_.push_back(Keep(res.get()));
@@ -590,8 +591,8 @@ class PgRows final : public DriverResult {
             return;
         }
         streaming_ = false;
-        while (PGresult* rest = PQgetResult(conn_)) {
-            PQclear(rest);
+        while (PGresult* rest = Libpq().PQgetResult(conn_)) {
+            Libpq().PQclear(rest);
         }
         if (pipelined_) {
             EndPipeline(conn_);
@@ -614,32 +615,33 @@ class PgRows final : public DriverResult {
 class PgConnection final : public DriverConnection {
   public:
     PgConnection(const std::string& conninfo, TOpenMode mode)
-        : conn_(PQconnectdb(conninfo.c_str())), readOnly_(mode == TOpenMode::omReadOnly) {
+        : conn_(Libpq().PQconnectdb(conninfo.c_str())), readOnly_(mode == TOpenMode::omReadOnly) {
         if (conn_ == nullptr) {
             throw EDatabaseError("out of memory connecting to PostgreSQL");
         }
-        if (PQstatus(conn_.get()) != CONNECTION_OK) {
-            throw EDatabaseError(OneLine(PQerrorMessage(conn_.get())));
+        if (Libpq().PQstatus(conn_.get()) != CONNECTION_OK) {
+            throw EDatabaseError(OneLine(Libpq().PQerrorMessage(conn_.get())));
         }
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
-        PQsetNoticeProcessor(
+        Libpq().PQsetNoticeProcessor(
             conn_.get(), [](void*, const char*) {}, nullptr);
         // Statements stay prepared for the whole session; a generic plan chosen while a table was
         // small (a sequential scan of an empty table) would stay with them as the table grows.
-        if (PQserverVersion(conn_.get()) >= 120000) {
+        if (Libpq().PQserverVersion(conn_.get()) >= 120000) {
             Simple("SET plan_cache_mode = force_custom_plan");
         }
         // Binary results answer what text would only where the text is the one we read: ISO dates
         // from integer microseconds, floats written exactly (extra_float_digits above 0).
-        const char* dateStyle = PQparameterStatus(conn_.get(), "DateStyle");
-        const char* integerTimes = PQparameterStatus(conn_.get(), "integer_datetimes");
+        const char* dateStyle = Libpq().PQparameterStatus(conn_.get(), "DateStyle");
+        const char* integerTimes = Libpq().PQparameterStatus(conn_.get(), "integer_datetimes");
         reading_.dates = dateStyle != nullptr && rtl::StartsText("ISO", dateStyle) &&
                          integerTimes != nullptr && std::string_view(integerTimes) == "on";
         {
-            ResultPtr digits = Check(PQexec(conn_.get(), "SELECT current_setting('extra_float_digits')"));
+            ResultPtr digits =
+                Check(Libpq().PQexec(conn_.get(), "SELECT current_setting('extra_float_digits')"));
             std::int64_t n = 0;
-            reading_.floats = PQntuples(digits.get()) == 1 &&
-                              rtl::TryStrToInt64(PQgetvalue(digits.get(), 0, 0), n) && n > 0;
+            reading_.floats = Libpq().PQntuples(digits.get()) == 1 &&
+                              rtl::TryStrToInt64(Libpq().PQgetvalue(digits.get(), 0, 0), n) && n > 0;
         }
         if (readOnly_) {
             // The server, not our discipline, keeps a read-only session from writing.
@@ -655,14 +657,14 @@ class PgConnection final : public DriverConnection {
         const bool pipelined = !deferred_.empty();
         if (pipelined) {
             SendDeferred();
-            if (Send(b) == 0 || PQpipelineSync(conn_.get()) == 0) {
-                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            if (Send(b) == 0 || Libpq().PQpipelineSync(conn_.get()) == 0) {
+                const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
                 EndPipeline(conn_.get());
                 throw EDatabaseError(message);
             }
             if (ResultPtr failure = CollectDeferred(); failure != nullptr) {
-                while (PGresult* rest = PQgetResult(conn_.get())) {
-                    PQclear(rest);
+                while (PGresult* rest = Libpq().PQgetResult(conn_.get())) {
+                    Libpq().PQclear(rest);
                 }
                 EndPipeline(conn_.get());
                 Fail(conn_.get(), failure.get());
@@ -670,7 +672,7 @@ class PgConnection final : public DriverConnection {
         } else if (Send(b) == 0) {
             Fail(conn_.get(), nullptr);
         }
-        PQsetSingleRowMode(conn_.get());
+        Libpq().PQsetSingleRowMode(conn_.get());
         auto rows = std::make_unique<PgRows>(conn_.get(), &streaming_, pipelined);
         if (!rows->ReturnsRows()) {
             throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
@@ -680,11 +682,11 @@ class PgConnection final : public DriverConnection {
 
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override {
         ResultPtr res = Run(sql, values);
-        if (PQresultStatus(res.get()) == PGRES_TUPLES_OK) {
+        if (Libpq().PQresultStatus(res.get()) == PGRES_TUPLES_OK) {
             return -1;
         }
-        ForgetPlansAfterSchemaChange(PQcmdStatus(res.get()));
-        const char* tuples = PQcmdTuples(res.get());
+        ForgetPlansAfterSchemaChange(Libpq().PQcmdStatus(res.get()));
+        const char* tuples = Libpq().PQcmdTuples(res.get());
         return tuples == nullptr || *tuples == '\0' ? 0 : rtl::StrToInt64(tuples);
     }
 
@@ -716,8 +718,8 @@ class PgConnection final : public DriverConnection {
             return;
         }
         SendDeferred();
-        if (PQpipelineSync(conn_.get()) == 0) {
-            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+        if (Libpq().PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
             deferred_.clear();
             EndPipeline(conn_.get());
             throw EDatabaseError(message);
@@ -741,7 +743,7 @@ class PgConnection final : public DriverConnection {
 
     ResultPtr Check(PGresult* raw) const {
         ResultPtr res(raw);
-        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+        const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : Libpq().PQresultStatus(res.get());
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             Fail(conn_.get(), res.get());
         }
@@ -751,19 +753,20 @@ class PgConnection final : public DriverConnection {
     void Simple(const char* sql) {
         Settle();
         if (deferred_.empty()) {
-            Check(PQexec(conn_.get(), sql));
+            Check(Libpq().PQexec(conn_.get(), sql));
             return;
         }
-        Exchange(
-            [&] { return PQsendQueryParams(conn_.get(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0); });
+        Exchange([&] {
+            return Libpq().PQsendQueryParams(conn_.get(), sql, 0, nullptr, nullptr, nullptr, nullptr, 0);
+        });
     }
 
     // Sends the deferred statements, then the one that send puts on the wire, in one pipeline (one
     // round trip); answers that one's result. A deferred statement's failure is the failure.
     ResultPtr Exchange(const std::function<int()>& send) {
         SendDeferred();
-        if (send() == 0 || PQpipelineSync(conn_.get()) == 0) {
-            const std::string message = OneLine(PQerrorMessage(conn_.get()));
+        if (send() == 0 || Libpq().PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
             EndPipeline(conn_.get());
             throw EDatabaseError(message);
         }
@@ -778,12 +781,13 @@ class PgConnection final : public DriverConnection {
 
     // Enters pipeline mode and sends the deferred statements.
     void SendDeferred() {
-        if (PQenterPipelineMode(conn_.get()) == 0) {
+        if (Libpq().PQenterPipelineMode(conn_.get()) == 0) {
             Fail(conn_.get(), nullptr);
         }
         for (const std::string& sql : deferred_) {
-            if (PQsendQueryParams(conn_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 0) {
-                const std::string message = OneLine(PQerrorMessage(conn_.get()));
+            if (Libpq().PQsendQueryParams(conn_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
+                                          0) == 0) {
+                const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
                 deferred_.clear();
                 EndPipeline(conn_.get());
                 throw EDatabaseError(message);
@@ -795,7 +799,7 @@ class PgConnection final : public DriverConnection {
     // may hand a pipeline's first statement over row by row when the one before it was read so.)
     ResultPtr LastResult() {
         ResultPtr last;
-        while (PGresult* res = PQgetResult(conn_.get())) {
+        while (PGresult* res = Libpq().PQgetResult(conn_.get())) {
             last.reset(res);
         }
         return last;
@@ -806,7 +810,8 @@ class PgConnection final : public DriverConnection {
         ResultPtr failure;
         for (std::size_t i = 0; i < deferred_.size(); ++i) {
             ResultPtr res = LastResult();
-            const ExecStatusType status = res == nullptr ? PGRES_FATAL_ERROR : PQresultStatus(res.get());
+            const ExecStatusType status =
+                res == nullptr ? PGRES_FATAL_ERROR : Libpq().PQresultStatus(res.get());
             if (failure == nullptr && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
                 failure = std::move(res);
             }
@@ -830,15 +835,15 @@ class PgConnection final : public DriverConnection {
         Settle();
         Prepared p;
         p.name = "vz" + std::to_string(++counter_);
-        Check(PQprepare(conn_.get(), p.name.c_str(), text.c_str(), 0, nullptr));
-        ResultPtr described = Check(PQdescribePrepared(conn_.get(), p.name.c_str()));
-        for (int i = 0; i < PQnparams(described.get()); ++i) {
-            p.parameterTypes.push_back(PQparamtype(described.get(), i));
+        Check(Libpq().PQprepare(conn_.get(), p.name.c_str(), text.c_str(), 0, nullptr));
+        ResultPtr described = Check(Libpq().PQdescribePrepared(conn_.get(), p.name.c_str()));
+        for (int i = 0; i < Libpq().PQnparams(described.get()); ++i) {
+            p.parameterTypes.push_back(Libpq().PQparamtype(described.get(), i));
         }
-        const int columns = PQnfields(described.get());
+        const int columns = Libpq().PQnfields(described.get());
         bool binary = columns > 0;
         for (int i = 0; i < columns && binary; ++i) {
-            binary = ReadsInBinary(PQftype(described.get(), i), reading_);
+            binary = ReadsInBinary(Libpq().PQftype(described.get(), i), reading_);
         }
         p.resultFormat = binary ? 1 : 0;
         return prepared_.emplace(text, std::move(p)).first->second;
@@ -881,17 +886,18 @@ class PgConnection final : public DriverConnection {
         const Bound b = Bind(sql, values);
         const Prepared& p = *b.statement;
         if (deferred_.empty()) {
-            return Check(PQexecPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
-                                        b.pointers.data(), b.lengths.data(), b.formats.data(),
-                                        p.resultFormat));
+            return Check(Libpq().PQexecPrepared(conn_.get(), p.name.c_str(),
+                                                static_cast<int>(b.pointers.size()), b.pointers.data(),
+                                                b.lengths.data(), b.formats.data(), p.resultFormat));
         }
         return Exchange([&] { return Send(b); });
     }
 
     int Send(const Bound& b) {
         const Prepared& p = *b.statement;
-        return PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
-                                   b.pointers.data(), b.lengths.data(), b.formats.data(), p.resultFormat);
+        return Libpq().PQsendQueryPrepared(conn_.get(), p.name.c_str(), static_cast<int>(b.pointers.size()),
+                                           b.pointers.data(), b.lengths.data(), b.formats.data(),
+                                           p.resultFormat);
     }
 
     // A plan prepared before the tables changed may no longer fit them ("cached plan must not

@@ -289,12 +289,15 @@ TEST_F(CommandLineTest, JsonOfRunsShowAndListing) {
 
 // Commands that open no window load no windowing library: vuzazuz links no Qt, and edit hands its
 // window to the program that does.
-TEST(CommandLineProgram, LinksNoQt) {
+TEST(CommandLineProgram, LinksNoQtNorTheServerClient) {
     const std::string bin = std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz";
     const auto r = testing::RunProcess({"/usr/bin/ldd", bin});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("libsqlite3"), std::string::npos) << r.out;  // the listing is there
     EXPECT_EQ(r.out.find("libQt"), std::string::npos) << r.out;
+    // Nor the PostgreSQL client (with its TLS, Kerberos and LDAP libraries): it is loaded when a
+    // server database is opened.
+    EXPECT_EQ(r.out.find("libpq"), std::string::npos) << r.out;
     if (fs::exists(std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz-windows")) {
         const auto windows =
             testing::RunProcess({"/usr/bin/ldd", std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz-windows"});
