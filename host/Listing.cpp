@@ -106,6 +106,12 @@ const ListedFolder* Listing::Folder(std::int32_t id) const {
 }
 
 void Listing::LayOut() {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        itemsByFolder_[items_[i].folder].push_back(i);
+        if (items_[i].folder < 0) {
+            recycled_.push_back(i);
+        }
+    }
     for (std::size_t i = 0; i < folders_.size(); ++i) {
         const ListedFolder& f = folders_[i];
         // A duplicated id is one folder, as the statements see it: the first row holds.
@@ -136,10 +142,17 @@ void Listing::Place(std::int32_t id, int depth, std::int32_t under, bool detache
 
 std::vector<const ListedItem*> Listing::ItemsIn(std::int32_t folder) const {
     std::vector<const ListedItem*> found;
-    for (const ListedItem& item : items_) {
-        if (folder == kRecycleBin ? item.folder < 0 : item.folder == folder) {
-            found.push_back(&item);
+    const std::vector<std::size_t>* places = &recycled_;
+    if (folder != kRecycleBin) {
+        const auto at = itemsByFolder_.find(folder);
+        if (at == itemsByFolder_.end()) {
+            return found;
         }
+        places = &at->second;
+    }
+    found.reserve(places->size());
+    for (const std::size_t i : *places) {
+        found.push_back(&items_[i]);
     }
     return found;
 }

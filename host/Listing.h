@@ -88,6 +88,10 @@ class Listing {
     std::vector<ListedFolder> folders_;
     std::vector<ListedItem> items_;
     std::map<std::int32_t, std::size_t> folderIndex_;
+    // The items' places in items_, in their order: by folder id as stored, and every item of a
+    // negative folder id (the recycle bin's).
+    std::map<std::int32_t, std::vector<std::size_t>> itemsByFolder_;
+    std::vector<std::size_t> recycled_;
     std::map<std::int32_t, std::vector<std::int32_t>> children_;
     std::vector<TreeNode> tree_;
     std::map<std::int32_t, bool> placed_;
