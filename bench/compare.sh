@@ -54,6 +54,10 @@ row() {  # row WORK ENGINE N VZFILE FLOORFILE
         printf "%-34s %-7s %7d %9.2f %9.2f %6.1fx %10.0f %9.1f %9.1f\n", w, e, n, vs, fs, v / f, n / v, vk / 1024, fk / 1024 }'
 }
 
+init() {  # init URL: the explorer tables, its closing line kept out of the table unless it fails
+    "$vz" init --db "$1" >/dev/null 2>"$work/init.err" || { cat "$work/init.err" >&2; exit 1; }
+}
+
 url_for() {  # url_for ENGINE NAME
     if [ "$1" = sqlite ]; then
         echo "sqlite:$work/$2.db"
@@ -76,7 +80,7 @@ for engine in "${engines[@]}"; do
     for n in "${sizes[@]}"; do
         folders=$((n / 50 < 10 ? 10 : n / 50))
         src=$(url_for "$engine" "src$n")
-        "$vz" init --db "$src" >/dev/null
+        init "$src"
         "$floor" gen "$src" "$n" "$folders"
 
         rm -rf "$work/out" "$work/floor-out"
@@ -89,9 +93,9 @@ for engine in "${engines[@]}"; do
         row "ls" "$engine" "$n" "$work/v" "$work/f"
 
         dst=$(url_for "$engine" "dst$n")
-        "$vz" init --db "$dst" >/dev/null
+        init "$dst"
         fdst=$(url_for "$engine" "fdst$n")
-        "$vz" init --db "$fdst" >/dev/null
+        init "$fdst"
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
         measure "$work/f" "$floor" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
