@@ -11,13 +11,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/Export.h"
+
 namespace vcl {
 
-void RegisterComponents(const std::string& page, const std::vector<std::string>& classNames);
-[[nodiscard]] std::vector<std::string> PalettePages();
-[[nodiscard]] std::vector<std::string> PaletteComponents(const std::string& page);
+VUZAZUZ_API void RegisterComponents(const std::string& page, const std::vector<std::string>& classNames);
+[[nodiscard]] VUZAZUZ_API std::vector<std::string> PalettePages();
+[[nodiscard]] VUZAZUZ_API std::vector<std::string> PaletteComponents(const std::string& page);
 
-void RegisterResource(const std::string& name, std::string_view bytes);
-[[nodiscard]] std::optional<std::string_view> FindResource(std::string_view name);
+VUZAZUZ_API void RegisterResource(const std::string& name, std::string_view bytes);
+[[nodiscard]] VUZAZUZ_API std::optional<std::string_view> FindResource(std::string_view name);
 
 }  // namespace vcl
