@@ -29,7 +29,8 @@ class TppDBPipeline {
 };
 
 // The item list's column that holds the first bytes of each item's template (enough to tell its
-// form), in place of the template.
+// form), in place of the template. On SQLite a table with a rowid has them read through blob I/O,
+// which loads only the first page of a large template; the bytes are SUBSTR's either way.
 inline constexpr const char* kTemplateHeadColumn = "TemplateHead";
 inline constexpr int kTemplateHeadLength = 8;
 

@@ -155,6 +155,165 @@ TEST_P(FolderQueriesTest, RefreshWithoutPipelinesIsAClearError) {
     EXPECT_THROW(component_->RefreshLists(), rtl::EInvalidOperation);
 }
 
+// The item list's template heads, read from tables of every shape a layout may name: each kind of
+// value gives what SUBSTR of its first kTemplateHeadLength bytes gives on the engine.
+struct HeadTable {
+    const char* name;
+    const char* table;     // as the setting names it
+    const char* id;        // the item id column, as the setting names it
+    const char* templ;     // the template column, as the setting names it
+    const char* idColumn;  // its declaration
+    const char* tail;      // after the column list (SQLite only)
+    bool view;             // the setting names a view over the table
+};
+
+const HeadTable kHeadTables[] = {
+    {"IdIsTheRowid", "HEADS", "ItemId", "Template", "ItemId INTEGER PRIMARY KEY", "", false},
+    {"IdIsNotTheRowid", "HEADS", "ItemId", "Template", "ItemId INTEGER NOT NULL UNIQUE", "", false},
+    {"WithoutRowid", "HEADS", "ItemId", "Template", "ItemId INTEGER PRIMARY KEY", " WITHOUT ROWID", false},
+    {"AView", "HEADS", "ItemId", "Template", "ItemId INTEGER NOT NULL UNIQUE", "", true},
+    {"QuotedNames", "\"Head Items\"", "\"Item Id\"", "\"Tmpl 'Data'\"", "\"Item Id\" INTEGER NOT NULL UNIQUE",
+     "", false},
+    // A column that takes the rowid's other name.
+    {"ARowidNamedColumn", "HEADS", "ItemId", "Template", "ItemId INTEGER NOT NULL UNIQUE, _rowid_ INTEGER",
+     "", false},
+};
+
+struct HeadCase {
+    bool text;  // stored as text where the engine's column takes text (SQLite), else as bytes
+    rtl::Variant value;
+    rtl::Variant sqliteHead;  // what the list shows on SQLite
+    rtl::Variant pgHead;      // and on PostgreSQL, where text is stored as bytes
+};
+
+rtl::Variant Bytes(std::string bytes) {
+    return rtl::Variant::FromBytes(std::move(bytes));
+}
+
+const std::string kLong = "object R: TppReport\r\n  Caption = '" + std::string(100000, 'x') + "'\r\nend\r\n";
+const std::string kBinary = std::string("TPF0\0\x01\xff\x80", 8) + std::string(70000, '\xfe');
+
+std::vector<HeadCase> HeadCases() {
+    return {
+        {false, Bytes(kLong), Bytes("object R"), Bytes("object R")},
+        {false, Bytes(kBinary), Bytes(kBinary.substr(0, 8)), Bytes(kBinary.substr(0, 8))},
+        {false, Bytes("TPF0"), Bytes("TPF0"), Bytes("TPF0")},
+        {false, Bytes(std::string("12345678", 8)), Bytes("12345678"), Bytes("12345678")},
+        // SQLite's SUBSTR answers NULL for an empty blob.
+        {false, Bytes(""), rtl::Null(), Bytes("")},
+        {false, rtl::Null(), rtl::Null(), rtl::Null()},
+        {true, kLong, "object R", Bytes("object R")},
+        {true, "short", "short", Bytes("short")},
+        {true, "", "", Bytes("")},
+        // Text counts characters: eight of them, of two and three bytes, and a long tail (bytes on
+        // PostgreSQL, where it is stored as bytes).
+        {true, "\xc3\x84\xc3\x96\xc3\x9c\xe2\x82\xac obj" + std::string(5000, 'y'),
+         "\xc3\x84\xc3\x96\xc3\x9c\xe2\x82\xac obj", Bytes("\xc3\x84\xc3\x96\xc3\x9c\xe2\x82")},
+        // Text ends at a NUL.
+        {true, std::string("ab\0cdefghij", 11), "ab", Bytes(std::string("ab\0cdefg", 8))},
+    };
+}
+
+TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEveryShapeOfTable) {
+    const std::vector<HeadCase> cases = HeadCases();
+    for (const HeadTable& shape : kHeadTables) {
+        SCOPED_TRACE(shape.name);
+        if (Pg() && std::string(shape.tail).find("ROWID") != std::string::npos) {
+            continue;  // the same as IdIsTheRowid there
+        }
+        const std::string table = shape.view ? "HEADS_BASE" : shape.table;
+        const std::string idColumn = shape.idColumn;
+        const std::string templ = shape.templ;
+        Exec("CREATE TABLE " + table + " (" + idColumn +
+             ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, " + "ItemType INTEGER, Modified " +
+             (Pg() ? "TIMESTAMP" : "DATETIME") + ", Deleted " + (Pg() ? "TIMESTAMP" : "DATETIME") + ", " +
+             templ + " " + BlobType() + ")" + (Pg() ? "" : shape.tail));
+        if (shape.view) {
+            Exec(std::string("CREATE VIEW ") + shape.table + " AS SELECT * FROM " + table);
+        }
+        // Ids run against the order of insertion, so that they are not the rowids.
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const HeadCase& c = cases[k];
+            const rtl::Variant value = Pg() && c.text ? Bytes(c.value.AsString()) : c.value;
+            Exec("INSERT INTO " + table + " (" + shape.id + ", FolderId, Name, Size, ItemType, " + templ +
+                     ") VALUES (:I, 1, :N, 0, 1, :T)",
+                 {static_cast<std::int32_t>(100 - k), "case " + std::to_string(k), value});
+        }
+        explorer_->ItemTableName = shape.table;
+        explorer_->ItemFieldNames.ItemId = shape.id;
+        explorer_->ItemFieldNames.Template = shape.templ;
+        const auto check = [&](ado::TADOConnection& connection) {
+            rb::TppExplorerDataSets sets(*explorer_, connection);
+            ado::TADOQuery& items = sets.Items;
+            ASSERT_EQ(items.RecordCount(), static_cast<int>(cases.size()));
+            // The same heads as SUBSTR on the same rows, in the list's order.
+            ado::TADOQuery plain(&connection);
+            plain.SQL().Add(std::string("SELECT SUBSTR(") + shape.templ + ", 1, " +
+                            std::to_string(rb::kTemplateHeadLength) + ") AS H FROM " + shape.table +
+                            " ORDER BY " + shape.id);
+            plain.Open();
+            for (std::size_t k = cases.size(); k-- > 0;) {
+                SCOPED_TRACE("case " + std::to_string(k));
+                ASSERT_FALSE(items.Eof());
+                EXPECT_EQ(items.FieldByName("Name").AsString(), "case " + std::to_string(k));
+                const ado::TField& head = items.FieldByName(rb::kTemplateHeadColumn);
+                const rtl::Variant& expected = Pg() ? cases[k].pgHead : cases[k].sqliteHead;
+                EXPECT_EQ(head.IsNull(), expected.IsNull());
+                EXPECT_EQ(head.Value().VarType(), expected.VarType());
+                if (!expected.IsNull()) {
+                    EXPECT_EQ(head.AsString(), expected.AsString());
+                }
+                const ado::TField& today = plain.FieldByName("H");
+                EXPECT_EQ(head.IsNull(), today.IsNull());
+                EXPECT_EQ(head.Value().VarType(), today.Value().VarType());
+                EXPECT_EQ(head.AsString(), today.AsString());
+                items.Next();
+                plain.Next();
+            }
+            EXPECT_TRUE(items.Eof());
+        };
+        check(*connection_);
+        {
+            ado::TADOConnection readOnly(db_->Url(), ado::TOpenMode::omReadOnly);
+            SCOPED_TRACE("read-only");
+            check(readOnly);
+        }
+        if (shape.view) {
+            Exec(std::string("DROP VIEW ") + shape.table);
+        }
+        Exec("DROP TABLE " + table);
+    }
+}
+
+// A list read part way (its heads read from the templates as it goes) holds up no write of its own
+// connection after another connection's, and reads on to the end afterwards.
+TEST_P(FolderQueriesTest, AListReadPartWayLetsItsConnectionWriteAfterAnother) {
+    for (int k = 0; k < 3; ++k) {
+        AddItem(1, "item " + std::to_string(k), rtl::Variant("object R" + std::string(50000, 'x')));
+    }
+    rb::TppExplorerDataSets sets(*explorer_, *connection_);
+    ASSERT_FALSE(sets.Items.Eof());
+    EXPECT_EQ(sets.Items.FieldByName(rb::kTemplateHeadColumn).AsString(), "object R");
+    sets.Items.Next();
+    {
+        ado::TADOConnection other(db_->Url(), ado::TOpenMode::omReadWrite);
+        ado::TADOQuery insert(&other);
+        insert.SQL().Add("INSERT INTO RBITEM (FolderId, Name, Size, ItemType) VALUES (2, 'other', 0, 1)");
+        EXPECT_EQ(insert.ExecSQL(), 1);
+    }
+    connection_->BeginTrans();
+    AddItem(3, "mine", rtl::Variant("TPF0"));
+    connection_->CommitTrans();
+    int heads = 1;
+    for (; !sets.Items.Eof(); sets.Items.Next()) {
+        const ado::TField& head = sets.Items.FieldByName(rb::kTemplateHeadColumn);
+        EXPECT_TRUE(head.IsNull() || head.AsString() == "object R" || head.AsString() == "TPF0");
+        ++heads;
+    }
+    EXPECT_GE(heads, 3);
+    EXPECT_EQ(CountItems(), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FolderQueriesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          EngineName);
 

@@ -222,6 +222,151 @@ OpenPlan PlanOpen(const std::string& path, TOpenMode mode) {
     return {path, SQLITE_OPEN_READONLY, false, false};
 }
 
+// vuzazuz_head(table, column, rowid, isText, n): SUBSTR(column, 1, n) of that row of that table of
+// the main database, for a value that is text or a blob, read through incremental blob I/O so that
+// only its first pages are loaded, never the rest of a large value. The names are the exact
+// (unquoted) names; a text value counts characters as SUBSTR does (up to n UTF-8 characters, ending
+// at a NUL). Where the row cannot be read that way (it is gone, or its value is no longer text or a
+// blob) the answer is SUBSTR's own, by a statement on the row. The handle stays open as the
+// statement's auxiliary data and moves from row to row.
+struct HeadHandle {
+    sqlite3_blob* blob = nullptr;
+};
+
+void CloseHeadHandle(void* data) {
+    auto* handle = static_cast<HeadHandle*>(data);
+    sqlite3_blob_close(handle->blob);
+    delete handle;
+}
+
+std::string QuotedName(const char* name) {
+    std::string quoted = "\"";
+    for (const char* c = name; *c != '\0'; ++c) {
+        quoted += *c;
+        if (*c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + '"';
+}
+
+// SUBSTR's answer by a statement on the row, where blob I/O cannot apply.
+void HeadBySubstr(sqlite3_context* context, sqlite3* db, const char* table, const char* column,
+                  sqlite3_int64 rowid, int length) {
+    const std::string sql = "SELECT SUBSTR(" + QuotedName(column) + ", 1, " + std::to_string(length) +
+                            ") FROM main." + QuotedName(table) + " WHERE _rowid_ = ?1";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+        return;
+    }
+    StatementPtr stmt(raw);
+    sqlite3_bind_int64(raw, 1, rowid);
+    const int rc = sqlite3_step(raw);
+    if (rc == SQLITE_ROW) {
+        sqlite3_result_value(context, sqlite3_column_value(raw, 0));
+    } else if (rc == SQLITE_DONE) {
+        sqlite3_result_null(context);
+    } else {
+        sqlite3_result_error(context, sqlite3_errmsg(db), -1);
+    }
+}
+
+void TemplateHead(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    if (argc != 5 || sqlite3_value_type(argv[0]) != SQLITE_TEXT ||
+        sqlite3_value_type(argv[1]) != SQLITE_TEXT || sqlite3_value_type(argv[2]) != SQLITE_INTEGER) {
+        sqlite3_result_error(context, "vuzazuz_head(table, column, rowid, isText, n)", -1);
+        return;
+    }
+    sqlite3* db = sqlite3_context_db_handle(context);
+    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const auto* column = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const sqlite3_int64 rowid = sqlite3_value_int64(argv[2]);
+    const bool isText = sqlite3_value_int(argv[3]) != 0;
+    const int length = std::max(0, sqlite3_value_int(argv[4]));
+
+    auto* handle = static_cast<HeadHandle*>(sqlite3_get_auxdata(context, 0));
+    int rc = SQLITE_OK;
+    if (handle != nullptr && handle->blob != nullptr) {
+        rc = sqlite3_blob_reopen(handle->blob, rowid);
+    } else {
+        sqlite3_blob* blob = nullptr;
+        rc = sqlite3_blob_open(db, "main", table, column, rowid, 0, &blob);
+        if (rc == SQLITE_OK) {
+            if (handle == nullptr) {
+                sqlite3_set_auxdata(context, 0, new HeadHandle{blob}, &CloseHeadHandle);
+                handle = static_cast<HeadHandle*>(sqlite3_get_auxdata(context, 0));
+                if (handle == nullptr) {  // not kept: this row only
+                    rc = SQLITE_ERROR;
+                    // set_auxdata has already closed it through CloseHeadHandle
+                }
+            } else {
+                handle->blob = blob;
+            }
+        } else {
+            sqlite3_blob_close(blob);
+        }
+    }
+    if (rc != SQLITE_OK) {
+        // An aborted handle stays aborted: the next row opens a new one.
+        if (handle != nullptr) {
+            sqlite3_blob_close(handle->blob);
+            handle->blob = nullptr;
+        }
+        HeadBySubstr(context, db, table, column, rowid, length);
+        return;
+    }
+    const int size = sqlite3_blob_bytes(handle->blob);
+    if (size == 0 && !isText) {
+        sqlite3_result_null(context);  // SUBSTR reads an empty blob as no value
+        return;
+    }
+    std::string bytes;
+    const auto readUpTo = [&](int wanted) {
+        wanted = std::min(wanted, size);
+        if (wanted <= static_cast<int>(bytes.size())) {
+            return true;
+        }
+        const int have = static_cast<int>(bytes.size());
+        bytes.resize(static_cast<std::size_t>(wanted));
+        return sqlite3_blob_read(handle->blob, bytes.data() + have, wanted - have, have) == SQLITE_OK;
+    };
+    if (!isText) {
+        if (!readUpTo(length)) {
+            sqlite3_blob_close(handle->blob);
+            handle->blob = nullptr;
+            HeadBySubstr(context, db, table, column, rowid, length);
+            return;
+        }
+        sqlite3_result_blob(context, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    // As SUBSTR steps over characters: a lead byte of 0xC0 or more takes the continuation bytes
+    // after it; the text ends at a NUL.
+    int end = 0;
+    bool ok = true;
+    for (int chars = 0; ok && chars < length && end < size; ++chars) {
+        ok = readUpTo(end + 64);
+        if (!ok || bytes[static_cast<std::size_t>(end)] == '\0') {
+            break;
+        }
+        const auto lead = static_cast<unsigned char>(bytes[static_cast<std::size_t>(end++)]);
+        if (lead >= 0xc0) {
+            while (end < size && (ok = readUpTo(end + 64)) &&
+                   (static_cast<unsigned char>(bytes[static_cast<std::size_t>(end)]) & 0xc0) == 0x80) {
+                ++end;
+            }
+        }
+    }
+    if (!ok) {
+        sqlite3_blob_close(handle->blob);
+        handle->blob = nullptr;
+        HeadBySubstr(context, db, table, column, rowid, length);
+        return;
+    }
+    sqlite3_result_text(context, bytes.data(), end, SQLITE_TRANSIENT);
+}
+
 class SqliteConnection;
 class StreamedResult;
 
@@ -330,6 +475,8 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
         Fail();
     }
     sqlite3_extended_result_codes(db_.get(), 1);
+    Check(sqlite3_create_function_v2(db_.get(), "vuzazuz_head", 5, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                     &TemplateHead, nullptr, nullptr, nullptr));
     Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");

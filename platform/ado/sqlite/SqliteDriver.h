@@ -7,7 +7,9 @@
 // compared with) is written as ISO text, "2024-05-17 13:45:10[.250]", as other programs write
 // them, and such columns read back ISO text and day counts alike; text of a column declared
 // CHAR(n) reads back without its padding. Prepared statements are kept per statement text and
-// reused. Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
+// reused. Each connection has the SQL function vuzazuz_head(table, column, rowid, isText, n), the
+// first n of a text or blob value as SUBSTR gives them, read without loading the rest (see the
+// driver). Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
 // locked. One thread at a time per connection.
 //
 // Two writers queue: a statement that meets another connection's lock tries again every millisecond
