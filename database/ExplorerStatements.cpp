@@ -127,16 +127,10 @@ bool TExplorerStatements::SelectReport(std::int32_t FolderId, std::string_view I
 }
 
 std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string_view ItemName) {
-    ado::TADOQuery& q = query_;
-    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID AND " +
-                   ItemNameColumn() + "=:ITEMNAME ");
-    SetInteger(q, "FOLDERID", FolderId);
-    SetString(q, "ITEMNAME", ItemName);
-    q.Open();
-    if (q.RecordCount() != 1) {
+    if (!SelectReport(FolderId, ItemName)) {
         return kNotFound;
     }
-    return IntegerOrZero(q.FieldByName(ItemIdColumn()).Value());
+    return IntegerOrZero(query_.FieldByName(ItemIdColumn()).Value());
 }
 
 bool TExplorerStatements::SelectReports(std::int32_t FolderId) {

@@ -1,7 +1,5 @@
 #include "host/Listing.h"
 
-#include <algorithm>
-
 #include "component/Vuzazuz.h"
 #include "platform/ado/DataSet.h"
 #include "platform/rbuilder/Pipeline.h"
@@ -159,13 +157,11 @@ std::vector<const ListedItem*> Listing::ItemsIn(std::int32_t folder) const {
 
 std::vector<std::int32_t> Listing::UnfiledFolderIds() const {
     std::vector<std::int32_t> ids;
-    for (const ListedItem& item : items_) {
-        if (item.folder != kRoot && !folderIndex_.contains(item.folder)) {
-            ids.push_back(item.folder);
+    for (const auto& [folder, places] : itemsByFolder_) {  // in order, each once
+        if (folder != kRoot && !folderIndex_.contains(folder)) {
+            ids.push_back(folder);
         }
     }
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     return ids;
 }
 

@@ -307,13 +307,16 @@ void TemplateHead(sqlite3_context* context, int argc, sqlite3_value** argv) {
             sqlite3_blob_close(blob);
         }
     }
-    if (rc != SQLITE_OK) {
-        // An aborted handle stays aborted: the next row opens a new one.
+    // An aborted handle stays aborted: the next row opens a new one, and this one is SUBSTR's.
+    const auto fallBack = [&] {
         if (handle != nullptr) {
             sqlite3_blob_close(handle->blob);
             handle->blob = nullptr;
         }
         HeadBySubstr(context, db, table, column, rowid, length);
+    };
+    if (rc != SQLITE_OK) {
+        fallBack();
         return;
     }
     const int size = sqlite3_blob_bytes(handle->blob);
@@ -333,9 +336,7 @@ void TemplateHead(sqlite3_context* context, int argc, sqlite3_value** argv) {
     };
     if (!isText) {
         if (!readUpTo(length)) {
-            sqlite3_blob_close(handle->blob);
-            handle->blob = nullptr;
-            HeadBySubstr(context, db, table, column, rowid, length);
+            fallBack();
             return;
         }
         sqlite3_result_blob(context, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
@@ -359,9 +360,7 @@ void TemplateHead(sqlite3_context* context, int argc, sqlite3_value** argv) {
         }
     }
     if (!ok) {
-        sqlite3_blob_close(handle->blob);
-        handle->blob = nullptr;
-        HeadBySubstr(context, db, table, column, rowid, length);
+        fallBack();
         return;
     }
     sqlite3_result_text(context, bytes.data(), end, SQLITE_TRANSIENT);
