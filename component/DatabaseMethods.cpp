@@ -31,6 +31,11 @@ bool TVuzazuz::RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemNa
     return Statements().SelectReport(FolderId, ItemName);
 }
 
+std::string TVuzazuz::RunSQLSelectReportName(std::int32_t ItemId) {
+    Initialize();
+    return Statements().SelectReportName(ItemId);
+}
+
 std::int32_t TVuzazuz::RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName) {
     Initialize();
     return Statements().GetReportId(FolderId, ItemName);

@@ -116,6 +116,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLSelectReport(std::int32_t ItemId);
     [[nodiscard]] bool RunSQLSelectReport(std::int32_t FolderId, std::string_view ItemName);
     [[nodiscard]] std::int32_t RunSQLGetReportId(std::int32_t FolderId, std::string_view ItemName);
+    // The item's stored name alone (no template comes along); empty unless exactly one row has the id.
+    [[nodiscard]] std::string RunSQLSelectReportName(std::int32_t ItemId);
     [[nodiscard]] bool RunSQLSelectReports(std::int32_t FolderId);
     [[nodiscard]] bool RunSQLInsertReport(const TZavaItemInfo& ItemInfo, bool Replace);
     [[nodiscard]] bool RunSQLInsertReport(std::int32_t FolderId, std::string_view ItemName,

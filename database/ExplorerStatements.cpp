@@ -126,6 +126,15 @@ bool TExplorerStatements::SelectReport(std::int32_t FolderId, std::string_view I
     return q.RecordCount() == 1;
 }
 
+std::string TExplorerStatements::SelectReportName(std::int32_t ItemId) {
+    ado::TADOQuery& q = query_;
+    Replace(q,
+            " SELECT " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID");
+    SetInteger(q, "ITEMID", ItemId);
+    q.Open();
+    return q.RecordCount() == 1 ? q.FieldByName(ItemNameColumn()).AsString() : std::string();
+}
+
 std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string_view ItemName) {
     if (!SelectReport(FolderId, ItemName)) {
         return kNotFound;
@@ -166,13 +175,46 @@ bool TExplorerStatements::InsertReport(const TZavaItemInfo& ItemInfo, bool Repla
                ItemDeletedColumn() + ") " +
                " VALUES             (:FOLDERID         , :ITEMNAME        , :ITEMSIZE        , "
                ":ITEMTYPE        , :MODIFIED        , :DELETED        ) ");
+    SetItemInfo(ItemInfo);
+    return q.ExecSQL() == 1;
+}
+
+void TExplorerStatements::SetItemInfo(const TZavaItemInfo& ItemInfo) {
+    ado::TADOQuery& q = query_;
     SetInteger(q, "FOLDERID", ItemInfo.FolderId);
     SetString(q, "ITEMNAME", rtl::LeftChars(ItemInfo.ItemName, kMaxItemName));
     SetInteger(q, "ITEMSIZE", ItemInfo.ItemSize);
     SetInteger(q, "ITEMTYPE", ItemInfo.ItemType);
     SetFloat(q, "MODIFIED", Normalized(ItemInfo.Modified));
     SetFloat(q, "DELETED", Normalized(ItemInfo.Deleted));
-    return q.ExecSQL() == 1;
+}
+
+std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std::string_view Template) {
+    if (!DeleteReport(ItemInfo.FolderId, ItemInfo.ItemName)) {
+        return kNotFound;
+    }
+    ado::TADOQuery& q = query_;
+    // The template column as the update names it, literally.
+    statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," +
+                              ItemNameColumn() + "," + ItemSizeColumn() + "," + ItemTypeColumn() + "," +
+                              ItemModifiedColumn() + "," + ItemDeletedColumn() + ",TEMPLATE) " +
+                              " VALUES (:FOLDERID, :ITEMNAME, :ITEMSIZE, :ITEMTYPE, :MODIFIED, :DELETED, "
+                              ":TEMPLATE) ");
+    SetItemInfo(ItemInfo);
+    SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
+    if (q.ExecSQL() != 1) {
+        return kNotFound;
+    }
+    // The look-up by the name as the caller gave it, as the select after the insert has it.
+    Replace(q, " SELECT " + ItemIdColumn() + " FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() +
+                   "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME ");
+    SetInteger(q, "FOLDERID", ItemInfo.FolderId);
+    SetString(q, "ITEMNAME", ItemInfo.ItemName);
+    q.Open();
+    if (q.RecordCount() != 1) {
+        return kNotFound;
+    }
+    return q.FieldByName(ItemIdColumn()).Value().AsInteger();
 }
 
 bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view ItemName,

@@ -66,6 +66,9 @@ class TExplorerStatements {
     // unmoved, for this id is not read again.
     [[nodiscard]] bool SelectReport(std::int32_t itemId);
     [[nodiscard]] bool SelectReport(std::int32_t folderId, std::string_view itemName);
+    // The item's name as stored, read alone (the select of the id would bring its template along);
+    // empty unless exactly one row matches.
+    [[nodiscard]] std::string SelectReportName(std::int32_t itemId);
     // The item's id, or kNotFound unless exactly one row matches.
     [[nodiscard]] std::int32_t GetReportId(std::int32_t folderId, std::string_view itemName);
     // The folder's items in the order of their ids; true when there is one.
@@ -78,6 +81,12 @@ class TExplorerStatements {
     [[nodiscard]] bool InsertReport(const TZavaItemInfo& info, bool replace);
     [[nodiscard]] bool InsertReport(std::int32_t folderId, std::string_view itemName, std::string_view templ,
                                     bool replace);
+    // An import's store of one report, with the outcome of the insert (with replace), the look-up of
+    // the new row by folder and name and the template update in this order, in fewer statements: the
+    // row goes in with its template (in the column TEMPLATE, where the update puts it) and the
+    // look-up reads the id only. Answers the new item's id, or kNotFound where one of the three
+    // would have failed.
+    [[nodiscard]] std::int32_t StoreReport(const TZavaItemInfo& info, std::string_view templ);
     // True when one row was changed.
     [[nodiscard]] bool UpdateReport(std::int32_t itemId, std::string_view templ);
     [[nodiscard]] bool UpdateReport(std::int32_t folderId, std::string_view itemName, std::string_view templ);
@@ -123,6 +132,8 @@ class TExplorerStatements {
     [[nodiscard]] bool DeleteAllFolders();
 
   private:
+    // The item info's scalar columns as the inserts bind them.
+    void SetItemInfo(const TZavaItemInfo& info);
     // Each name as a statement takes it, checked.
     [[nodiscard]] const std::string& FolderTable() const;
     [[nodiscard]] const std::string& ItemTable() const;

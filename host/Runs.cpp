@@ -186,9 +186,7 @@ class Watch {
     // The name an import stored the report under (the file's name less its folder path).
     [[nodiscard]] std::string StoredName(std::int32_t itemId) const {
         try {
-            if (c_.RunSQLSelectReport(itemId)) {
-                return c_.GetAdoQuery()->FieldByName(c_.ItemNameColumn).AsString();
-            }
+            return c_.RunSQLSelectReportName(itemId);
         } catch (const std::exception&) {
             // The report is in; only its name is not known to the list.
         }

@@ -86,13 +86,6 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         host_.BeforeImportReport(target.folderId, fileName);
         info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
         info.FolderId = target.folderId;
-        // One report of a name per folder, however many imports replace it at once.
-        statement::LockName(query, "item", info.FolderId, info.ItemName);
-        if (!RefreshedStatements().InsertReport(info, true) ||
-            !RefreshedStatements().SelectReport(info.FolderId, info.ItemName)) {
-            return false;
-        }
-        newItemId = query.FieldByName(host_.Statements().Names().ItemIdColumn).Value().AsInteger();
         std::string data;
         if (host_.TemplateFormat() == rb::TppFormatType::ftASCII) {
             data = info.Template;  // kept for another run of the transaction
@@ -104,7 +97,10 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
             const std::unique_ptr<rtl::TMemoryStream> binary = TextToBinary(text);
             data.assign(binary->View());
         }
-        if (!host_.Statements().UpdateReport(newItemId, data)) {
+        // One report of a name per folder, however many imports replace it at once.
+        statement::LockName(query, "item", info.FolderId, info.ItemName);
+        newItemId = RefreshedStatements().StoreReport(info, data);
+        if (newItemId == TExplorerStatements::kNotFound) {
             return false;
         }
         transaction.Commit();

@@ -66,7 +66,9 @@ class VUZAZUZ_API TADOConnection {
     [[nodiscard]] bool InTransaction() const { return inTransaction_; }
     // Serialises work on one thing (a folder's name under its parent, say) that no key of the
     // tables guards: takes the lock of key, and holds it until the transaction in progress ends;
-    // another connection that locks the same key waits until then. Keys are any text; keys that
+    // another connection that locks the same key waits until then. The lock is held before the
+    // transaction's next statement runs (on PostgreSQL it travels in that statement's round trip, and
+    // a failure to take it is that statement's failure). Keys are any text; keys that
     // differ may share a lock now and then, which only makes one wait. PostgreSQL: an advisory
     // transaction lock. SQLite: nothing more to do, a transaction that writes holding the one write
     // lock of the whole file (its reads and writes serialised as a whole). Raises EDatabaseError

@@ -43,6 +43,8 @@ TEST_P(ItemQueriesTest, SelectByIdLeavesTheRowCurrent) {
     EXPECT_EQ(adoQ_->FieldByName(component_->ItemNameColumn).AsString(), "Monthly");
     EXPECT_EQ(component_->VarToInt(adoQ_->FieldByName("folderid").Value()), 3);
     EXPECT_FALSE(component_->RunSQLSelectReport(id + 100));
+    EXPECT_EQ(component_->RunSQLSelectReportName(id), "Monthly");
+    EXPECT_EQ(component_->RunSQLSelectReportName(id + 100), "");
 }
 
 TEST_P(ItemQueriesTest, SelectByNameAndIdLookupNeedExactlyOneRow) {

@@ -211,15 +211,15 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     ASSERT_TRUE(component_->ImportReport(Write("Keep#Report"), -1));
     const auto keep = FolderId("Keep", 0);
     const std::string oldTemplate = TemplateOf(keep, "Report");
-    // The template update fails after the delete and the insert have run.
+    // The new row's insert fails after the old row's delete has run.
     if (Pg()) {
         Exec(
             "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
             "LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER refuse BEFORE UPDATE ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
+        Exec("CREATE TRIGGER refuse BEFORE INSERT ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
     } else {
         Exec(
-            "CREATE TRIGGER refuse BEFORE UPDATE ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "
+            "CREATE TRIGGER refuse BEFORE INSERT ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "
             "END");
     }
     Write("Keep#Report", "object New: TppReport\r\nend\r\n");

@@ -705,30 +705,9 @@ class PgConnection final : public DriverConnection {
     void Commit() override { Simple("COMMIT"); }
     void Rollback() override { Simple("ROLLBACK"); }
     void LockKey(std::string_view key) override {
-        // Taken now (with a transaction start still to send, in its round trip): from here on
-        // another connection that locks the key waits.
+        // Taken by the server before the transaction's next statement, which it goes with (the
+        // statements of a pipeline run in order): that statement, and all after it, run holding it.
         deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")");
-        Flush();
-    }
-
-    // Runs the deferred statements now, in one round trip.
-    void Flush() {
-        Settle();
-        if (deferred_.empty()) {
-            return;
-        }
-        SendDeferred();
-        if (Libpq().PQpipelineSync(conn_.get()) == 0) {
-            const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
-            deferred_.clear();
-            EndPipeline(conn_.get());
-            throw EDatabaseError(message);
-        }
-        ResultPtr failure = CollectDeferred();
-        EndPipeline(conn_.get());
-        if (failure != nullptr) {
-            Fail(conn_.get(), failure.get());
-        }
     }
 
   private:

@@ -315,16 +315,23 @@ TEST_P(QueryTest, OpenRefusesAStatementWithoutRows) {
 
 // A key locked for a transaction holds another connection that locks it until the transaction
 // ends (on SQLite the write lock of the file does so already), and no key is locked outside one.
+// The lock is held from the transaction's next statement on: the other connection's next statement
+// waits.
 TEST_P(QueryTest, ALockedKeyHoldsAnotherConnectionUntilTheTransactionEnds) {
     EXPECT_THROW(connection_->LockKey("folder 0 Big"), EDatabaseError);
     TADOConnection other(db_->Url());
     other.Open();
     connection_->BeginTrans();
     connection_->LockKey("folder 0 Big");
+    InsertNames({"under the lock"});
     std::atomic<bool> locked{false};
     std::thread waiter([&] {
         other.BeginTrans();
         other.LockKey("folder 0 Big");
+        TADOQuery read(&other);
+        read.SQL().Add("SELECT COUNT(*) AS N FROM T");
+        read.Open();
+        read.Close();
         locked = true;
         other.CommitTrans();
     });
