@@ -371,11 +371,16 @@ std::string ParameterText(Oid type, const rtl::Variant& v) {
     return v.AsString();
 }
 
+// The runs of a prepared statement after which it is prepared again (and then after twice as many).
+constexpr std::uint64_t kFirstReplan = 64;
+
 struct Prepared {
     std::string name;
     std::vector<Oid> parameterTypes;
     // Results in binary form (bytea as its bytes, not as hex text) when every column reads so.
     int resultFormat = 0;
+    std::uint64_t runs = 0;  // since its text was first prepared
+    std::uint64_t replanAt = kFirstReplan;
 };
 
 [[noreturn]] void Fail(PGconn* conn, const PGresult* res) {
@@ -625,11 +630,6 @@ class PgConnection final : public DriverConnection {
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
         Libpq().PQsetNoticeProcessor(
             conn_.get(), [](void*, const char*) {}, nullptr);
-        // Statements stay prepared for the whole session; a generic plan chosen while a table was
-        // small (a sequential scan of an empty table) would stay with them as the table grows.
-        if (Libpq().PQserverVersion(conn_.get()) >= 120000) {
-            Simple("SET plan_cache_mode = force_custom_plan");
-        }
         // Binary results answer what text would only where the text is the one we read: ISO dates
         // from integer microseconds, floats written exactly (extra_float_digits above 0).
         const char* dateStyle = Libpq().PQparameterStatus(conn_.get(), "DateStyle");
@@ -806,11 +806,30 @@ class PgConnection final : public DriverConnection {
         }
     }
 
-    // Prepared once per text: the server infers each parameter's type, and we send values in it.
+    // Prepared once per text, and again as its runs double (from kFirstReplan on): the server infers
+    // each parameter's type, and we send values in it. The server plans the first runs for their
+    // values, then keeps a generic plan where that costs no more, until the table's statistics
+    // change; one chosen while a table was nearly empty (a sequential scan) would stay with it as
+    // the table grows within a session. Planning again as the runs double keeps up with the table
+    // for a few plans in all.
     const Prepared& Prepare(const std::string& text) {
         if (auto it = prepared_.find(text); it != prepared_.end()) {
-            return it->second;
+            Prepared& known = it->second;
+            if (++known.runs < known.replanAt) {
+                return known;
+            }
+            Prepared again = PrepareOnServer(text);
+            again.runs = known.runs;
+            again.replanAt = known.replanAt * 2;
+            // Released with the next statement, in its round trip.
+            deferred_.push_back("DEALLOCATE " + known.name);
+            known = std::move(again);
+            return known;
         }
+        return prepared_.emplace(text, PrepareOnServer(text)).first->second;
+    }
+
+    Prepared PrepareOnServer(const std::string& text) {
         Settle();
         Prepared p;
         p.name = "vz" + std::to_string(++counter_);
@@ -825,7 +844,7 @@ class PgConnection final : public DriverConnection {
             binary = ReadsInBinary(Libpq().PQftype(described.get(), i), reading_);
         }
         p.resultFormat = binary ? 1 : 0;
-        return prepared_.emplace(text, std::move(p)).first->second;
+        return p;
     }
 
     // The values in the types the server inferred, bytea as raw bytes.

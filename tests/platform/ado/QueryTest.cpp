@@ -122,14 +122,42 @@ TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
     EXPECT_EQ(query_->RecordCount(), 2000);  // asked before the walk: counted for the values bound
 }
 
-// Statements stay prepared for the session; each run is planned for its values and the table as it
-// is then, not with a generic plan made while the table was empty.
-TEST_P(QueryTest, PreparedStatementsArePlannedForEachRun) {
+// Statements stay prepared for the session, and are prepared again as their runs double: a plan
+// chosen while the table was empty does not stay with a statement as the table grows.
+TEST_P(QueryTest, PreparedStatementsArePlannedAgainAsTheTableGrows) {
     if (GetParam() != Engine::PostgreSQL) {
         GTEST_SKIP() << "SQLite plans each run";
     }
-    Open("SELECT current_setting('plan_cache_mode') AS M");
-    EXPECT_EQ(query_->FieldByName("M").AsString(), "force_custom_plan");
+    connection_->Execute("CREATE TABLE G (K integer, Pad text)");
+    connection_->Execute("CREATE INDEX G_K ON G (K)");
+    const std::string lookup = "SELECT * FROM G WHERE K=:K";
+    const auto runs = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Open(lookup, {{"K", std::int32_t{i}}});
+        }
+    };
+    // The server's name for the statement, and the plan that its next run would take.
+    const auto plan = [&](std::string& name) {
+        Open("SELECT name FROM pg_prepared_statements WHERE statement LIKE 'SELECT * FROM G WHERE K=$1%'");
+        EXPECT_EQ(query_->RecordCount(), 1);
+        name = query_->Fields(0).AsString();
+        Open("EXPLAIN EXECUTE " + name + "(7)");
+        std::string text;
+        for (; !query_->Eof(); query_->Next()) {
+            text += query_->Fields(0).AsString() + "\n";
+        }
+        return text;
+    };
+    runs(10);
+    connection_->Execute("INSERT INTO G SELECT g, repeat('x', 200) FROM generate_series(1, 50000) g");
+    std::string before;
+    std::string after;
+    (void)plan(before);
+    runs(200);
+    const std::string planned = plan(after);
+    EXPECT_NE(after, before) << "prepared again";
+    EXPECT_NE(planned.find("Index"), std::string::npos) << planned;
+    EXPECT_EQ(planned.find("Seq Scan"), std::string::npos) << planned;
 }
 
 TEST_P(QueryTest, FieldsAreFoundWithoutRegardToCase) {
