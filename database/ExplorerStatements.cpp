@@ -92,6 +92,52 @@ const std::string& TExplorerStatements::ItemTemplateColumn() const {
     return SqlName("ItemTemplateColumn", names_.ItemTemplateColumn);
 }
 
+bool TExplorerStatements::RowIsItem(std::int32_t ItemId) const {
+    // Only an integer equal to the id is what the select of the id would match; a value the
+    // comparison would convert is left to that select.
+    const rtl::Variant id = query_.FieldByName(ItemIdColumn()).Value();
+    const rtl::TVarType kind = id.VarType();
+    return (kind == rtl::TVarType::varInteger || kind == rtl::TVarType::varInt64) && id.AsInt64() == ItemId;
+}
+
+bool TExplorerStatements::ReadInBatch(std::int32_t ItemId) {
+    TFolderRunCache& run = *run_;
+    if (!run.batchReads || run.nextUpcoming >= run.upcoming.size() ||
+        run.upcoming[run.nextUpcoming] != ItemId) {
+        return false;
+    }
+    const std::size_t k = run.nextUpcoming++;
+    ado::TADOQuery& q = query_;
+    if (!q.Active() || q.SQL().Text() != run.batchText || k < run.batchStart || k >= run.batchEnd) {
+        // The next ids of the run, the last one repeated where fewer are left.
+        std::string sql = " SELECT * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + " IN (";
+        for (std::size_t i = 0; i < kBatch; ++i) {
+            sql += (i == 0 ? ":ID" : ", :ID") + std::to_string(i);
+        }
+        sql += ") ORDER BY " + ItemIdColumn();
+        Replace(q, std::move(sql));
+        run.batchStart = k;
+        run.batchEnd = std::min(run.upcoming.size(), k + kBatch);
+        for (std::size_t i = 0; i < kBatch; ++i) {
+            SetInteger(q, "ID" + std::to_string(i), run.upcoming[std::min(k + i, run.batchEnd - 1)]);
+        }
+        q.Open();
+        run.batchText = q.SQL().Text();
+    }
+    // The rows come in id order, as the listing gave the ids: rows of ids the run did not ask for
+    // are passed.
+    while (!q.Eof() && !RowIsItem(ItemId)) {
+        q.Next();
+    }
+    if (q.Eof()) {
+        return false;
+    }
+    run.openItem = ItemId;
+    run.openText = run.batchText;
+    run.openFound = true;
+    return true;
+}
+
 bool TExplorerStatements::SelectReport(std::int32_t ItemId) {
     ado::TADOQuery& q = query_;
     std::string sql = " SELECT * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID";
@@ -99,10 +145,17 @@ bool TExplorerStatements::SelectReport(std::int32_t ItemId) {
     // statement would read again from the run's snapshot: the template load takes it from there.
     if (run_ != nullptr && run_->openItem == ItemId && q.Active() && !q.Eof() &&
         q.SQL().Text() == run_->openText) {
-        if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
-            id != nullptr && id->Value == rtl::Variant(ItemId)) {
+        if (run_->openText == run_->batchText) {
+            if (RowIsItem(ItemId)) {
+                return true;
+            }
+        } else if (const ado::TParameter* id = q.Parameters().FindParam("ITEMID");
+                   id != nullptr && id->Value == rtl::Variant(ItemId)) {
             return run_->openFound;
         }
+    }
+    if (run_ != nullptr && ReadInBatch(ItemId)) {
+        return true;
     }
     Replace(q, std::move(sql));
     SetInteger(q, "ITEMID", ItemId);

@@ -132,6 +132,13 @@ class TExplorerStatements {
     [[nodiscard]] bool DeleteAllFolders();
 
   private:
+    // The ids a batch of a folder run's reads asks for (see TFolderRunCache).
+    static constexpr std::size_t kBatch = 64;
+    // In a folder run: the row of the item from the batch of the run's next ids, when the id is the
+    // one the run said would come next; false leaves it to the select of the id.
+    [[nodiscard]] bool ReadInBatch(std::int32_t itemId);
+    // Whether the query's current row is the item's, as the select of its id would match it.
+    [[nodiscard]] bool RowIsItem(std::int32_t itemId) const;
     // The item info's scalar columns as the inserts bind them.
     void SetItemInfo(const TZavaItemInfo& info);
     // Each name as a statement takes it, checked.

@@ -34,11 +34,21 @@ struct TListedReport {
 struct TFolderRunCache {
     std::map<std::int32_t, TFolderRow> folders;
     std::map<std::int32_t, std::vector<TListedReport>> listings;
-    // The item whose row the query was opened on by the select of its id, its text, and what the
-    // select answered.
+    // The item whose row the query was opened on by the select of its id (or reached in a batch),
+    // its text, and what the select answered.
     std::optional<std::int32_t> openItem;
     std::string openText;
     bool openFound = false;
+
+    // Where no two items share an id, the rows of the ids that the run will ask for next, in this
+    // order, are read a batch at a time in one statement (a select by id answers the row of the
+    // batch then); the batch open on the query covers upcoming[batchStart, batchEnd).
+    bool batchReads = false;
+    std::vector<std::int32_t> upcoming;
+    std::size_t nextUpcoming = 0;
+    std::string batchText;
+    std::size_t batchStart = 0;
+    std::size_t batchEnd = 0;
 };
 
 }  // namespace vuzazuz

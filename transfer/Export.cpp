@@ -184,6 +184,12 @@ bool TTransfer::ExportFolderReports(std::int32_t folderId, bool ownRun) {
     if (names.empty()) {
         return true;
     }
+    if (fields_.RunCache != nullptr) {
+        // The reports' rows are read in this order, a batch at a time.
+        fields_.RunCache->upcoming = ids;
+        fields_.RunCache->nextUpcoming = 0;
+        fields_.RunCache->batchEnd = 0;
+    }
     if (ownRun) {
         fields_.ProgressTotal = static_cast<std::int32_t>(names.size());
         fields_.ProgressPosition = 0;
@@ -226,6 +232,9 @@ bool TTransfer::InFolderRun(Run&& run) {
     return InReadSnapshot(host_.Query(), [&] {
         fields_.RunCache = std::make_unique<TFolderRunCache>();
         const rtl::Finally forget([this]() noexcept { fields_.RunCache.reset(); });
+        const TExplorerNames names = RefreshedStatements().Names();
+        fields_.RunCache->batchReads =
+            rb::HasUniqueColumn(*host_.Query().Connection(), names.ItemTable, names.ItemIdColumn);
         return run();
     });
 }

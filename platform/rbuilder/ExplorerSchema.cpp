@@ -187,6 +187,51 @@ bool HasIndex(ado::TADOConnection& connection, const std::string& table,
     return false;
 }
 
+bool HasUniqueColumn(ado::TADOConnection& connection, const std::string& table, const std::string& column) {
+    (void)ado::SqlIdentifier("table name", table);
+    const std::string wanted = rtl::UpperCase(ado::UnquotedIdentifier(column));
+    ado::TADOQuery query(&connection);
+    if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+        // Unique indexes of one key column, without a condition or an expression; a primary key
+        // is one of them.
+        query.SQL().Add(
+            "SELECT a.attname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a ON a.attrelid = "
+            "i.indrelid AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(:NAME) AND i.indisunique "
+            "AND i.indnkeyatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL");
+        query.ParamByName("NAME").Value = table;
+        query.Open();
+        for (; !query.Eof(); query.Next()) {
+            if (rtl::UpperCase(query.Fields(0).AsString()) == wanted) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const std::string name(ado::UnquotedIdentifier(table));
+    // The key: an integer key is the rowid, any other has an index of its own (null aside, which
+    // equals nothing).
+    query.SQL().Add("SELECT name FROM pragma_table_info(:NAME) WHERE pk > 0");
+    query.ParamByName("NAME").Value = name;
+    query.Open();
+    if (query.RecordCount() == 1 && rtl::UpperCase(query.Fields(0).AsString()) == wanted) {
+        return true;
+    }
+    query.Close();
+    query.SQL().Clear();
+    query.SQL().Add(
+        "SELECT il.name, ii.name, (SELECT COUNT(*) FROM pragma_index_info(il.name)) FROM "
+        "pragma_index_list(:NAME) "
+        "AS il, pragma_index_info(il.name) AS ii WHERE il.\"unique\" = 1 AND il.partial = 0");
+    query.ParamByName("NAME").Value = name;
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+        if (query.Fields(2).Value().AsInt64() == 1 && rtl::UpperCase(query.Fields(1).AsString()) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connection,
                                                   const TppReportExplorer& explorer) {
     std::vector<ExplorerIndex> missing;

@@ -45,6 +45,11 @@ struct ExplorerIndex {
 [[nodiscard]] VUZAZUZ_API bool HasIndex(ado::TADOConnection& connection, const std::string& table,
                                         const std::vector<std::string>& columns);
 
+// True when no two rows of the table share a value of the column: it is the table's one key
+// column, or has a unique index of its own (without a condition). Letter case aside.
+[[nodiscard]] VUZAZUZ_API bool HasUniqueColumn(ado::TADOConnection& connection, const std::string& table,
+                                               const std::string& column);
+
 // The explorer's indexes that the database lacks.
 [[nodiscard]] VUZAZUZ_API std::vector<ExplorerIndex> MissingExplorerIndexes(
     ado::TADOConnection& connection, const TppReportExplorer& explorer);

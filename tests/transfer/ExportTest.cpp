@@ -423,9 +423,60 @@ TEST_P(ExportTest, TreeRunWithoutTheFolderIndexesIsTheSame) {
     EXPECT_EQ(run(), indexed);
 }
 
+// Where the ids are the item table's key, a run reads its reports' rows a batch of ids at a time. It
+// exports what reading each report's row on its own exports: across batches, with a handler that
+// runs statements on the run's query between reports, and over a table whose ids are no key, where
+// a report whose id another row shares has no row of its own.
+TEST_P(ExportTest, BatchedReadsExportWhatReadingEachRowExports) {
+    AddFolder("big", 0, 2);
+    AddFolder("small", 2, 3);
+    SyncIds();
+    std::int32_t twin = 0;
+    for (int i = 0; i < 150; ++i) {
+        const std::int32_t id =
+            AddItem(i % 9 == 0 ? 3 : 2, "r" + std::to_string(i),
+                    "object R: TppReport\r\n  Tag = " + std::to_string(i) + "\r\nend\r\n");
+        twin = i == 100 ? id : twin;
+    }
+    std::vector<std::string> events;
+    const auto run = [&](bool interleave) {
+        events.clear();
+        component_->OnBeforeExportReport = [&, interleave](std::int32_t id, std::int32_t folder,
+                                                           const std::string& n) {
+            events.push_back(std::to_string(id) + "@" + std::to_string(folder) + ":" + n);
+            if (interleave && id % 7 == 0) {
+                (void)component_->RunSQLSelectReports(3);
+            }
+        };
+        fs::remove_all(out.Path());
+        fs::create_directories(out.Path());
+        EXPECT_TRUE(component_->ExportFolderWithSubFolders(2)) << component_->LastExportError;
+        for (const std::string& file : Files()) {
+            events.push_back(file + " " + Read(file).Template);
+        }
+        return events;
+    };
+    const std::vector<std::string> keyed = run(false);
+    ASSERT_EQ(keyed.size(), 300u);
+    EXPECT_EQ(keyed[0], "2@2:r1");
+    EXPECT_EQ(run(true), keyed);
+
+    Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
+    ASSERT_FALSE(rb::HasUniqueColumn(*connection_, "RBITEM2", "ItemId"));
+    explorer_->ItemTableName = "RBITEM2";
+    EXPECT_EQ(run(false), keyed);
+    Exec("INSERT INTO RBITEM2 (ItemId, FolderId, Name, Size, ItemType) VALUES (:I, 999, 'twin', 0, 1)",
+         {twin});
+    EXPECT_FALSE(component_->ExportFolderWithSubFolders(2));
+    EXPECT_EQ(component_->LastExportError, "report " + std::to_string(twin) +
+                                               " \"r100\": there is no report with item id " +
+                                               std::to_string(twin));
+}
+
 // What one run reads, counted by the server for the run's transaction: each folder's listing once
-// (or one pass over a table without the folder index), each report's row once with its template,
-// and each folder's row once however many of its reports name it.
+// (or one pass over a table without the folder index), the rows of each folder's reports with their
+// templates in one batch (the ids being the table's key), and each folder's row once however many
+// of its reports name it.
 TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
     if (!Pg()) {
         GTEST_SKIP() << "the server counts the scans";
@@ -458,7 +509,7 @@ TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
         const int items = scans("rbitem");
         const int folders = scans("rbfolder");
         ASSERT_TRUE(component_->ExportFolderWithSubFolders(2)) << component_->LastExportError;
-        EXPECT_EQ(scans("rbitem") - items, (indexed ? 3 : 1) + 12) << (indexed ? "indexed" : "keys only");
+        EXPECT_EQ(scans("rbitem") - items, (indexed ? 3 : 1) + 3) << (indexed ? "indexed" : "keys only");
         // The tree walk's own statements, and one row per folder for the twelve reports' names.
         EXPECT_LT(scans("rbfolder") - folders, 12 + 3 * 3);
         connection_->CommitTrans();
