@@ -30,23 +30,18 @@ TemplateForm FormOf(const ado::TField& field) {
 // Reads one row's values; a value that is no number names the table's row as well as the column.
 class RowReader {
   public:
-    RowReader(ado::TDataSet& rows, const char* what, int row, const std::string& name)
-        : rows_(rows), what_(what), row_(row), name_(name) {}
+    RowReader(const char* what, int row, const std::string& name) : what_(what), row_(row), name_(name) {}
 
-    [[nodiscard]] std::int32_t Integer(const std::string& column) const {
+    [[nodiscard]] std::int32_t Integer(const ado::TField& field, const std::string& column) const {
         try {
-            return IntegerColumn(rows_, column);
+            return IntegerColumn(field, column);
         } catch (const rtl::EConvertError& error) {
             throw rtl::EConvertError(std::string(what_) + " row " + std::to_string(row_) + " (\"" + name_ +
                                      "\"): " + error.Message());
         }
     }
-    [[nodiscard]] const ado::TField& Field(const std::string& column) const {
-        return rows_.FieldByName(column);
-    }
 
   private:
-    ado::TDataSet& rows_;
     const char* what_;
     int row_;
     const std::string& name_;
@@ -74,25 +69,41 @@ const char* TemplateFormName(TemplateForm form) {
 
 Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& items) {
     Listing listing;
-    for (int row = 1; !folders.Eof(); folders.Next(), ++row) {
-        const std::string name = folders.FieldByName(c.FolderNameColumn).AsString();
-        const RowReader r(folders, "folder", row, name);
-        listing.folders_.push_back({r.Integer(c.FolderIdColumn), name, r.Integer(c.FolderParentIdColumn)});
+    // The fields are looked up once: they stay the same from row to row.
+    if (!folders.Eof()) {
+        const ado::TField& name = folders.FieldByName(c.FolderNameColumn);
+        const ado::TField& id = folders.FieldByName(c.FolderIdColumn);
+        const ado::TField& parent = folders.FieldByName(c.FolderParentIdColumn);
+        for (int row = 1; !folders.Eof(); folders.Next(), ++row) {
+            ListedFolder folder{0, name.AsString(), 0};
+            const RowReader r("folder", row, folder.name);
+            folder.id = r.Integer(id, c.FolderIdColumn);
+            folder.parent = r.Integer(parent, c.FolderParentIdColumn);
+            listing.folders_.push_back(std::move(folder));
+        }
     }
-    for (int row = 1; !items.Eof(); items.Next(), ++row) {
-        ListedItem item;
-        item.name = items.FieldByName(c.ItemNameColumn).AsString();
-        const RowReader r(items, "item", row, item.name);
-        item.id = r.Integer(c.ItemIdColumn);
-        item.folder = r.Integer(c.ItemFolderIdColumn);
-        item.size = r.Integer(c.ItemSizeColumn);
-        item.type = r.Integer(c.ItemTypeColumn);
-        const ado::TField& modified = r.Field(c.ItemModifiedColumn);
-        item.modified = modified.IsNull() ? rtl::Null() : modified.Value();
+    if (!items.Eof()) {
+        const ado::TField& name = items.FieldByName(c.ItemNameColumn);
+        const ado::TField& id = items.FieldByName(c.ItemIdColumn);
+        const ado::TField& folder = items.FieldByName(c.ItemFolderIdColumn);
+        const ado::TField& size = items.FieldByName(c.ItemSizeColumn);
+        const ado::TField& type = items.FieldByName(c.ItemTypeColumn);
+        const ado::TField& modified = items.FieldByName(c.ItemModifiedColumn);
         // A list of the explorer's pipeline holds the templates' first bytes only.
         const ado::TField* head = items.FindField(rb::kTemplateHeadColumn);
-        item.form = FormOf(head != nullptr ? *head : r.Field(c.ItemTemplateColumn));
-        listing.items_.push_back(std::move(item));
+        const ado::TField& form = head != nullptr ? *head : items.FieldByName(c.ItemTemplateColumn);
+        for (int row = 1; !items.Eof(); items.Next(), ++row) {
+            ListedItem item;
+            item.name = name.AsString();
+            const RowReader r("item", row, item.name);
+            item.id = r.Integer(id, c.ItemIdColumn);
+            item.folder = r.Integer(folder, c.ItemFolderIdColumn);
+            item.size = r.Integer(size, c.ItemSizeColumn);
+            item.type = r.Integer(type, c.ItemTypeColumn);
+            item.modified = modified.IsNull() ? rtl::Null() : modified.Value();
+            item.form = FormOf(form);
+            listing.items_.push_back(std::move(item));
+        }
     }
     listing.LayOut();
     return listing;

@@ -122,19 +122,22 @@ void Session::Apply(const Settings& s) {
     }
 }
 
-void Session::Open(const std::string& url, ado::TOpenMode mode) {
+void Session::Open(const std::string& url, ado::TOpenMode mode, bool withLists) {
     auto connection = std::make_unique<ado::TADOConnection>(url, mode);
     connection->Open();
     rb::RequireExplorerTables(*connection, *explorer_);
     auto query = std::make_unique<ado::TADOQuery>(connection.get());
     // The data sets point the explorer's pipelines at this database only once their queries ran.
-    auto dataSets = std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection);
+    // Without withLists they are made by the first ReadListing: a run that never lists reads no
+    // list of every item.
+    auto dataSets = withLists ? std::make_unique<rb::TppExplorerDataSets>(*explorer_, *connection) : nullptr;
     component_->SetAdoQuery(nullptr);
     query_.reset();
     std::unique_ptr<rb::TppExplorerDataSets> previous = std::move(dataSets_);
     previous.reset();
     connection_ = std::move(connection);
     dataSets_ = std::move(dataSets);
+    listsCurrent_ = dataSets_ != nullptr;
     query_ = std::move(query);
     component_->SetAdoQuery(query_.get());
     displayName_ = ado::DescribeConnection(url);
@@ -144,6 +147,7 @@ void Session::UseLayout() {
     ado::TADOConnection& connection = Connection();
     rb::RequireExplorerTables(connection, *explorer_);
     dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, connection);
+    listsCurrent_ = true;
 }
 
 int Session::CreateTables(const std::string& url) const {
@@ -185,11 +189,15 @@ std::string Session::MissingIndexHint() {
 }
 
 Listing Session::ReadListing() {
-    if (dataSets_ == nullptr) {
-        throw rtl::EInvalidOperation("no database is open");
-    }
+    ado::TADOConnection& connection = Connection();
     component_->Initialize();
-    component_->RefreshLists();  // what other sessions or this one changed since the last read
+    if (dataSets_ == nullptr) {
+        // The data sets point the explorer's pipelines at this database once their queries ran.
+        dataSets_ = std::make_unique<rb::TppExplorerDataSets>(*explorer_, connection);
+    } else if (!listsCurrent_) {
+        component_->RefreshLists();  // what other sessions or this one changed since the last read
+    }
+    listsCurrent_ = false;
     return Listing::Read(*component_, dataSets_->Folders, dataSets_->Items);
 }
 

@@ -71,7 +71,10 @@ class Session {
     // Opens the existing database at url as mode says (never creating one: "no such database file:
     // PATH"), checks that it has the explorer's tables (naming those it lacks) and assigns its
     // query to the component; the database open before stays open when this one cannot be opened.
-    void Open(const std::string& url, ado::TOpenMode mode = ado::TOpenMode::omReadWrite);
+    // withLists reads the explorer's lists too (a database whose lists cannot be read is then not
+    // opened); otherwise they are read at the first ReadListing.
+    void Open(const std::string& url, ado::TOpenMode mode = ado::TOpenMode::omReadWrite,
+              bool withLists = false);
     void Close();
     // Points the explorer's lists at the tables and columns now set, on the open database (after
     // Apply changed them); raises as Open does when the database lacks them, and keeps the lists
@@ -102,7 +105,8 @@ class Session {
   private:
     std::unique_ptr<rb::TppReportExplorer> explorer_;
     std::unique_ptr<ado::TADOConnection> connection_;
-    std::unique_ptr<rb::TppExplorerDataSets> dataSets_;
+    std::unique_ptr<rb::TppExplorerDataSets> dataSets_;  // made by the first ReadListing (or UseLayout)
+    bool listsCurrent_ = false;                          // dataSets_ were just read (by UseLayout)
     std::unique_ptr<ado::TADOQuery> query_;
     std::unique_ptr<TVuzazuz> component_;
     std::string displayName_;

@@ -32,7 +32,11 @@ std::string Shown(const rtl::Variant& value) {
 }  // namespace
 
 std::int32_t IntegerColumn(ado::TDataSet& query, const std::string& column) {
-    const rtl::Variant value = query.FieldByName(column).Value();
+    return IntegerColumn(query.FieldByName(column), column);
+}
+
+std::int32_t IntegerColumn(const ado::TField& field, const std::string& column) {
+    const rtl::Variant value = field.Value();
     try {
         return IntegerOrZero(value);
     } catch (const rtl::Exception&) {

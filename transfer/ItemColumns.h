@@ -12,11 +12,14 @@
 
 namespace ado {
 class TDataSet;
-}
+class TField;
+}  // namespace ado
 
 namespace vuzazuz {
 
 [[nodiscard]] std::int32_t IntegerColumn(ado::TDataSet& query, const std::string& column);
+// The same for a field found once (a walk over many rows).
+[[nodiscard]] std::int32_t IntegerColumn(const ado::TField& field, const std::string& column);
 [[nodiscard]] double DateColumn(ado::TDataSet& query, const std::string& column);
 
 }  // namespace vuzazuz

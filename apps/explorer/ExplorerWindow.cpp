@@ -759,7 +759,7 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
-        session_.Open(text);
+        session_.Open(text, ado::TOpenMode::omReadWrite, true);
     } catch (const std::exception& error) {
         ShowError("Cannot open \"" + Q(ado::DescribeConnection(text)) +
                   "\": " + Q(ado::WithoutPassword(error.what(), text)));
