@@ -4,13 +4,15 @@
 //   bench_Floor gen URL REPORTS FOLDERS   fills an explorer database made by `vuzazuz init`: FOLDERS
 //                                         folders four levels deep, REPORTS text templates of 5-50 KB
 //   bench_Floor export URL DIR            one select of every item, one file per row
-//   bench_Floor list URL                  one select of the items' listed columns, printed
+//   bench_Floor list URL [--heads]        one select of the items' listed columns, printed (with
+//                                         --heads each template's first bytes as well)
 //   bench_Floor import URL DIR            one insert per file, one transaction each
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
 // URL is sqlite:PATH or a postgresql:// URI.
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -154,6 +156,11 @@ struct Postgres {
 constexpr const char* kExportSql = "SELECT ItemId, Template FROM RBITEM ORDER BY ItemId";
 constexpr const char* kListSql =
     "SELECT ItemId, FolderId, Name, Size, ItemType, Modified FROM RBITEM ORDER BY FolderId, ItemId";
+constexpr const char* kListHeadsSqlite =
+    "SELECT ItemId, FolderId, Name, Size, ItemType, Modified, _rowid_ FROM RBITEM ORDER BY FolderId, ItemId";
+constexpr const char* kListHeadsPostgres =
+    "SELECT ItemId, FolderId, Name, Size, ItemType, Modified, SUBSTR(Template, 1, 8) FROM RBITEM ORDER BY "
+    "FolderId, ItemId";
 
 void Export(const std::string& url, const fs::path& dir) {
     fs::create_directories(dir);
@@ -179,11 +186,16 @@ void Export(const std::string& url, const fs::path& dir) {
     PQclear(res);
 }
 
-void List(const std::string& url) {
+// heads: each template's first 8 bytes too, read as directly as the engine allows (SQLite: blob
+// I/O by rowid; PostgreSQL: SUBSTR in the select), as a listing that shows the templates' forms
+// must read them.
+void List(const std::string& url, bool heads) {
     std::string out;
     if (IsSqlite(url)) {
         const Sqlite s(url);
-        sqlite3_stmt* stmt = s.Prepare(kListSql);
+        sqlite3_stmt* stmt = s.Prepare(heads ? kListHeadsSqlite : kListSql);
+        sqlite3_blob* blob = nullptr;
+        char head[8];
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             out.clear();
             for (int i = 0; i < 6; ++i) {
@@ -191,21 +203,38 @@ void List(const std::string& url) {
                 out += text != nullptr ? reinterpret_cast<const char*>(text) : "";
                 out += ' ';
             }
+            if (heads) {
+                const sqlite3_int64 rowid = sqlite3_column_int64(stmt, 6);
+                const int rc = blob == nullptr
+                                   ? sqlite3_blob_open(s.db, "main", "RBITEM", "Template", rowid, 0, &blob)
+                                   : sqlite3_blob_reopen(blob, rowid);
+                if (rc != SQLITE_OK) {
+                    Fail(sqlite3_errmsg(s.db));
+                }
+                const int n = std::min(8, sqlite3_blob_bytes(blob));
+                if (sqlite3_blob_read(blob, head, n, 0) != SQLITE_OK) {
+                    Fail(sqlite3_errmsg(s.db));
+                }
+                out.append(head, static_cast<std::size_t>(n));
+            }
             std::puts(out.c_str());
         }
+        sqlite3_blob_close(blob);
         sqlite3_finalize(stmt);
         return;
     }
     const Postgres p(url);
     // Rows one at a time, as a listing that stays small must read them.
-    if (PQsendQueryParams(p.conn, kListSql, 0, nullptr, nullptr, nullptr, nullptr, 0) == 0 ||
+    if (PQsendQueryParams(p.conn, heads ? kListHeadsPostgres : kListSql, 0, nullptr, nullptr, nullptr,
+                          nullptr, 0) == 0 ||
         PQsetSingleRowMode(p.conn) == 0) {
         Fail(PQerrorMessage(p.conn));
     }
+    const int columns = heads ? 7 : 6;
     while (PGresult* res = PQgetResult(p.conn)) {
         for (int row = 0; row < PQntuples(res); ++row) {
             out.clear();
-            for (int i = 0; i < 6; ++i) {
+            for (int i = 0; i < columns; ++i) {
                 out += PQgetvalue(res, row, i);
                 out += ' ';
             }
@@ -265,8 +294,8 @@ int main(int argc, char** argv) {
             Generate(args[1], std::stoi(args[2]), std::stoi(args[3]));
         } else if (args.size() == 3 && args[0] == "export") {
             Export(args[1], args[2]);
-        } else if (args.size() == 2 && args[0] == "list") {
-            List(args[1]);
+        } else if ((args.size() == 2 || (args.size() == 3 && args[2] == "--heads")) && args[0] == "list") {
+            List(args[1], args.size() == 3);
         } else if (args.size() == 3 && args[0] == "import") {
             Import(args[1], args[2]);
         } else if (args.size() == 3 && args[0] == "sql") {

@@ -91,6 +91,9 @@ for engine in "${engines[@]}"; do
         measure "$work/v" "$vz" ls --db "$src"
         measure "$work/f" "$floor" list "$src"
         row "ls" "$engine" "$n" "$work/v" "$work/f"
+        # The listing shows each template's form, from its first bytes: the floor reads them too.
+        measure "$work/f" "$floor" list "$src" --heads
+        row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
 
         dst=$(url_for "$engine" "dst$n")
         init "$dst"

@@ -125,11 +125,14 @@ class ListingView {
     }
 
     void PrintItems(std::ostream& out, std::int32_t folderId, int depth) const {
+        // One write a line: a listing may have many.
+        std::string line;
         for (const host::ListedItem* item : listing_.ItemsIn(folderId)) {
-            out << std::string(static_cast<std::size_t>(depth) * 2, ' ') << "- " << TerminalLine(item->name)
-                << " #" << item->id << "  size " << item->size << "  type " << item->type << "  modified "
-                << ModifiedText(item->modified) << "  template " << host::TemplateFormName(item->form)
-                << '\n';
+            line.assign(static_cast<std::size_t>(depth) * 2, ' ');
+            line += "- " + TerminalLine(item->name) + " #" + std::to_string(item->id) + "  size " +
+                    std::to_string(item->size) + "  type " + std::to_string(item->type) + "  modified " +
+                    ModifiedText(item->modified) + "  template " + host::TemplateFormName(item->form) + '\n';
+            out.write(line.data(), static_cast<std::streamsize>(line.size()));
         }
     }
 

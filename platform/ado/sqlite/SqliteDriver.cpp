@@ -465,7 +465,9 @@ Lease::~Lease() {
 SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     const OpenPlan plan = PlanOpen(path, mode);
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(plan.name.c_str(), &raw, plan.flags, nullptr);
+    // A connection serves one thread at a time (as every connection here does): without the
+    // library's own lock around every call.
+    const int rc = sqlite3_open_v2(plan.name.c_str(), &raw, plan.flags | SQLITE_OPEN_NOMUTEX, nullptr);
     db_.reset(raw);
     if (rc != SQLITE_OK) {
         if (raw == nullptr) {
