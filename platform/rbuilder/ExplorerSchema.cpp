@@ -1,6 +1,7 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "platform/ado/ADOQuery.h"
@@ -148,8 +149,11 @@ std::vector<ExplorerIndex> ExplorerIndexes(const TppReportExplorer& explorer) {
             {IndexName(folders, "_PARENT_NAME"), folders, {f.ParentId, f.Name}}};
 }
 
-bool HasIndex(ado::TADOConnection& connection, const std::string& table,
-              const std::vector<std::string>& columns) {
+namespace {
+
+// The key columns of each index of the table, in order, in upper case.
+std::vector<std::vector<std::string>> IndexColumns(ado::TADOConnection& connection,
+                                                   const std::string& table) {
     (void)ado::SqlIdentifier("table name", table);
     ado::TADOQuery query(&connection);
     if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
@@ -167,24 +171,39 @@ bool HasIndex(ado::TADOConnection& connection, const std::string& table,
     }
     query.Open();
     // Rows come index by index, each index's columns in order.
+    std::vector<std::vector<std::string>> indexes;
     std::string index;
-    std::size_t matched = 0;
     for (; !query.Eof(); query.Next()) {
         const std::string current = query.Fields(0).AsString();
-        if (current != index) {
+        if (indexes.empty() || current != index) {
             index = current;
-            matched = 0;
+            indexes.emplace_back();
         }
-        if (matched < columns.size() && rtl::UpperCase(query.Fields(1).AsString()) ==
-                                            rtl::UpperCase(ado::UnquotedIdentifier(columns[matched]))) {
-            if (++matched == columns.size()) {
-                return true;
-            }
-        } else {
-            matched = columns.size() + 1;  // this index starts otherwise
+        indexes.back().push_back(rtl::UpperCase(query.Fields(1).AsString()));
+    }
+    return indexes;
+}
+
+// Whether one of the indexes starts with these columns, in this order (letter case aside).
+bool StartsAnIndex(const std::vector<std::vector<std::string>>& indexes,
+                   const std::vector<std::string>& columns) {
+    for (const std::vector<std::string>& index : indexes) {
+        bool matches = index.size() >= columns.size();
+        for (std::size_t i = 0; matches && i < columns.size(); ++i) {
+            matches = index[i] == rtl::UpperCase(ado::UnquotedIdentifier(columns[i]));
+        }
+        if (matches) {
+            return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool HasIndex(ado::TADOConnection& connection, const std::string& table,
+              const std::vector<std::string>& columns) {
+    return StartsAnIndex(IndexColumns(connection, table), columns);
 }
 
 bool HasUniqueColumn(ado::TADOConnection& connection, const std::string& table, const std::string& column) {
@@ -235,8 +254,14 @@ bool HasUniqueColumn(ado::TADOConnection& connection, const std::string& table, 
 std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connection,
                                                   const TppReportExplorer& explorer) {
     std::vector<ExplorerIndex> missing;
+    // Each table's indexes read once.
+    std::map<std::string, std::vector<std::vector<std::string>>> tables;
     for (ExplorerIndex& index : ExplorerIndexes(explorer)) {
-        if (!HasIndex(connection, index.table, index.columns)) {
+        auto known = tables.find(index.table);
+        if (known == tables.end()) {
+            known = tables.emplace(index.table, IndexColumns(connection, index.table)).first;
+        }
+        if (!StartsAnIndex(known->second, index.columns)) {
             missing.push_back(std::move(index));
         }
     }
