@@ -62,22 +62,9 @@ TField* TDataSet::FindField(std::string_view name) {
             return &Fields(i);
         }
     }
-    // Otherwise letter case aside, as UpperCase has it (ASCII letters only); looked up for every
-    // value a listing reads, so without copies.
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c; };
-    const auto same = [&](std::string_view a) {
-        if (a.size() != name.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < a.size(); ++i) {
-            if (upper(a[i]) != upper(name[i])) {
-                return false;
-            }
-        }
-        return true;
-    };
+    // Otherwise letter case aside (looked up for every value a listing reads).
     for (int i = 0; i < FieldCount(); ++i) {
-        if (same(Fields(i).FieldName())) {
+        if (rtl::SameText(Fields(i).FieldName(), name)) {
             return &Fields(i);
         }
     }

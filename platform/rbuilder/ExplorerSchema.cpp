@@ -151,46 +151,60 @@ std::vector<ExplorerIndex> ExplorerIndexes(const TppReportExplorer& explorer) {
 
 namespace {
 
-// The key columns of each index of the table, in order, in upper case.
-std::vector<std::vector<std::string>> IndexColumns(ado::TADOConnection& connection,
-                                                   const std::string& table) {
+// One index of a table as the catalog describes it.
+struct TableIndex {
+    std::vector<std::string> columns;  // in order, in upper case; on PostgreSQL included columns too
+    std::size_t keyColumns = 0;        // how many of them the index orders and compares by
+    bool unique = false;               // unique, and without a condition or an expression
+};
+
+// The table's indexes.
+std::vector<TableIndex> Indexes(ado::TADOConnection& connection, const std::string& table) {
     (void)ado::SqlIdentifier("table name", table);
     ado::TADOQuery query(&connection);
-    if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
+    const bool pg = connection.Engine() == ado::TDatabaseEngine::PostgreSQL;
+    if (pg) {
         query.SQL().Add(
-            "SELECT i.indexrelid, a.attname FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
+            "SELECT i.indexrelid, a.attname, CASE WHEN i.indisunique AND i.indpred IS NULL AND i.indexprs IS "
+            "NULL THEN 1 ELSE 0 END, i.indnkeyatts FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
             "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) JOIN pg_catalog.pg_attribute a ON "
             "a.attrelid = i.indrelid AND a.attnum = k.attnum WHERE i.indrelid = to_regclass(:NAME) "
             "ORDER BY i.indexrelid, k.ord");
         query.ParamByName("NAME").Value = table;
     } else {
         query.SQL().Add(
-            "SELECT il.name, ii.name FROM pragma_index_list(:NAME) AS il, pragma_index_info(il.name) AS ii "
-            "ORDER BY il.name, ii.seqno");
+            "SELECT il.name, ii.name, CASE WHEN il.\"unique\" = 1 AND il.partial = 0 THEN 1 ELSE 0 END FROM "
+            "pragma_index_list(:NAME) AS il, pragma_index_info(il.name) AS ii ORDER BY il.name, ii.seqno");
         query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
     }
     query.Open();
     // Rows come index by index, each index's columns in order.
-    std::vector<std::vector<std::string>> indexes;
+    std::vector<TableIndex> indexes;
     std::string index;
     for (; !query.Eof(); query.Next()) {
         const std::string current = query.Fields(0).AsString();
         if (indexes.empty() || current != index) {
             index = current;
             indexes.emplace_back();
+            indexes.back().unique = query.Fields(2).Value().AsInt64() == 1;
+            if (pg) {
+                indexes.back().keyColumns = static_cast<std::size_t>(query.Fields(3).Value().AsInt64());
+            }
         }
-        indexes.back().push_back(rtl::UpperCase(query.Fields(1).AsString()));
+        indexes.back().columns.push_back(rtl::UpperCase(query.Fields(1).AsString()));
+        if (!pg) {
+            indexes.back().keyColumns = indexes.back().columns.size();  // SQLite lists key columns only
+        }
     }
     return indexes;
 }
 
 // Whether one of the indexes starts with these columns, in this order (letter case aside).
-bool StartsAnIndex(const std::vector<std::vector<std::string>>& indexes,
-                   const std::vector<std::string>& columns) {
-    for (const std::vector<std::string>& index : indexes) {
-        bool matches = index.size() >= columns.size();
+bool StartsAnIndex(const std::vector<TableIndex>& indexes, const std::vector<std::string>& columns) {
+    for (const TableIndex& index : indexes) {
+        bool matches = index.columns.size() >= columns.size();
         for (std::size_t i = 0; matches && i < columns.size(); ++i) {
-            matches = index[i] == rtl::UpperCase(ado::UnquotedIdentifier(columns[i]));
+            matches = index.columns[i] == rtl::UpperCase(ado::UnquotedIdentifier(columns[i]));
         }
         if (matches) {
             return true;
@@ -203,48 +217,26 @@ bool StartsAnIndex(const std::vector<std::vector<std::string>>& indexes,
 
 bool HasIndex(ado::TADOConnection& connection, const std::string& table,
               const std::vector<std::string>& columns) {
-    return StartsAnIndex(IndexColumns(connection, table), columns);
+    return StartsAnIndex(Indexes(connection, table), columns);
 }
 
 bool HasUniqueColumn(ado::TADOConnection& connection, const std::string& table, const std::string& column) {
     (void)ado::SqlIdentifier("table name", table);
     const std::string wanted = rtl::UpperCase(ado::UnquotedIdentifier(column));
-    ado::TADOQuery query(&connection);
-    if (connection.Engine() == ado::TDatabaseEngine::PostgreSQL) {
-        // Unique indexes of one key column, without a condition or an expression; a primary key
-        // is one of them.
-        query.SQL().Add(
-            "SELECT a.attname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a ON a.attrelid = "
-            "i.indrelid AND a.attnum = i.indkey[0] WHERE i.indrelid = to_regclass(:NAME) AND i.indisunique "
-            "AND i.indnkeyatts = 1 AND i.indpred IS NULL AND i.indexprs IS NULL");
-        query.ParamByName("NAME").Value = table;
+    if (connection.Engine() == ado::TDatabaseEngine::SQLite) {
+        // The key: an integer key is the rowid, which has no index; any other has an index of its
+        // own (null aside, which equals nothing).
+        ado::TADOQuery query(&connection);
+        query.SQL().Add("SELECT name FROM pragma_table_info(:NAME) WHERE pk > 0");
+        query.ParamByName("NAME").Value = std::string(ado::UnquotedIdentifier(table));
         query.Open();
-        for (; !query.Eof(); query.Next()) {
-            if (rtl::UpperCase(query.Fields(0).AsString()) == wanted) {
-                return true;
-            }
+        if (query.RecordCount() == 1 && rtl::UpperCase(query.Fields(0).AsString()) == wanted) {
+            return true;
         }
-        return false;
     }
-    const std::string name(ado::UnquotedIdentifier(table));
-    // The key: an integer key is the rowid, any other has an index of its own (null aside, which
-    // equals nothing).
-    query.SQL().Add("SELECT name FROM pragma_table_info(:NAME) WHERE pk > 0");
-    query.ParamByName("NAME").Value = name;
-    query.Open();
-    if (query.RecordCount() == 1 && rtl::UpperCase(query.Fields(0).AsString()) == wanted) {
-        return true;
-    }
-    query.Close();
-    query.SQL().Clear();
-    query.SQL().Add(
-        "SELECT il.name, ii.name, (SELECT COUNT(*) FROM pragma_index_info(il.name)) FROM "
-        "pragma_index_list(:NAME) "
-        "AS il, pragma_index_info(il.name) AS ii WHERE il.\"unique\" = 1 AND il.partial = 0");
-    query.ParamByName("NAME").Value = name;
-    query.Open();
-    for (; !query.Eof(); query.Next()) {
-        if (query.Fields(2).Value().AsInt64() == 1 && rtl::UpperCase(query.Fields(1).AsString()) == wanted) {
+    // A unique index of this one key column; on PostgreSQL a primary key is one of them.
+    for (const TableIndex& index : Indexes(connection, table)) {
+        if (index.unique && index.keyColumns == 1 && index.columns.front() == wanted) {
             return true;
         }
     }
@@ -255,11 +247,11 @@ std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connectio
                                                   const TppReportExplorer& explorer) {
     std::vector<ExplorerIndex> missing;
     // Each table's indexes read once.
-    std::map<std::string, std::vector<std::vector<std::string>>> tables;
+    std::map<std::string, std::vector<TableIndex>> tables;
     for (ExplorerIndex& index : ExplorerIndexes(explorer)) {
         auto known = tables.find(index.table);
         if (known == tables.end()) {
-            known = tables.emplace(index.table, IndexColumns(connection, index.table)).first;
+            known = tables.emplace(index.table, Indexes(connection, index.table)).first;
         }
         if (!StartsAnIndex(known->second, index.columns)) {
             missing.push_back(std::move(index));

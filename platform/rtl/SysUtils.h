@@ -24,6 +24,8 @@ namespace rtl {
 // ASCII-only case mapping.
 [[nodiscard]] std::string UpperCase(std::string_view s);
 [[nodiscard]] std::string LowerCase(std::string_view s);
+// Equal but for the letter case of ASCII letters (as UpperCase maps them); no copies.
+[[nodiscard]] bool SameText(std::string_view a, std::string_view b);
 // Case mapping and comparison per code point in the process locale.
 [[nodiscard]] std::string AnsiUpperCase(std::string_view s);
 [[nodiscard]] std::string AnsiLowerCase(std::string_view s);
