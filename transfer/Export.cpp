@@ -370,14 +370,9 @@ void TTransfer::CollectChildFolders(std::int32_t folderId, std::set<std::int32_t
 }
 
 void TTransfer::GetChildFolders(std::int32_t folderId) {
-    std::set<std::int32_t> seen;
-    for (const std::string& id : fields_.FolderList) {
-        std::int32_t v = 0;
-        if (rtl::TryStrToInt(id, v)) {
-            seen.insert(v);
-        }
-    }
-    seen.insert(folderId);
+    // A loop is a folder met twice in this walk; what the list held before (an earlier walk's ids,
+    // or the host's) says nothing about the parent links.
+    std::set<std::int32_t> seen{folderId};
     CollectChildFolders(folderId, seen);
 }
 
