@@ -31,6 +31,19 @@ std::string ReportText(std::int32_t itemId, std::string_view itemName) {
     return "report " + std::to_string(itemId) + " \"" + std::string(itemName) + "\"";
 }
 
+// A run, or one report's export, reads the tree and its items as of one moment, in one transaction
+// on the query's connection (unless the host has one open): nobody's later change shows up half
+// way (a report's row with another version's template), and the engine takes its read locks once
+// rather than per statement; it holds up no writer (a snapshot transaction, see
+// ado::TTransactionKind). The export itself changes nothing; it commits at the end, also when it
+// failed, so that whatever a host's event handler wrote on the same connection stays. A commit that
+// fails after a successful export reaches the caller.
+template <class Run>
+bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
+    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
+    return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
+}
+
 }  // namespace
 
 TExplorerStatements TTransfer::RefreshedStatements() {
@@ -72,6 +85,9 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             return false;
         }
         TExplorerStatements statements = RefreshedStatements();
+        // The row and the template of one version: read in one snapshot (the caller's, where it has
+        // one open), which ends before the events.
+        ado::TOwnTransaction snapshot(statements.Query().Connection(), ado::TTransactionKind::tkSnapshot);
         if (!statements.SelectReport(itemId)) {
             lastError = "there is no report with item id " + std::to_string(itemId);
             return false;
@@ -104,6 +120,7 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             lastError = report + " has no template";
             return false;
         }
+        snapshot.Commit();
         host_.BeforeExportReport(itemId, folderId, itemName);
         const std::string fileName = target + ".vav";
         if (rtl::IsFileReadOnly(fileName)) {
@@ -129,15 +146,19 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
 
 bool TTransfer::ExportReport(std::int32_t itemId) {
     fields_.LastExportError.clear();
-    TExplorerStatements statements = RefreshedStatements();
-    if (!statements.SelectReport(itemId)) {
-        fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
-        return false;
-    }
-    ado::TADOQuery& q = statements.Query();
-    const std::string name = q.FieldByName(statements.Names().ItemNameColumn).Value().AsString();
-    const std::int32_t folderId = q.FieldByName(statements.Names().ItemFolderIdColumn).Value().AsInteger();
-    return ExportReport(itemId, folderId, name);
+    // The name and folder that name the file, and the row and template in it, of one version.
+    return InReadSnapshot(host_.Query(), [&] {
+        TExplorerStatements statements = RefreshedStatements();
+        if (!statements.SelectReport(itemId)) {
+            fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
+            return false;
+        }
+        ado::TADOQuery& q = statements.Query();
+        const std::string name = q.FieldByName(statements.Names().ItemNameColumn).Value().AsString();
+        const std::int32_t folderId =
+            q.FieldByName(statements.Names().ItemFolderIdColumn).Value().AsInteger();
+        return ExportReport(itemId, folderId, name);
+    });
 }
 
 bool TTransfer::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
@@ -208,22 +229,6 @@ bool TTransfer::ExportFolderReports(std::int32_t folderId, bool ownRun) {
         return exported;
     });
 }
-
-namespace {
-
-// A folder run reads the tree and its items as of one moment, in one transaction on the query's
-// connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
-// transaction, see ado::TTransactionKind). The run itself changes nothing; it
-// commits at the end, also when the run failed, so that whatever a host's event handler wrote on
-// the same connection stays. A commit that fails after a successful run reaches the caller.
-template <class Run>
-bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
-    return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
-}
-
-}  // namespace
 
 // In the run's snapshot a statement answers what it answered before: what the run read is kept
 // until the run ends (see TFolderRunCache).
