@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -321,6 +322,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] IEditorHost& EditorHost();
 
     TProgressRun progressRun_ = TProgressRun::None;
+    // The exchange files that the exports of the progress run in progress wrote, each with the item
+    // id of its report: no other report of the run writes over one. Emptied as a run opens and ends.
+    std::map<std::string, std::int32_t> runFiles_;
     // What the folder run in progress has read (database/FolderRunCache.h), which the statements
     // use; set by the transfer for the run.
     std::unique_ptr<TFolderRunCache> runCache_;

@@ -84,6 +84,16 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             lastError = "\"" + target + "\" holds a character a file name may not hold (< > \" [ ] |)";
             return false;
         }
+        const std::string fileName = target + ".vav";
+        // Two reports of a run that share a file name (two of one name in a folder, say) would
+        // leave one file and count two.
+        const bool inRun = host_.ProgressRunOpen();
+        if (const auto earlier = fields_.RunFiles.find(fileName);
+            inRun && earlier != fields_.RunFiles.end() && earlier->second != itemId) {
+            lastError = report + " would overwrite the file of report " + std::to_string(earlier->second) +
+                        " (\"" + fileName + "\")";
+            return false;
+        }
         TExplorerStatements statements = RefreshedStatements();
         // The row and the template of one version: read in one snapshot (the caller's, where it has
         // one open), which ends before the events.
@@ -122,7 +132,6 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
         }
         snapshot.Commit();
         host_.BeforeExportReport(itemId, folderId, itemName);
-        const std::string fileName = target + ".vav";
         if (rtl::IsFileReadOnly(fileName)) {
             lastError = "\"" + fileName + "\" is read-only";
             return false;
@@ -134,6 +143,9 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
         if (host_.ExchangeRecord().WriteSmall(file, info) && host_.ExchangeRecord().WriteBig(file, info)) {
             rtl::WriteFileReplacing(fileName, bytes.View());
             result = true;
+            if (inRun) {
+                fields_.RunFiles.emplace(fileName, itemId);
+            }
         }
         if (result) {
             host_.AfterExportReport(itemId, target);

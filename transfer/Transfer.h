@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,6 +98,9 @@ struct TTransferFields {
     rtl::TStringList& FolderList;
     // What the folder run in progress has read: set for the run, none outside one.
     std::unique_ptr<TFolderRunCache>& RunCache;
+    // The exchange files the progress run in progress wrote, by path, each with its report's item
+    // id; emptied by the component as a run opens and ends.
+    std::map<std::string, std::int32_t>& RunFiles;
 };
 
 class TTransfer {

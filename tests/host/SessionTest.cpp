@@ -311,6 +311,45 @@ TEST_P(HostTest, RunsKeepGoingPastFailures) {
     c.OnProgress = nullptr;
 }
 
+// Reports that would share a file within a run: two of one name in a folder, and a report named ''
+// beside one without a name at all (which import would refuse anyway). Each one that would write over
+// another's file, and each without a name, is a failure of its own; the run goes on past them.
+TEST_P(HostTest, ARunCountsEveryReportThatCannotHaveAFileOfItsOwn) {
+    Folder(1, "F", 0);
+    Item(7, 1, "X");
+    Item(12, 1, "X");
+    Item(13, 0, "");
+    setup_->Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType) VALUES (14, 0, NULL, 0, 1)");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+
+    const RunOutcome exported = ExportFolder(c, 0, true, {}, OnFailure::KeepGoing);
+    EXPECT_EQ(exported.Summary("exported"), "exported 1 of 4 reports, 3 failed");
+    std::vector<std::string> failed;
+    for (const RunItem& item : exported.items) {
+        if (!item.ok) {
+            failed.push_back(std::to_string(item.id) + ": " + item.reason);
+        }
+    }
+    const std::string noName =
+        "cannot be exported under a name that reads back the same: the report has no name";
+    ASSERT_EQ(failed.size(), 3U);
+    EXPECT_NE(failed[0].find("13: report 13 \"\" " + noName), std::string::npos) << failed[0];
+    EXPECT_NE(failed[1].find("14: report 14 \"\" " + noName), std::string::npos) << failed[1];
+    EXPECT_EQ(failed[2],
+              "12: report 12 \"X\" would overwrite the file of report 7 (\"" + out.File("F#X.vav") + "\")");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"F#X.vav"});
+}
+
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
     Folder(1, "Sales", 0);
     Session session;

@@ -252,6 +252,37 @@ TEST_P(ExportTest, LongNamesLeftoversAndErrorsNameTheExchangeFile) {
     EXPECT_EQ(component_->LastExportError.find(".vzz-"), std::string::npos) << component_->LastExportError;
 }
 
+// Two reports of one name in a folder have one file name: within a run, the second fails rather
+// than write over the first's file, in a folder run and in a tree run alike. Outside a run each
+// export replaces the file, as ever.
+TEST_P(ExportTest, ARunWritesNoReportOverAnotherReportsFile) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "X", kTemplate, 7);
+    AddItem(folder, "X", "object Second: TppReport\r\nend\r\n", 12);
+    AddItem(folder, "Y", kTemplate, 20);
+    SyncIds();
+    const std::string expected =
+        "report 12 \"X\" would overwrite the file of report 7 (\"" + out.File("F#X.vav") + "\")";
+    const std::pair<const char*, std::function<bool()>> runs[] = {
+        {"ExportFolder", [&] { return component_->ExportFolder(folder); }},
+        {"ExportFolderWithSubFolders", [&] { return component_->ExportFolderWithSubFolders(0); }},
+    };
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        fs::remove_all(out.Path());
+        fs::create_directories(out.Path());
+        EXPECT_FALSE(run());
+        EXPECT_EQ(component_->LastExportError, expected);
+        EXPECT_EQ(Files(), std::vector<std::string>{"F#X.vav"});
+        EXPECT_EQ(Read("F#X.vav").ItemId, 7);
+    }
+    // Each run starts with no file written.
+    EXPECT_FALSE(component_->ExportFolder(folder));
+    EXPECT_EQ(component_->LastExportError, expected);
+    ASSERT_TRUE(component_->ExportReport(12));
+    EXPECT_EQ(Read("F#X.vav").ItemId, 12);
+}
+
 // The component's query, with a hook after each statement that returns rows.
 class HookedQuery : public ado::TADOQuery {
   public:
