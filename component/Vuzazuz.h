@@ -210,7 +210,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // ---- import ----
     // The worker: one exchange file into the database, in one transaction on AdoQ's connection.
     // Raises EFOpenError for a file that does not exist, and passes on the errors of the file, the
-    // statements and the template conversion (after undoing what the import had changed).
+    // statements and the template conversion (after undoing what the import had changed). On false,
+    // LastImportError says why, in words for the user: with AutoNames off, a FolderId of 1 or more
+    // that no folder has is refused so, changing nothing (0 is the root, -1 stands for it, other
+    // negative ids are the recycle bin). Every public import operation clears LastImportError
+    // first.
     [[nodiscard]] bool ImportReport(const std::string& FileName, std::int32_t FolderId);
     [[nodiscard]] bool ImportReport();
     [[nodiscard]] bool ImportReportHere(std::int32_t FolderId);
@@ -276,6 +280,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Why the last export operation answered false (the worker catches every error); cleared at the
     // start of every public export operation.
     std::string LastExportError;
+    // Why the last import operation answered false (the file it could not import, in a folder
+    // import); cleared at the start of every public import operation.
+    std::string LastImportError;
 
   protected:
     // The explorer and the query, or EInvalidOperation naming the one that is unassigned.

@@ -209,6 +209,11 @@ class Watch {
     std::vector<RunItem> items_;
 };
 
+// Why the component's last import answered false.
+std::string ImportError(const TVuzazuz& c) {
+    return c.LastImportError.empty() ? "its folder path or item could not be stored" : c.LastImportError;
+}
+
 // Runs body; an error it raises is the run's failure at the report or file in progress.
 template <typename Body>
 RunOutcome Guarded(Watch& watch, const std::function<std::int32_t()>& total, Body&& body) {
@@ -325,7 +330,7 @@ RunOutcome ImportDirectoryKeepingOn(TVuzazuz& c, Watch& watch, const std::string
                 watch.SetCurrent(path);
                 try {
                     if (!c.ImportReport(path, -1)) {
-                        watch.ItemFailed(FileItem(path), "its folder path or item could not be stored");
+                        watch.ItemFailed(FileItem(path), ImportError(c));
                     }
                 } catch (const rtl::Exception& error) {
                     watch.ItemFailed(FileItem(path), ReadingError(error.Message()));
@@ -459,7 +464,7 @@ RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunO
         if (c.ProgressTotal == 0) {
             return watch.Failed(0, "no exchange files (*.vav) to import");
         }
-        return watch.Failed(fileInProgress(), "its folder path or item could not be stored");
+        return watch.Failed(fileInProgress(), ImportError(c));
     });
 }
 
@@ -485,7 +490,7 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
                 const std::string& file = files[static_cast<std::size_t>(i)];
                 watch.SetCurrent(file);
                 if (!c.ImportReport(file, into.value_or(-1))) {
-                    return watch.Failed(total, "its folder path or item could not be stored");
+                    return watch.Failed(total, ImportError(c));
                 }
             }
             return watch.Ended(total);

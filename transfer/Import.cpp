@@ -33,9 +33,19 @@ void CheckDate(const std::string& fileName, const std::string& name, double valu
     }
 }
 
+// Why a base name led to no folder, in words for the user.
+std::string UnresolvedName(const TResolvedName& target, std::string_view baseName) {
+    if (!target.lastFolder || target.lastFolder->empty()) {
+        return "the folder path of \"" + std::string(baseName) + "\" has a folder with an empty name";
+    }
+    return "the folder \"" + *target.lastFolder + "\" in folder " + std::to_string(target.folderId) +
+           " could not be made";
+}
+
 }  // namespace
 
 bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId) {
+    fields_.LastImportError.clear();
     host_.Initialize();
     ado::TADOQuery& query = host_.Query();
     // A missing file would be created, empty, by the container and imported as an empty report.
@@ -79,8 +89,15 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         } else {
             fields_.TargetFolderId = folderId == -1 ? 0 : folderId;
             target = {true, fields_.TargetFolderId, name, std::nullopt};
+            // A report filed under a folder that is not there is in no explorer's tree (0 is the
+            // root, a negative id the recycle bin).
+            if (target.folderId >= 1 && !RefreshedStatements().SelectFolder(target.folderId)) {
+                fields_.LastImportError = "there is no folder with id " + std::to_string(target.folderId);
+                return false;
+            }
         }
         if (!target.resolved) {
+            fields_.LastImportError = UnresolvedName(target, name);
             return false;
         }
         host_.BeforeImportReport(target.folderId, fileName);
@@ -101,6 +118,9 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         statement::LockName(query, "item", info.FolderId, info.ItemName);
         newItemId = RefreshedStatements().StoreReport(info, data);
         if (newItemId == TExplorerStatements::kNotFound) {
+            fields_.LastImportError = "the report \"" + info.ItemName + "\" could not be stored in folder " +
+                                      std::to_string(info.FolderId) +
+                                      " (its row was not written, or not found again once written)";
             return false;
         }
         transaction.Commit();
@@ -114,6 +134,7 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
 }
 
 bool TTransfer::ImportReport() {
+    fields_.LastImportError.clear();
     std::string fileName;
     if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
@@ -125,6 +146,7 @@ bool TTransfer::ImportReportHere(std::int32_t folderId) {
     const bool autoNames = fields_.AutoNames;
     fields_.AutoNames = false;
     const rtl::Finally restore([this, autoNames]() noexcept { fields_.AutoNames = autoNames; });
+    fields_.LastImportError.clear();
     std::string fileName;
     if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
@@ -133,6 +155,7 @@ bool TTransfer::ImportReportHere(std::int32_t folderId) {
 }
 
 bool TTransfer::ImportFolder(const std::string& directory) {
+    fields_.LastImportError.clear();
     if (!rtl::DirectoryExists(directory)) {
         return false;
     }
@@ -157,6 +180,7 @@ bool TTransfer::ImportFolder(const std::string& directory) {
 }
 
 bool TTransfer::ImportFolder() {
+    fields_.LastImportError.clear();
     std::string directory;
     if (!host_.SelectReportFolder(directory)) {
         return false;

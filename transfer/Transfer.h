@@ -94,6 +94,7 @@ struct TTransferFields {
     std::int32_t& ProgressPosition;
     std::int32_t& ProgressTotal;
     std::string& LastExportError;
+    std::string& LastImportError;
     const TFolderRunEvent& OnProgress;
     rtl::TStringList& FolderList;
     // What the folder run in progress has read: set for the run, none outside one.

@@ -200,6 +200,12 @@ TEST_P(HostTest, PathsImportIntoAFolderByTheirNamesAndAsDirectories) {
     EXPECT_EQ(namesIn(1), (std::vector<std::string>{"Sales#Monthly#One"}));
     EXPECT_TRUE(c.AutoNames);
 
+    // Into a folder that is not there: refused, naming it; nothing imported.
+    const RunOutcome nowhere = ImportPaths(c, SortPaths({one, two}), 77);
+    EXPECT_EQ(nowhere.Summary("imported"),
+              "import failed at " + one + " (0 of 2 reports done): there is no folder with id 77");
+    EXPECT_EQ(namesIn(1), (std::vector<std::string>{"Sales#Monthly#One"}));
+
     // By their names: back into Monthly, replacing what is there; then the directory (both again).
     const RunOutcome named = ImportPaths(c, SortPaths({two, out.Path()}), std::nullopt);
     EXPECT_EQ(named.Summary("imported"), "imported 3 reports");

@@ -105,6 +105,7 @@ TEST_P(ImportTest, OfFoldersThatShareANameTheLowestIdIsTaken) {
 }
 
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
+    AddFolder("seven", 0, 7);
     component_->AutoNames = false;
     ASSERT_TRUE(component_->ImportReport(Write("A#B"), -1));
     EXPECT_EQ(TemplateOf(0, "A#B"), kTemplate);
@@ -113,6 +114,37 @@ TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
     component_->AutoNames = true;
     ASSERT_TRUE(component_->ImportReport(Write("@Binned"), 7));
     EXPECT_EQ(TemplateOf(-1, "Binned"), kTemplate);
+}
+
+// A folder given by the caller that is not there: refused with its id, and nothing changes. The root
+// (0, and -1 standing for it) and the recycle bin (other negative ids) are no folders of the table.
+TEST_P(ImportTest, IntoAFolderThatIsNotThereIsRefused) {
+    auto* headless = vcl::HeadlessWidgetset::Current();
+    ASSERT_NE(headless, nullptr);
+    component_->AutoNames = false;
+    int events = 0;
+    component_->OnBeforeImportReport = [&](std::int32_t, const std::string&) { ++events; };
+    component_->OnAfterImportReport = [&](std::int32_t, const std::string&) { ++events; };
+    const std::string path = Write("R");
+    EXPECT_FALSE(component_->ImportReport(path, 77));
+    EXPECT_EQ(component_->LastImportError, "there is no folder with id 77");
+    headless->QueueFileAnswer(path);
+    component_->AutoNames = true;
+    EXPECT_FALSE(component_->ImportReportHere(78));
+    EXPECT_EQ(component_->LastImportError, "there is no folder with id 78");
+    EXPECT_TRUE(component_->AutoNames);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(CountItems(), 0);
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), 0);
+
+    component_->AutoNames = false;
+    const auto folder = AddFolder("There", 0);
+    for (const std::int32_t into : {folder, 0, -1, -5}) {
+        SCOPED_TRACE(into);
+        ASSERT_TRUE(component_->ImportReport(path, into)) << component_->LastImportError;
+        EXPECT_EQ(component_->LastImportError, "");
+        EXPECT_EQ(TemplateOf(into == -1 ? 0 : into, "R"), kTemplate);
+    }
 }
 
 TEST_P(ImportTest, LongNamesAreCutToSeventyFiveCharacters) {
@@ -244,6 +276,7 @@ TEST_P(ImportTest, FolderImportRunsInOrderAndStopsAtTheFirstFailure) {
     std::vector<std::pair<int, int>> progress;
     component_->OnProgress = [&](std::int32_t c, std::int32_t t) { progress.emplace_back(c, t); };
     EXPECT_FALSE(component_->ImportFolder(in.Path()));
+    EXPECT_EQ(component_->LastImportError, "the folder path of \"b##x\" has a folder with an empty name");
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
     EXPECT_EQ(TemplateOf(0, "a"), kTemplate);
     EXPECT_EQ(TemplateOf(0, "c"), "<none>");
@@ -284,6 +317,7 @@ TEST_P(ImportTest, InteractiveImportsUseTheDialogs) {
     headless->QueueFileAnswer(std::nullopt);
     EXPECT_FALSE(component_->ImportReport());
     headless->QueueFileAnswer(Write("Here#Name"));
+    AddFolder("five", 0, 5);
     ASSERT_TRUE(component_->ImportReportHere(5));
     EXPECT_TRUE(component_->AutoNames);
     EXPECT_EQ(TemplateOf(5, "Here#Name"), kTemplate);

@@ -87,7 +87,16 @@ TEST_F(TransferCommandsTest, ImportIntoAFolderKeepsTheFileName) {
                          "object X: TppReport\r\nend\r\n")
                   .status,
               0);
+    // A folder that is not there is refused, naming it, and nothing is imported.
     auto r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("there is no folder with id 7"), std::string::npos) << r.err;
+    EXPECT_EQ(RunVuzazuz({"ls", "--db", db, "--json"}).out.find("A#B"), std::string::npos);
+    {
+        ado::TADOConnection c(db);
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (7, 'Seven', 0)");
+    }
+    r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"ls", "--db", db, "--json"});
     EXPECT_NE(r.out.find("A#B"), std::string::npos) << r.out;
