@@ -213,8 +213,10 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // statements and the template conversion (after undoing what the import had changed). On false,
     // LastImportError says why, in words for the user: with AutoNames off, a FolderId of 1 or more
     // that no folder has is refused so, changing nothing (0 is the root, -1 stands for it, other
-    // negative ids are the recycle bin). Every public import operation clears LastImportError
-    // first.
+    // negative ids are the recycle bin). OnBeforeImportReport and OnAfterImportReport fire at most
+    // once per file, also when the engine answers busy and the transaction runs again (the first
+    // event then names the target as the first run found it). Every public import operation clears
+    // LastImportError first.
     [[nodiscard]] bool ImportReport(const std::string& FileName, std::int32_t FolderId);
     [[nodiscard]] bool ImportReport();
     [[nodiscard]] bool ImportReportHere(std::int32_t FolderId);

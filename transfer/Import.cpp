@@ -80,8 +80,11 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
     }
 
     // Everything the import changes, the folders it creates included, stays only if it all succeeds;
-    // a transaction that another connection kept busy runs again from here.
+    // a transaction that another connection kept busy runs again from here. The host hears of the
+    // import once, whatever runs again: before it on the first run that knows the target (the
+    // folders of the path are found or made in the transaction), and after it once it is committed.
     std::int32_t newItemId = 0;
+    bool announced = false;
     const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
         TResolvedName target;
         if (fields_.AutoNames) {
@@ -100,7 +103,10 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
             fields_.LastImportError = UnresolvedName(target, name);
             return false;
         }
-        host_.BeforeImportReport(target.folderId, fileName);
+        if (!announced) {
+            announced = true;
+            host_.BeforeImportReport(target.folderId, fileName);
+        }
         info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
         info.FolderId = target.folderId;
         std::string data;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
@@ -266,6 +267,53 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     explorer_->TemplateFormat = rb::TppFormatType::ftBinary;
     EXPECT_THROW((void)component_->ImportReport(Write("Keep#Report", "abc\r\n"), -1), rtl::EParserError);
     EXPECT_EQ(TemplateOf(keep, "Report"), oldTemplate);
+}
+
+// Another program holds up the import past the lock timeout, so that its transaction runs again:
+// the host still hears of the import once before and once after. PostgreSQL: the other program
+// holds the row the import replaces. SQLite (a rollback-journal file): it holds a read transaction,
+// so that the import cannot commit.
+TEST_P(ImportTest, EachEventFiresOnceWhenTheTransactionRunsAgain) {
+    const std::string path = Write("#R");
+    ASSERT_TRUE(component_->ImportReport(path, -1));
+    if (Pg()) {
+        connection_->Execute("SET lock_timeout = '200ms'");
+    } else {
+        (void)Select("PRAGMA journal_mode=DELETE");
+        (void)Select("PRAGMA busy_timeout=200");
+    }
+    direct_->Close();
+    ado::TADOConnection other(db_->Url());
+    other.BeginTrans(ado::TTransactionKind::tkSnapshot);
+    ado::TADOQuery hold(&other);
+    hold.SQL().Add(Pg() ? "UPDATE RBITEM SET Size = Size WHERE Name = 'R'" : "SELECT COUNT(*) FROM RBITEM");
+    if (Pg()) {
+        ASSERT_EQ(hold.ExecSQL(), 1);
+    } else {
+        hold.Open();
+        hold.Close();
+    }
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        other.CommitTrans();
+    });
+    int before = 0;
+    int after = 0;
+    component_->OnBeforeImportReport = [&](std::int32_t, const std::string&) { ++before; };
+    component_->OnAfterImportReport = [&](std::int32_t, const std::string&) { ++after; };
+    bool imported = false;
+    std::string error;
+    try {
+        imported = component_->ImportReport(Write("#R", "object Again: TppReport\r\nend\r\n"), -1);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    release.join();
+    ASSERT_TRUE(imported) << error << component_->LastImportError;
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(CountItems(), 1);
+    EXPECT_EQ(TemplateOf(0, "R"), "object Again: TppReport\r\nend\r\n");
 }
 
 TEST_P(ImportTest, FolderImportRunsInOrderAndStopsAtTheFirstFailure) {
