@@ -312,8 +312,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     enum class TProgressRun { None, WithoutWindow, WithWindow };
     // The folder FolderName under ParentId, made when there is none, in FolderId; false when it
     // could not be made. Serialised with every other import's look-up of that name under that parent
-    // (for the transaction in progress); of folders that share the name already, the lowest id is
-    // taken and OnNotice says so.
+    // (for the transaction in progress); the id of a folder made here is the one its insert gave
+    // back. Of folders that share the name already, the lowest id is taken and OnNotice says so,
+    // naming every id.
     [[nodiscard]] bool FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                           std::int32_t& FolderId);
     // Whether the progress operations work on the window: as the open run settled it, or, outside

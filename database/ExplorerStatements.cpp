@@ -28,6 +28,16 @@ bool IsTemplateColumn(std::string_view column) {
     return rtl::UpperCase(column) == "TEMPLATE";
 }
 
+// "ids 3 and 5", "ids 3, 5 and 9".
+std::string IdList(std::vector<std::int32_t> ids) {
+    std::sort(ids.begin(), ids.end());
+    std::string text = "ids ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + std::to_string(ids[i]);
+    }
+    return text;
+}
+
 }  // namespace
 
 std::int32_t IntegerOrZero(const rtl::Variant& value) {
@@ -495,33 +505,51 @@ bool TExplorerStatements::InsertFolder(std::string_view FolderName, std::int32_t
     return q.ExecSQL() == 1;
 }
 
+std::int32_t TExplorerStatements::InsertFolderId(std::string_view FolderName, std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " INSERT INTO " + FolderTable() + " (" + FolderNameColumn() + " ,  " + FolderParentIdColumn() +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) RETURNING " + FolderIdColumn());
+    SetString(q, "FOLDERNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    std::int32_t id = kNotFound;
+    if (!q.Eof()) {
+        id = IntegerOrZero(q.Fields(0).Value());
+        q.Next();
+        id = q.Eof() ? id : kNotFound;
+    }
+    q.Close();
+    return id;
+}
+
 bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                              std::int32_t& FolderId,
                                              const std::function<void(std::string)>& notice) {
     LockName(query_, "folder", ParentId, FolderName);
-    if (!SelectFolder(FolderName, ParentId)) {
-        ado::TADOQuery& q = query_;
-        if (q.RecordCount() > 1) {
-            // Two runs that once made the same folder at the same moment: the first one made stays
-            // the folder of the name, and no import of that path fails for the other.
-            std::int32_t lowest = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
-            for (q.Next(); !q.Eof(); q.Next()) {
-                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
-            }
-            if (notice) {
-                notice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
-                       "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
-                       std::to_string(lowest));
-            }
-            FolderId = lowest;
-            return true;
-        }
-        if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
-            return false;
-        }
+    if (SelectFolder(FolderName, ParentId)) {
+        FolderId = IntegerOrZero(query_.FieldByName(FolderIdColumn()).Value());
+        return true;
     }
-    FolderId = IntegerOrZero(query_.FieldByName(FolderIdColumn()).Value());
-    return true;
+    ado::TADOQuery& q = query_;
+    if (q.RecordCount() > 1) {
+        // Folders of one name that a peer without the key lock made beside ours (or two runs
+        // once made): the lowest id stays the folder of the name, and no import of that path fails.
+        std::vector<std::int32_t> ids;
+        for (; !q.Eof(); q.Next()) {
+            ids.push_back(IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
+        }
+        FolderId = *std::min_element(ids.begin(), ids.end());
+        if (notice) {
+            notice(std::to_string(ids.size()) + " folders \"" + std::string(FolderName) + "\" in folder " +
+                   std::to_string(ParentId) + " (" + IdList(ids) + "); using the lowest id, " +
+                   std::to_string(FolderId));
+        }
+        return true;
+    }
+    // The new folder's id as the insert made it: a look-up by name would also meet a folder of that
+    // name that a peer made at the same moment.
+    FolderId = InsertFolderId(FolderName, ParentId);
+    return FolderId != kNotFound;
 }
 
 bool TExplorerStatements::DeleteAllFolders() {

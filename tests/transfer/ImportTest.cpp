@@ -102,7 +102,46 @@ TEST_P(ImportTest, OfFoldersThatShareANameTheLowestIdIsTaken) {
     EXPECT_EQ(TemplateOf(sub, "One"), kTemplate);
     EXPECT_EQ(TemplateOf(sub, "Two"), kTemplate);
     EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), 3);
-    EXPECT_EQ(notices, std::vector<std::string>(2, "2 folders \"Big\" in folder 0; using the lowest id, 4"));
+    EXPECT_EQ(notices, std::vector<std::string>(
+                           2, "2 folders \"Big\" in folder 0 (ids 4 and 9); using the lowest id, 4"));
+    Exec("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Big', 0)");
+    notices.clear();
+    ASSERT_TRUE(component_->ImportReport(Write("Big#Three"), -1));
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "3 folders \"Big\" in folder 0 (ids 2, 4 and 9); using the lowest id, 2"});
+}
+
+// A peer that makes the same folder at the same moment, without the key lock (here: a trigger that
+// makes a second folder of the name with each one made): the import takes the folder it made
+// itself, as its insert gives back its id, and goes on; the next import of the path says that the
+// name is found twice, naming both.
+TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
+    if (Pg()) {
+        Exec(
+            "CREATE FUNCTION twin() RETURNS trigger AS $$ BEGIN IF pg_trigger_depth() = 1 THEN INSERT INTO "
+            "RBFOLDER (Name, ParentId) VALUES (NEW.Name, NEW.ParentId); END IF; RETURN NEW; END $$ "
+            "LANGUAGE plpgsql");
+        Exec("CREATE TRIGGER twin AFTER INSERT ON RBFOLDER FOR EACH ROW EXECUTE FUNCTION twin()");
+    } else {
+        Exec(
+            "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER BEGIN INSERT INTO RBFOLDER (Name, ParentId) "
+            "VALUES (NEW.Name, NEW.ParentId); END");
+    }
+    std::vector<std::string> notices;
+    component_->OnNotice = [&](const std::string& text) { notices.push_back(text); };
+    ASSERT_TRUE(component_->ImportReport(Write("Peer#One"), -1)) << component_->LastImportError;
+    auto& made = Select("SELECT FolderId FROM RBFOLDER WHERE Name = 'Peer' ORDER BY FolderId");
+    const std::int32_t ours = made.FieldByName("FolderId").AsInteger();
+    made.Next();
+    const std::int32_t theirs = made.FieldByName("FolderId").AsInteger();
+    EXPECT_EQ(component_->TargetFolderId, ours);
+    EXPECT_EQ(TemplateOf(ours, "One"), kTemplate);
+    EXPECT_TRUE(notices.empty());
+    ASSERT_TRUE(component_->ImportReport(Write("Peer#Two"), -1));
+    EXPECT_EQ(TemplateOf(ours, "Two"), kTemplate);
+    EXPECT_EQ(notices, std::vector<std::string>{"2 folders \"Peer\" in folder 0 (ids " +
+                                                std::to_string(ours) + " and " + std::to_string(theirs) +
+                                                "); using the lowest id, " + std::to_string(ours)});
 }
 
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {

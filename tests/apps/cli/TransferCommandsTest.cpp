@@ -116,7 +116,8 @@ TEST_F(TransferCommandsTest, VerboseImportNamesTheFolderTakenOfTwins) {
               0);
     auto r = RunVuzazuz({"import", "--db", db, "-v", dir.File("Big#R.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 folders \"Big\" in folder 0; using the lowest id, 3\n"), std::string::npos)
+    EXPECT_NE(r.out.find("2 folders \"Big\" in folder 0 (ids 3 and 5); using the lowest id, 3\n"),
+              std::string::npos)
         << r.out;
     r = RunVuzazuz({"import", "--db", db, dir.File("Big#R.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
