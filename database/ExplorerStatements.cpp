@@ -10,6 +10,7 @@
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -26,16 +27,6 @@ double Normalized(rtl::TDateTime value) {
 
 bool IsTemplateColumn(std::string_view column) {
     return rtl::UpperCase(column) == "TEMPLATE";
-}
-
-// "ids 3 and 5", "ids 3, 5 and 9".
-std::string IdList(std::vector<std::int32_t> ids) {
-    std::sort(ids.begin(), ids.end());
-    std::string text = "ids ";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + std::to_string(ids[i]);
-    }
-    return text;
 }
 
 }  // namespace
@@ -534,15 +525,15 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
     if (q.RecordCount() > 1) {
         // Folders of one name that a peer without the key lock made beside ours (or two runs
         // once made): the lowest id stays the folder of the name, and no import of that path fails.
-        std::vector<std::int32_t> ids;
+        rb::SharedFolderName shared{ParentId, std::string(FolderName), {}};
         for (; !q.Eof(); q.Next()) {
-            ids.push_back(IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
+            shared.ids.push_back(IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
         }
-        FolderId = *std::min_element(ids.begin(), ids.end());
+        std::sort(shared.ids.begin(), shared.ids.end());
+        FolderId = shared.ids.front();
         if (notice) {
-            notice(std::to_string(ids.size()) + " folders \"" + std::string(FolderName) + "\" in folder " +
-                   std::to_string(ParentId) + " (" + IdList(ids) + "); using the lowest id, " +
-                   std::to_string(FolderId));
+            notice(std::to_string(shared.ids.size()) + " folders " + shared.Text() +
+                   "; using the lowest id, " + std::to_string(FolderId));
         }
         return true;
     }

@@ -198,9 +198,24 @@ void RunInit(const InitOptions& o) {
     const rb::TppReportExplorer& explorer = names.Explorer();
     if (o.indexes) {
         ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
-        const int added = rb::CreateExplorerIndexes(connection, explorer);
-        Note(added == 0 ? std::string("the explorer's indexes exist already; nothing changed")
-                        : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes"));
+        const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(connection, explorer);
+        const int added = made.added;
+        Note(added == 0
+                 ? std::string("the explorer's indexes exist already; nothing changed")
+                 : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes") +
+                       (made.uniqueIndex.empty()
+                            ? std::string()
+                            : " (" + made.uniqueIndex + " keeps folder names unique under their parent)"));
+        if (!made.sharedNames.empty()) {
+            // Not a failure: the other indexes are there, and the rows are the user's to sort out.
+            std::string shared;
+            for (const rb::SharedFolderName& name : made.sharedNames) {
+                shared += (shared.empty() ? "" : ", ") + name.Text();
+            }
+            Note("no unique index of folder names was added: in " + explorer.FolderTableName +
+                 ", folders share a name under one parent: " + shared +
+                 "; rename or merge them, then run `vuzazuz init --indexes` again");
+        }
         return;
     }
     const int created = names.CreateTables(o.db.Resolve());
@@ -239,7 +254,9 @@ void AddDatabaseCommands(CLI::App& app) {
             "--indexes", o->indexes,
             "Add the indexes that the statements look rows up by (items by folder, and by folder "
             "and name; folders by parent, and by parent and name) to an existing explorer database "
-            "where they are missing");
+            "where they are missing; the folders' one by parent and name is unique (no two folders of "
+            "one name under one parent, whichever program makes them) unless folders share a name "
+            "already, which it names");
         AddQuietFlag(*init, "no line saying what was created or added");
         init->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz init --db reports.db"));
         init->callback([o] { RunInit(*o); });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "platform/ado/ADOQuery.h"
@@ -260,12 +261,70 @@ std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connectio
     return missing;
 }
 
-int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+std::string SharedFolderName::Text() const {
+    std::string text = "\"" + name + "\" in folder " + std::to_string(parentId) + " (ids ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + std::to_string(ids[i]);
+    }
+    return text + ")";
+}
+
+std::vector<SharedFolderName> SharedFolderNames(ado::TADOConnection& connection,
+                                                const TppReportExplorer& explorer) {
+    const std::string table = ado::SqlIdentifier("folder table name", explorer.FolderTableName);
+    const std::string id = ado::SqlIdentifier("folder field FolderId", explorer.FolderFieldNames.FolderId);
+    const std::string name = ado::SqlIdentifier("folder field Name", explorer.FolderFieldNames.Name);
+    const std::string parent =
+        ado::SqlIdentifier("folder field ParentId", explorer.FolderFieldNames.ParentId);
+    ado::TADOQuery query(&connection);
+    // Compared as the table's columns compare (their collation), as a unique index would.
+    query.SQL().Add("SELECT f." + parent + ", f." + name + ", f." + id + " FROM " + table +
+                    " f JOIN (SELECT " + parent + ", " + name + " FROM " + table + " GROUP BY " + parent +
+                    ", " + name + " HAVING COUNT(*) > 1) d ON d." + parent + " = f." + parent + " AND d." +
+                    name + " = f." + name + " ORDER BY f." + parent + ", f." + name + ", f." + id);
+    query.Open();
+    std::vector<SharedFolderName> shared;
+    for (; !query.Eof(); query.Next()) {
+        const rtl::Variant folder = query.Fields(2).Value();
+        const std::int32_t parentId = query.Fields(0).Value().AsInteger();
+        const std::string folderName = query.Fields(1).AsString();
+        if (shared.empty() || shared.back().parentId != parentId || shared.back().name != folderName) {
+            shared.push_back({parentId, folderName, {}});
+        }
+        shared.back().ids.push_back(folder.IsNull() ? 0 : folder.AsInteger());
+    }
+    return shared;
+}
+
+ExplorerIndexesMade CreateExplorerIndexes(ado::TADOConnection& connection,
+                                          const TppReportExplorer& explorer) {
     RequireExplorerTables(connection, explorer);
     ado::TTransactionGuard transaction(connection);
-    const int created = CreateIndexes(connection, explorer);
+    ExplorerIndexesMade made;
+    const std::string& folders = explorer.FolderTableName;
+    const std::string parent = rtl::UpperCase(ado::UnquotedIdentifier(explorer.FolderFieldNames.ParentId));
+    const std::string name = rtl::UpperCase(ado::UnquotedIdentifier(explorer.FolderFieldNames.Name));
+    bool unique = false;  // in either order of the two columns
+    for (const TableIndex& index : Indexes(connection, folders)) {
+        const auto keys = std::span(index.columns).first(std::min(index.keyColumns, index.columns.size()));
+        unique = unique || (index.unique && keys.size() == 2 &&
+                            std::find(keys.begin(), keys.end(), parent) != keys.end() &&
+                            std::find(keys.begin(), keys.end(), name) != keys.end());
+    }
+    if (!unique) {
+        made.sharedNames = SharedFolderNames(connection, explorer);
+    }
+    if (!unique && made.sharedNames.empty()) {
+        made.uniqueIndex = IndexName(folders, "_NAME_KEY");
+        connection.Execute("CREATE UNIQUE INDEX " + made.uniqueIndex + " ON " +
+                           ado::SqlIdentifier("table name", folders) + " (" +
+                           ado::SqlIdentifier("index column", explorer.FolderFieldNames.ParentId) + ", " +
+                           ado::SqlIdentifier("index column", explorer.FolderFieldNames.Name) + ")");
+        ++made.added;
+    }
+    made.added += CreateIndexes(connection, explorer);
     transaction.Commit();
-    return created;
+    return made;
 }
 
 bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table, int rows) {

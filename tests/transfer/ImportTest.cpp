@@ -144,6 +144,34 @@ TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
                                                 "); using the lowest id, " + std::to_string(ours)});
 }
 
+// A peer that makes folders as the README tells it to (on PostgreSQL: the advisory lock of the
+// folder's key, here that of "Sales" in the root as the README works it out) makes no twin beside
+// an import of the same folder: the import waits for the peer's transaction and takes its folder.
+TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
+    if (!Pg()) {
+        GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
+    }
+    ado::TADOConnection peer(db_->Url());
+    peer.BeginTrans();
+    peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+    ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peer.CommitTrans();
+    });
+    bool imported = false;
+    try {
+        imported = component_->ImportReport(Write("Sales#R"), -1);
+    } catch (const std::exception&) {
+        // said below
+    }
+    commit.join();
+    EXPECT_TRUE(imported) << component_->LastImportError;
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name = 'Sales'").FieldByName("C").AsInteger(),
+              1);
+    EXPECT_EQ(TemplateOf(FolderId("Sales", 0), "R"), kTemplate);
+}
+
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
     AddFolder("seven", 0, 7);
     component_->AutoNames = false;

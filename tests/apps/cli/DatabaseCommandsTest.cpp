@@ -194,9 +194,14 @@ TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
     r = run({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, tables + " exist already; nothing changed\n");
+    // init made the look-ups' indexes; --indexes adds the one that keeps folder names unique.
     r = run({"init", "--indexes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n") << "init made them all";
+    EXPECT_EQ(r.err.rfind("added 1 index (", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("_NAME_KEY"), std::string::npos) << r.err;
+    r = run({"init", "--indexes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
 
     fs::create_directories(dir.File("in"));
     r = RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
@@ -259,7 +264,7 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     }
     auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "added 4 indexes\n");
+    EXPECT_EQ(r.err, "added 4 indexes (RBFOLDER_NAME_KEY keeps folder names unique under their parent)\n");
     r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
     for (const auto& command : commands) {
@@ -267,6 +272,28 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err, "") << command[0];
     }
+}
+
+// Folders that share a name under one parent keep the folder table from a unique index of names:
+// init --indexes says which, and is no failure.
+TEST_P(IndexCommandsTest, InitNamesTheFoldersThatShareAName) {
+    if (testing::ServerMissing(GetParam())) {
+        GTEST_SKIP() << testing::kNoServerMessage;
+    }
+    testing::TestDatabase db(GetParam());
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db.Url()}).status, 0);
+    {
+        ado::TADOConnection c(db.Url());
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Sales', 0), (4, 'Sales', 0)");
+    }
+    const auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.err,
+        "the explorer's indexes exist already; nothing changed\n"
+        "no unique index of folder names was added: in RBFOLDER, folders share a name under one parent: "
+        "\"Sales\" in folder 0 (ids 4 and 9); rename or merge them, then run `vuzazuz init --indexes` "
+        "again\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexCommandsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
