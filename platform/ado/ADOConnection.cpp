@@ -121,6 +121,10 @@ int TADOConnection::Execute(std::string_view sql) {
     return static_cast<int>(Driver().Execute(parsed, {}));
 }
 
+std::string TADOConnection::DatabaseFileProblem() const {
+    return driver_ == nullptr ? std::string() : driver_->FileProblem();
+}
+
 void TADOConnection::Attach(TADOQuery* query) {
     queries_.push_back(query);
 }

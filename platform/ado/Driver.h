@@ -55,6 +55,9 @@ class DriverConnection {
     virtual void Rollback() = 0;
     // Holds the key's lock until the transaction in progress ends (see TADOConnection::LockKey).
     virtual void LockKey(std::string_view key) = 0;
+    // See TADOConnection::DatabaseFileProblem. An engine whose database is no file of the
+    // connection's (a server's) has none.
+    [[nodiscard]] virtual std::string FileProblem() { return {}; }
 };
 
 // Chooses the driver by the connection string (ParseConnectionString); an engine's failure to

@@ -356,6 +356,44 @@ TEST_P(HostTest, ARunCountsEveryReportThatCannotHaveAFileOfItsOwn) {
     EXPECT_EQ(files, std::vector<std::string>{"F#X.vav"});
 }
 
+// The SQLite file removed during an import: the reports went into the removed file and its -wal,
+// so the run fails and says so instead of reporting them imported. On PostgreSQL the same run is done.
+TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
+    Folder(1, "Sales", 0);
+    Item(11, 1, "One");
+    Item(12, 1, "Two");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+    ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
+        if (!pg) {
+            std::filesystem::remove(db_->Dir().File("explorer.db"));
+        }
+    };
+    const RunOutcome imported = ImportDirectory(c, out.Path());
+    if (pg) {
+        EXPECT_EQ(imported.Summary("imported"), "imported 2 reports");
+        return;
+    }
+    EXPECT_TRUE(imported.Failed());
+    EXPECT_TRUE(imported.raised);
+    EXPECT_EQ(imported.done, 2);
+    const std::string file = db_->Dir().File("explorer.db");
+    EXPECT_EQ(imported.Summary("imported")
+                  .rfind("import failed (2 of 2 reports done): the database file " + file +
+                             " was removed while this program had it open",
+                         0),
+              0u)
+        << imported.Summary("imported");
+    EXPECT_NE(imported.reason.find(file + "-wal, left beside it"), std::string::npos) << imported.reason;
+}
+
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
     Folder(1, "Sales", 0);
     Session session;
