@@ -10,6 +10,7 @@
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
+#include "platform/ado/Driver.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
@@ -25,9 +26,8 @@ double Normalized(rtl::TDateTime value) {
     return rtl::StrToFloat(rtl::FloatToStr(value));
 }
 
-bool IsTemplateColumn(std::string_view column) {
-    return rtl::UpperCase(column) == "TEMPLATE";
-}
+// The name by which statements and loads name the template column, whatever the explorer calls it.
+constexpr std::string_view kTemplate = "TEMPLATE";
 
 }  // namespace
 
@@ -41,62 +41,62 @@ std::int32_t IntegerOrZero(const rtl::Variant& value) {
 TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run)
     : query_(query), names_(std::move(names)), run_(run) {}
 
-const std::string& TExplorerStatements::FolderTable() const {
-    return SqlName("FolderTable", names_.FolderTable);
+std::string TExplorerStatements::FolderTable() const {
+    return SqlName(query_, "FolderTable", names_.FolderTable);
 }
 
-const std::string& TExplorerStatements::ItemTable() const {
-    return SqlName("ItemTable", names_.ItemTable);
+std::string TExplorerStatements::ItemTable() const {
+    return SqlName(query_, "ItemTable", names_.ItemTable);
 }
 
-const std::string& TExplorerStatements::FolderIdColumn() const {
-    return SqlName("FolderIdColumn", names_.FolderIdColumn);
+std::string TExplorerStatements::FolderIdColumn() const {
+    return SqlName(query_, "FolderIdColumn", names_.FolderIdColumn);
 }
 
-const std::string& TExplorerStatements::FolderNameColumn() const {
-    return SqlName("FolderNameColumn", names_.FolderNameColumn);
+std::string TExplorerStatements::FolderNameColumn() const {
+    return SqlName(query_, "FolderNameColumn", names_.FolderNameColumn);
 }
 
-const std::string& TExplorerStatements::FolderParentIdColumn() const {
-    return SqlName("FolderParentIdColumn", names_.FolderParentIdColumn);
+std::string TExplorerStatements::FolderParentIdColumn() const {
+    return SqlName(query_, "FolderParentIdColumn", names_.FolderParentIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemDeletedColumn() const {
-    return SqlName("ItemDeletedColumn", names_.ItemDeletedColumn);
+std::string TExplorerStatements::ItemDeletedColumn() const {
+    return SqlName(query_, "ItemDeletedColumn", names_.ItemDeletedColumn);
 }
 
-const std::string& TExplorerStatements::ItemFolderIdColumn() const {
-    return SqlName("ItemFolderIdColumn", names_.ItemFolderIdColumn);
+std::string TExplorerStatements::ItemFolderIdColumn() const {
+    return SqlName(query_, "ItemFolderIdColumn", names_.ItemFolderIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemIdColumn() const {
-    return SqlName("ItemIdColumn", names_.ItemIdColumn);
+std::string TExplorerStatements::ItemIdColumn() const {
+    return SqlName(query_, "ItemIdColumn", names_.ItemIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemTypeColumn() const {
-    return SqlName("ItemTypeColumn", names_.ItemTypeColumn);
+std::string TExplorerStatements::ItemTypeColumn() const {
+    return SqlName(query_, "ItemTypeColumn", names_.ItemTypeColumn);
 }
 
-const std::string& TExplorerStatements::ItemModifiedColumn() const {
-    return SqlName("ItemModifiedColumn", names_.ItemModifiedColumn);
+std::string TExplorerStatements::ItemModifiedColumn() const {
+    return SqlName(query_, "ItemModifiedColumn", names_.ItemModifiedColumn);
 }
 
-const std::string& TExplorerStatements::ItemNameColumn() const {
-    return SqlName("ItemNameColumn", names_.ItemNameColumn);
+std::string TExplorerStatements::ItemNameColumn() const {
+    return SqlName(query_, "ItemNameColumn", names_.ItemNameColumn);
 }
 
-const std::string& TExplorerStatements::ItemSizeColumn() const {
-    return SqlName("ItemSizeColumn", names_.ItemSizeColumn);
+std::string TExplorerStatements::ItemSizeColumn() const {
+    return SqlName(query_, "ItemSizeColumn", names_.ItemSizeColumn);
 }
 
-const std::string& TExplorerStatements::ItemTemplateColumn() const {
-    return SqlName("ItemTemplateColumn", names_.ItemTemplateColumn);
+std::string TExplorerStatements::ItemTemplateColumn() const {
+    return SqlName(query_, "ItemTemplateColumn", names_.ItemTemplateColumn);
 }
 
 bool TExplorerStatements::RowIsItem(std::int32_t ItemId) const {
     // Only an integer equal to the id is what the select of the id would match; a value the
     // comparison would convert is left to that select.
-    const rtl::Variant id = query_.FieldByName(ItemIdColumn()).Value();
+    const rtl::Variant id = query_.FieldByName(names_.ItemIdColumn).Value();
     const rtl::TVarType kind = id.VarType();
     return (kind == rtl::TVarType::varInteger || kind == rtl::TVarType::varInt64) && id.AsInt64() == ItemId;
 }
@@ -186,14 +186,14 @@ std::string TExplorerStatements::SelectReportName(std::int32_t ItemId) {
             " SELECT " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID");
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
-    return q.RecordCount() == 1 ? q.FieldByName(ItemNameColumn()).AsString() : std::string();
+    return q.RecordCount() == 1 ? q.FieldByName(names_.ItemNameColumn).AsString() : std::string();
 }
 
 std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string_view ItemName) {
     if (!SelectReport(FolderId, ItemName)) {
         return kNotFound;
     }
-    return IntegerOrZero(query_.FieldByName(ItemIdColumn()).Value());
+    return IntegerOrZero(query_.FieldByName(names_.ItemIdColumn).Value());
 }
 
 bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
@@ -210,6 +210,14 @@ bool TExplorerStatements::SelectReportNames(std::int32_t FolderId) {
     Replace(q, " SELECT " + ItemIdColumn() + ", " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " +
                    ItemFolderIdColumn() + "=:FOLDERID ORDER BY " + ItemIdColumn());
     SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return !q.Eof();
+}
+
+bool TExplorerStatements::SelectAllReportNames() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT " + ItemFolderIdColumn() + ", " + ItemIdColumn() + ", " + ItemNameColumn() +
+                   " FROM " + ItemTable() + " ORDER BY " + ItemFolderIdColumn() + ", " + ItemIdColumn());
     q.Open();
     return !q.Eof();
 }
@@ -248,10 +256,11 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
         return kNotFound;
     }
     ado::TADOQuery& q = query_;
-    // The template column as the update names it, literally.
+    // The template column where the update puts it.
     statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," +
                               ItemNameColumn() + "," + ItemSizeColumn() + "," + ItemTypeColumn() + "," +
-                              ItemModifiedColumn() + "," + ItemDeletedColumn() + ",TEMPLATE) " +
+                              ItemModifiedColumn() + "," + ItemDeletedColumn() + "," + ItemTemplateColumn() +
+                              ") " +
                               " VALUES (:FOLDERID, :ITEMNAME, :ITEMSIZE, :ITEMTYPE, :MODIFIED, :DELETED, "
                               ":TEMPLATE) ");
     SetItemInfo(ItemInfo);
@@ -268,7 +277,7 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
     if (q.RecordCount() != 1) {
         return kNotFound;
     }
-    return q.FieldByName(ItemIdColumn()).Value().AsInteger();
+    return q.FieldByName(names_.ItemIdColumn).Value().AsInteger();
 }
 
 bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view ItemName,
@@ -294,8 +303,8 @@ bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view I
 
 bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(
-        q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn() + "=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
+                              ItemIdColumn() + "=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
@@ -304,7 +313,7 @@ bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Tem
 bool TExplorerStatements::UpdateReport(std::int32_t FolderId, std::string_view ItemName,
                                        std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
                               ItemFolderIdColumn() + "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
@@ -318,7 +327,7 @@ bool TExplorerStatements::UpdateBlob(std::int32_t ItemId, std::string_view Colum
     // may go into the text.
     const std::string column(ColumnName);
     ado::TADOQuery& q = query_;
-    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + SqlName("blob column name", column) +
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + SqlName(q, "blob column name", column) +
                               "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "BLOB", FieldType, Value);
@@ -348,17 +357,23 @@ std::int32_t TExplorerStatements::SelectRecycleBinId() {
     if (q.RecordCount() != 1) {
         return kNotFound;
     }
-    return IntegerOrZero(q.FieldByName(ItemFolderIdColumn()).Value());
+    return IntegerOrZero(q.FieldByName(names_.ItemFolderIdColumn).Value());
+}
+
+bool TExplorerStatements::IsTemplateColumn(std::string_view column) const {
+    return rtl::SameText(column, kTemplate) ||
+           rtl::SameText(ado::UnquotedIdentifier(column), ado::UnquotedIdentifier(names_.ItemTemplateColumn));
 }
 
 std::string TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName) {
     if (!SelectReport(ItemId)) {
         return {};
     }
+    const bool templ = IsTemplateColumn(ColumnName);
     rtl::TStringStream stream;
-    query_.FieldByName(ColumnName).SaveToStream(stream);
+    query_.FieldByName(templ ? std::string_view(names_.ItemTemplateColumn) : ColumnName).SaveToStream(stream);
     stream.SetPosition(0);
-    if (IsTemplateColumn(ColumnName)) {
+    if (templ) {
         return TemplateText(stream);
     }
     return stream.TakeDataString();
@@ -369,7 +384,7 @@ std::string TExplorerStatements::LoadTemplate(std::int32_t FolderId, std::string
         return {};
     }
     rtl::TStringStream stream;
-    query_.FieldByName(ItemTemplateColumn()).SaveToStream(stream);
+    query_.FieldByName(names_.ItemTemplateColumn).SaveToStream(stream);
     stream.SetPosition(0);
     return TemplateText(stream);
 }
@@ -378,7 +393,7 @@ std::string TExplorerStatements::LoadStoredTemplate(std::int32_t ItemId) {
     if (!SelectReport(ItemId)) {
         return {};
     }
-    return query_.FieldByName(ItemTemplateColumn()).Value().AsString();
+    return query_.FieldByName(names_.ItemTemplateColumn).Value().AsString();
 }
 
 bool TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName, rtl::TStream& Stream) {
@@ -425,8 +440,8 @@ TFolderRow TExplorerStatements::SelectFolderRow(std::int32_t FolderId) {
     TFolderRow row;
     row.exists = SelectFolder(FolderId);
     if (row.exists) {
-        row.parent = query_.FieldByName(FolderParentIdColumn()).Value();
-        row.name = query_.FieldByName(FolderNameColumn()).AsString();
+        row.parent = query_.FieldByName(names_.FolderParentIdColumn).Value();
+        row.name = query_.FieldByName(names_.FolderNameColumn).AsString();
     }
     if (run_ != nullptr) {
         run_->folders.emplace(FolderId, row);
@@ -443,7 +458,7 @@ std::int32_t TExplorerStatements::SelectFirstFolder(std::int32_t ParentId) {
     q.Open();
     if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
-        result = q.FieldByName(FolderIdColumn()).Value().AsInteger();
+        result = q.FieldByName(names_.FolderIdColumn).Value().AsInteger();
     }
     return result;
 }
@@ -464,7 +479,7 @@ std::int32_t TExplorerStatements::GetParentId(std::int32_t FolderId) {
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (q.RecordCount() == 1) {
-        result = IntegerOrZero(q.FieldByName(FolderParentIdColumn()).Value());
+        result = IntegerOrZero(q.FieldByName(names_.FolderParentIdColumn).Value());
     }
     return result;
 }
@@ -482,7 +497,7 @@ std::int32_t TExplorerStatements::GetNextSibling(std::int32_t FolderId) {
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (!q.Eof()) {
-        result = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
+        result = IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value());
     }
     return result;
 }
@@ -518,7 +533,7 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
                                              const std::function<void(std::string)>& notice) {
     LockName(query_, "folder", ParentId, FolderName);
     if (SelectFolder(FolderName, ParentId)) {
-        FolderId = IntegerOrZero(query_.FieldByName(FolderIdColumn()).Value());
+        FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
         return true;
     }
     ado::TADOQuery& q = query_;
@@ -527,7 +542,7 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
         // once made): the lowest id stays the folder of the name, and no import of that path fails.
         rb::SharedFolderName shared{ParentId, std::string(FolderName), {}};
         for (; !q.Eof(); q.Next()) {
-            shared.ids.push_back(IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
+            shared.ids.push_back(IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
         }
         std::sort(shared.ids.begin(), shared.ids.end());
         FolderId = shared.ids.front();
@@ -538,9 +553,17 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
         return true;
     }
     // The new folder's id as the insert made it: a look-up by name would also meet a folder of that
-    // name that a peer made at the same moment.
-    FolderId = InsertFolderId(FolderName, ParentId);
-    return FolderId != kNotFound;
+    // name that a peer made at the same moment. An engine whose insert gives back nothing leaves the
+    // look-up.
+    if (q.Connection() != nullptr && q.Connection()->Driver().InsertReturns()) {
+        FolderId = InsertFolderId(FolderName, ParentId);
+        return FolderId != kNotFound;
+    }
+    if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
+        return false;
+    }
+    FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
+    return true;
 }
 
 bool TExplorerStatements::DeleteAllFolders() {

@@ -3,10 +3,10 @@
 //
 // Made with the query (not owned; the caller keeps it for the object's life) and the table and column
 // names as values. Every statement starts by closing the query (ending what the previous one left
-// open); a select leaves its result open with the first row current. Every name goes through
-// ado::SqlIdentifier as it goes into a statement: one that is neither a plain nor a double-quoted
-// identifier raises rtl::EArgumentError naming its setting before the statement runs. The engine's
-// errors (ado::EDatabaseError) and those of the template conversion (rtl::EParserError) pass
+// open); a select leaves its result open with the first row current. Every name goes into a statement
+// as the query's engine takes it (ado::TADOConnection::SqlName): one that is neither a plain nor a
+// double-quoted identifier raises rtl::EArgumentError naming its setting before the statement runs. The
+// engine's errors (ado::EDatabaseError) and those of the template conversion (rtl::EParserError) pass
 // through. Same thread as the query.
 #pragma once
 
@@ -76,6 +76,9 @@ class TExplorerStatements {
     // The same rows as SelectReports with the id and name columns only: for the runs, which list
     // a folder's reports by name and read each report's row (and template) on its own.
     [[nodiscard]] bool SelectReportNames(std::int32_t folderId);
+    // The folder, id and name of every item, by folder and then by id (the rows of every folder's
+    // SelectReportNames, in one pass); true when there is one.
+    [[nodiscard]] bool SelectAllReportNames();
     // A new item row (without its template); with replace, a row of the name goes first, without it
     // such a row makes it false. True when one row was inserted.
     [[nodiscard]] bool InsertReport(const TZavaItemInfo& info, bool replace);
@@ -98,8 +101,8 @@ class TExplorerStatements {
     [[nodiscard]] std::int32_t SelectRecycleBinId();
 
     // ---- template and blob loads ----
-    // The column's value of the item (empty when there is no such item); a template column's
-    // ("TEMPLATE", letter case aside) in its text form.
+    // The column's value of the item (empty when there is no such item); the template column's (named
+    // "TEMPLATE", letter case aside, or as the explorer names it) in its text form.
     [[nodiscard]] std::string LoadBlob(std::int32_t itemId, std::string_view columnName);
     // The template of the item of that name, in its text form.
     [[nodiscard]] std::string LoadTemplate(std::int32_t folderId, std::string_view itemName);
@@ -142,22 +145,25 @@ class TExplorerStatements {
     [[nodiscard]] bool ReadInBatch(std::int32_t itemId);
     // Whether the query's current row is the item's, as the select of its id would match it.
     [[nodiscard]] bool RowIsItem(std::int32_t itemId) const;
+    // Whether the column is the template's: "TEMPLATE" (letter case aside), as the loads name it, or
+    // the explorer's template column.
+    [[nodiscard]] bool IsTemplateColumn(std::string_view column) const;
     // The item info's scalar columns as the inserts bind them.
     void SetItemInfo(const TZavaItemInfo& info);
     // Each name as a statement takes it, checked.
-    [[nodiscard]] const std::string& FolderTable() const;
-    [[nodiscard]] const std::string& ItemTable() const;
-    [[nodiscard]] const std::string& FolderIdColumn() const;
-    [[nodiscard]] const std::string& FolderNameColumn() const;
-    [[nodiscard]] const std::string& FolderParentIdColumn() const;
-    [[nodiscard]] const std::string& ItemDeletedColumn() const;
-    [[nodiscard]] const std::string& ItemFolderIdColumn() const;
-    [[nodiscard]] const std::string& ItemIdColumn() const;
-    [[nodiscard]] const std::string& ItemTypeColumn() const;
-    [[nodiscard]] const std::string& ItemModifiedColumn() const;
-    [[nodiscard]] const std::string& ItemNameColumn() const;
-    [[nodiscard]] const std::string& ItemSizeColumn() const;
-    [[nodiscard]] const std::string& ItemTemplateColumn() const;
+    [[nodiscard]] std::string FolderTable() const;
+    [[nodiscard]] std::string ItemTable() const;
+    [[nodiscard]] std::string FolderIdColumn() const;
+    [[nodiscard]] std::string FolderNameColumn() const;
+    [[nodiscard]] std::string FolderParentIdColumn() const;
+    [[nodiscard]] std::string ItemDeletedColumn() const;
+    [[nodiscard]] std::string ItemFolderIdColumn() const;
+    [[nodiscard]] std::string ItemIdColumn() const;
+    [[nodiscard]] std::string ItemTypeColumn() const;
+    [[nodiscard]] std::string ItemModifiedColumn() const;
+    [[nodiscard]] std::string ItemNameColumn() const;
+    [[nodiscard]] std::string ItemSizeColumn() const;
+    [[nodiscard]] std::string ItemTemplateColumn() const;
 
     ado::TADOQuery& query_;
     TExplorerNames names_;

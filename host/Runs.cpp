@@ -218,16 +218,17 @@ std::string ImportError(const TVuzazuz& c) {
 // names the file it opened: a file removed or replaced during the run took the run's work with it,
 // and the run fails saying where that went.
 RunOutcome InTheOpenedFile(TVuzazuz& c, RunOutcome outcome) {
-    const ado::TADOConnection* connection =
-        c.GetAdoQuery() != nullptr ? c.GetAdoQuery()->Connection() : nullptr;
+    ado::TADOConnection* connection = c.GetAdoQuery() != nullptr ? c.GetAdoQuery()->Connection() : nullptr;
     if (outcome.Failed() || connection == nullptr) {
         return outcome;
     }
-    if (std::string problem = connection->DatabaseFileProblem(); !problem.empty()) {
+    try {
+        connection->CheckStillThere();
+    } catch (const ado::EDatabaseError& error) {
         outcome.state = RunOutcome::State::Failed;
         outcome.raised = true;
         outcome.failedAt.clear();
-        outcome.reason = std::move(problem);
+        outcome.reason = error.Message();
     }
     return outcome;
 }

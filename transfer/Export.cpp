@@ -24,7 +24,7 @@ namespace vuzazuz {
 
 namespace {
 
-// The column that the template load by item id reads.
+// The template load by item id names the template column so, whatever the explorer calls it.
 constexpr std::string_view kTemplateColumn = "TEMPLATE";
 
 std::string ReportText(std::int32_t itemId, std::string_view itemName) {
@@ -120,7 +120,7 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             info.Template = RefreshedStatements().LoadBlob(itemId, kTemplateColumn);
         } catch (const rtl::Exception& e) {
             // An empty blob is no template form either; say which of the two it was.
-            const ado::TField* stored = host_.Query().FindField(kTemplateColumn);
+            const ado::TField* stored = host_.Query().FindField(names.ItemTemplateColumn);
             lastError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
                             ? report + " has no template"
                             : report + ": its template cannot be read: " + e.Message();
@@ -296,11 +296,8 @@ void TTransfer::ReadRunListings() {
         listings.emplace(rtl::StrToInt(id), std::vector<TListedReport>());
     }
     // The same rows in the same order as each folder's listing: by folder, then by id.
-    statement::Replace(q, " SELECT " + n.ItemFolderIdColumn + ", " + n.ItemIdColumn + ", " +
-                              n.ItemNameColumn + " FROM " + n.ItemTable + " ORDER BY " +
-                              n.ItemFolderIdColumn + ", " + n.ItemIdColumn);
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
+    TExplorerStatements all = host_.Statements();
+    for ((void)all.SelectAllReportNames(); !q.Eof(); q.Next()) {
         const rtl::Variant folder = q.FieldByName(n.ItemFolderIdColumn).Value();
         const rtl::TVarType kind = folder.VarType();
         if (kind == rtl::TVarType::varNull) {

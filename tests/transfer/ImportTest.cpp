@@ -261,7 +261,9 @@ TEST_P(ImportTest, AFileWithoutAWholeReportIsRefusedAndChangesNothing) {
         if (templ) {
             f.WriteString("BigReportData", "Template", text);
         } else {
+            // Found neither by name nor, with two values in the section, by its place.
             f.WriteString("BigReportData", "Other", text);
+            f.WriteString("BigReportData", "Another", text);
         }
     };
     struct Case {
@@ -443,7 +445,7 @@ TEST_P(ImportTest, InteractiveImportsUseTheDialogs) {
     EXPECT_EQ(headless->Dialogs().back().title, "Odabir direktorija...");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ImportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ImportTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

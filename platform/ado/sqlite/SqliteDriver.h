@@ -10,8 +10,8 @@
 // reused. Each connection has the SQL function vuzazuz_head(table, column, rowid, isText, n), the
 // first n of a text or blob value as SUBSTR gives them, read without loading the rest (see the
 // driver). Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
-// locked. A file removed or replaced while a connection has it open is told by FileProblem (see
-// TADOConnection::DatabaseFileProblem). One thread at a time per connection.
+// locked. A file removed or replaced while a connection has it open is told by CheckStillThere (see
+// TADOConnection::CheckStillThere). One thread at a time per connection.
 //
 // Two writers queue: a statement that meets another connection's lock tries again every millisecond
 // or two (often enough to find the lock free between the other's transactions) for up to
@@ -32,6 +32,11 @@ namespace ado::sqlite {
 // How long a statement waits for another connection's lock before it fails as busy.
 inline constexpr int kBusyTimeoutMs = 30000;
 
-[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode);
+// The engine's entry in the engine list: the scheme sqlite: (also sqlite://) and every connection
+// string without a scheme, taken as a file's path.
+[[nodiscard]] const TEngine& Engine();
+
+// The file a connection string names; raises EDatabaseError when it names none.
+[[nodiscard]] std::string DatabasePath(std::string_view connectionString);
 
 }  // namespace ado::sqlite

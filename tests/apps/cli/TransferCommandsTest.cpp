@@ -56,7 +56,8 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") + "\n");
+    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") +
+                         "\n1 report in the recycle bin is not part of the tree: --folder -1 exports it\n");
     r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav",
@@ -243,7 +244,7 @@ TEST_F(TransferCommandsTest, AFileSizeLimitIsAClearError) {
 
 TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
     if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(testing::Engine::PostgreSQL);
     }
     testing::TestDatabase pg(testing::Engine::PostgreSQL);
     Populate(pg.Url(), {"Shared#Report", "#Root report"});
@@ -268,7 +269,7 @@ class StoredValuesTest : public ::testing::TestWithParam<testing::Engine> {
   protected:
     void SetUp() override {
         if (testing::ServerMissing(GetParam())) {
-            GTEST_SKIP() << testing::kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db = std::make_unique<testing::TestDatabase>(GetParam());
         ASSERT_EQ(RunVuzazuz({"init", "--db", db->Url()}).status, 0);
@@ -316,8 +317,7 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoredValuesTest,
-                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, StoredValuesTest, ::testing::ValuesIn(testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace
@@ -329,7 +329,7 @@ namespace {
 // libpq keyword pairs, bare or after "postgres:", reach the server for every command.
 TEST_F(TransferCommandsTest, KeywordPairsReachTheServer) {
     if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(testing::Engine::PostgreSQL);
     }
     testing::TestDatabase pg(testing::Engine::PostgreSQL);
     Populate(pg.Keywords(), {"Shared#Report"});

@@ -16,6 +16,16 @@ namespace fs = std::filesystem;
 using vuzazuz::testing::Engine;
 using vuzazuz::testing::TempDir;
 
+// What the connection's check says: its error's message, or nothing.
+std::string Told(TADOConnection& connection) {
+    try {
+        connection.CheckStillThere();
+    } catch (const EDatabaseError& error) {
+        return error.Message();
+    }
+    return {};
+}
+
 // Makes a SQLite file with table T, in WAL mode or with a rollback journal.
 void MakeFile(const std::string& path, bool wal) {
     TADOConnection maker(path);
@@ -68,7 +78,7 @@ TEST(DatabaseFileTest, AFileRemovedOrReplacedUnderTheConnectionIsTold) {
         const std::string path = dir.File("explorer.db");
         MakeFile(path, c.wal);
         TADOConnection connection("sqlite:" + path);
-        EXPECT_EQ(connection.DatabaseFileProblem(), "") << "not open yet";
+        EXPECT_EQ(Told(connection), "") << "not open yet";
         connection.Open();
         if (c.write) {
             EXPECT_EQ(connection.Execute("INSERT INTO T (Name) VALUES ('a')"), 1);
@@ -80,7 +90,7 @@ TEST(DatabaseFileTest, AFileRemovedOrReplacedUnderTheConnectionIsTold) {
         if (c.change) {
             c.change(path, dir);
         }
-        const std::string told = connection.DatabaseFileProblem();
+        const std::string told = Told(connection);
         if (c.told.empty()) {
             EXPECT_EQ(told, "");
             continue;
@@ -94,13 +104,13 @@ TEST(DatabaseFileTest, AFileRemovedOrReplacedUnderTheConnectionIsTold) {
 
 TEST(DatabaseFileTest, AServersDatabaseIsNoFileOfTheConnections) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << vuzazuz::testing::NoServerMessage(Engine::PostgreSQL);
     }
     const vuzazuz::testing::TestDatabase db(Engine::PostgreSQL);
     TADOConnection connection(db.Url());
     connection.Execute("CREATE TABLE T (Id integer)");
     connection.Execute("INSERT INTO T VALUES (1)");
-    EXPECT_EQ(connection.DatabaseFileProblem(), "");
+    EXPECT_EQ(Told(connection), "");
 }
 
 }  // namespace
