@@ -175,7 +175,7 @@ struct PackOptions {
 };
 
 std::string ReadTemplate(const std::string& source) {
-    if (source == "-") {
+    if (source == kStandardInput) {
         std::ostringstream s;
         s << std::cin.rdbuf();
         return s.str();
@@ -185,14 +185,37 @@ std::string ReadTemplate(const std::string& source) {
     return std::string(m.View());
 }
 
+// The template as an exchange file carries it: its text form, whose lines end at a NUL byte. A
+// binary form (which holds NUL bytes) is converted, as export converts what a database holds; a
+// text is taken whole, less NUL padding at its end, and one with a NUL byte inside is refused
+// rather than cut there.
+std::string ExchangeTemplate(const std::string& bytes, const std::string& source) {
+    try {
+        if (bytes.starts_with("TPF0")) {
+            return TemplateText(bytes);
+        }
+    } catch (const rtl::Exception& error) {
+        throw rtl::EConvertError(Shown(source) + ": " + error.Message());
+    }
+    const std::size_t end = bytes.find_last_not_of('\0') + 1;  // 0 when all of it is NUL bytes
+    if (const std::size_t zero = bytes.find('\0'); zero < end) {
+        throw rtl::EConvertError(Shown(source) + ": a NUL byte at offset " + std::to_string(zero) +
+                                 ", which a template's text form never holds (and its binary form "
+                                 "begins with TPF0)");
+    }
+    return bytes.substr(0, end);
+}
+
 void RunPack(const PackOptions& o) {
     TZavaItemInfo info;
     info.ItemName = o.name;
     info.FolderId = o.folderId;
     info.ItemId = o.itemId;
     info.ItemType = o.type;
-    info.Template = ReadTemplate(o.templateFile);
-    info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(info.Template.size());
+    const std::string given = ReadTemplate(o.templateFile);
+    info.Template = ExchangeTemplate(given, o.templateFile);
+    // As an explorer's size column holds it: the template's length as it was given.
+    info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(given.size());
     info.Modified = o.modified.empty() ? rtl::Now() : ParseDateTime(o.modified);
     info.Deleted = o.deleted.empty() ? 0 : ParseDateTime(o.deleted);
 
@@ -269,7 +292,7 @@ void AddDataFileCommands(CLI::App& app) {
             ->type_name("ID");
         pack->add_option("--item-id", o->itemId, "Store ID as the item id (default 0)")->type_name("ID");
         pack->add_option("--size", o->size,
-                         "Store N as the item size (default: the template's length in bytes)")
+                         "Store N as the item size (default: the length of the template's FILE in bytes)")
             ->type_name("N");
         pack->add_option("--type", o->type, "Store N as the item type (default 1, a report)")->type_name("N");
         pack->add_option("--modified", o->modified,
@@ -280,7 +303,8 @@ void AddDataFileCommands(CLI::App& app) {
                          "Store DATE as the deleted date-time, as --modified (default 0)")
             ->type_name("DATE");
         pack->add_option("--template", o->templateFile,
-                         "Store the template text of FILE (- for standard input)")
+                         "Store the template of FILE (- for standard input), whole: a binary form is "
+                         "stored in its text form, as export stores it")
             ->required()
             ->type_name("FILE");
         o->key.AddTo(*pack, "Scramble OUT with KEY");

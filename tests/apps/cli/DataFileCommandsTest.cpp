@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -95,6 +97,29 @@ TEST_F(DataFileCommandsTest, PackReplacesAnExistingFile) {
     const auto r = RunVuzazuz({"records", path});
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 8);
     EXPECT_NE(RunVuzazuz({"show", path}).out.find("ItemId:   9"), std::string::npos);
+}
+
+// A template is stored whole: a binary form (NUL bytes and all) in its text form, as export stores
+// it, with the size of the file given; a text with a NUL byte inside is refused, naming the place,
+// and no file is written.
+TEST_F(DataFileCommandsTest, PackStoresTheWholeTemplate) {
+    const std::string binary = std::string(VUZAZUZ_SOURCE_DIR) + "/tests/fixtures/templates/binary-data.bin";
+    const std::string bytes = testing::ReadBytes(binary);
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    const std::string path = Pack("Image", {"--template", binary});
+    const auto text = RunVuzazuz({"convert", "--to", "text", binary, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto r = RunVuzazuz({"show", "--json", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto shown = nlohmann::json::parse(r.out);
+    EXPECT_EQ(shown["template"], text.out);
+    EXPECT_EQ(shown["size"], bytes.size());
+
+    testing::WriteBytes(dir.File("nul.txt"), std::string("object R: TppReport\r\n\0end\r\n", 26));
+    r = RunVuzazuz({"pack", dir.File("nul.vav"), "--name", "N", "--template", dir.File("nul.txt")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(dir.File("nul.txt") + ": a NUL byte at offset 21"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nul.vav")));
 }
 
 // Input that is not a readable exchange file: a clear message, the right status, nothing changed.
