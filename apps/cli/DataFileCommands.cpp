@@ -216,8 +216,16 @@ void RunPack(const PackOptions& o) {
     info.Template = ExchangeTemplate(given, o.templateFile);
     // As an explorer's size column holds it: the template's length as it was given.
     info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(given.size());
-    info.Modified = o.modified.empty() ? rtl::Now() : ParseDateTime(o.modified);
-    info.Deleted = o.deleted.empty() ? 0 : ParseDateTime(o.deleted);
+    // A value that is no date-time is a usage error of its option, as any option's wrong value is.
+    const auto dateOption = [](const char* option, const std::string& text) {
+        try {
+            return ParseDateTime(text);
+        } catch (const rtl::EConvertError& error) {
+            throw CLI::ValidationError(option, error.Message());
+        }
+    };
+    info.Modified = o.modified.empty() ? rtl::Now() : dateOption("--modified", o.modified);
+    info.Deleted = o.deleted.empty() ? 0 : dateOption("--deleted", o.deleted);
 
     Session session(o.key);
     // Built in memory and put in place in one step: a failure never leaves half a file.

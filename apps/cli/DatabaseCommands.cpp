@@ -196,14 +196,19 @@ void RunInit(const InitOptions& o) {
     // The one command that may create a database file.
     const Session names(o.layout);  // the layout's names, checked
     const rb::TppReportExplorer& explorer = names.Explorer();
+    const std::string url = o.db.Resolve();
     if (o.indexes) {
-        ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
-        const int added = rb::CreateExplorerIndexes(connection, explorer);
+        int added = 0;
+        OnDatabase(url, [&] {
+            ado::TADOConnection connection(url, ado::TOpenMode::omReadWrite);
+            added = rb::CreateExplorerIndexes(connection, explorer);
+        });
         Note(added == 0 ? std::string("the explorer's indexes exist already; nothing changed")
                         : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes"));
         return;
     }
-    const int created = names.CreateTables(o.db.Resolve());
+    int created = 0;
+    OnDatabase(url, [&] { created = names.CreateTables(url); });
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
     Note(created == 0   ? both + " exist already; nothing changed"
          : created == 2 ? "created " + both

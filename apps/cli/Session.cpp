@@ -1,9 +1,12 @@
 #include "apps/cli/Session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
 #include "apps/cli/Commands.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/DataSet.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/Errors.h"
@@ -180,6 +183,37 @@ Session::Session(const LayoutOptions& layout) {
     host::Settings settings;
     layout.AddTo(settings);
     ApplyOptions(*this, settings);
+}
+
+namespace {
+
+// Whether message names the database at url already, in any of the forms it may be named in.
+bool NamesDatabase(const std::string& message, const std::string& url) {
+    std::vector<std::string> forms{url, ado::DescribeConnection(url)};
+    try {
+        forms.push_back(ado::ParseConnectionString(url).Target);
+    } catch (const rtl::Exception&) {
+        // A string that names no database is named as it was given.
+    }
+    return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
+        return !form.empty() && message.find(form) != std::string::npos;
+    });
+}
+
+}  // namespace
+
+void OnDatabase(const std::string& url, const std::function<void()>& use) {
+    try {
+        use();
+    } catch (const rtl::Exception& error) {
+        const std::string& message = error.Message();
+        throw ado::EDatabaseError(
+            NamesDatabase(message, url) ? message : ado::DescribeConnection(url) + ": " + message);
+    }
+}
+
+void Session::Connect(const std::string& url, ado::TOpenMode mode) {
+    OnDatabase(url, [&] { Open(url, mode); });
 }
 
 void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {

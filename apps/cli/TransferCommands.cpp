@@ -93,8 +93,8 @@ Json RunJson(const host::RunOutcome& outcome, const char* verb) {
     return j;
 }
 
-// The JSON (with --json) on stdout and the closing line on stderr; the exit status says how it
-// ended: 130 stopped, 3 an error was raised, 1 a report failed.
+// The JSON (with --json) on stdout and the closing line on stderr; the exit status is that of the
+// cause that ended the run.
 void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* verb, const std::string& where) {
     if (o.json) {
         std::cout << JsonLine(RunJson(outcome, verb)) << std::flush;
@@ -103,13 +103,15 @@ void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* ver
         case host::RunOutcome::State::Stopped:
             // Said also with -q: it is why the status is not 0.
             std::cerr << "vuzazuz: " << TerminalLine(outcome.Summary(verb)) << '\n';
-            SetExitStatus(ExitStopped);
+            EndWith(Cause::Stopped);
             return;
         case host::RunOutcome::State::Failed:
             if (outcome.raised) {
-                throw rtl::Exception(outcome.Summary(verb));
+                Error(outcome.Summary(verb),
+                      outcome.databaseFailed ? Cause::DatabaseOrProgram : Cause::ReportOrFile);
+            } else {
+                Fail(outcome.Summary(verb));
             }
-            Fail(outcome.Summary(verb));
             return;
         case host::RunOutcome::State::Done:
             break;

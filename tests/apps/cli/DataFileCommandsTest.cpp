@@ -74,7 +74,7 @@ TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
     r = RunVuzazuz({"show", path, "--json"}, {}, {"VUZAZUZ_KEY=secret"});  // the key from the environment
     EXPECT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path});  // the default key does not fit
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: " + path + ": Invalid file format. (wrong key, or not an exchange file)\n");
 }
@@ -127,31 +127,32 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend\n");
     const std::string good = Pack("Good", {"--template", dir.File("t.txt")});
     const std::string goodBytes = testing::ReadBytes(good);
+    // Every case is a file that holds no whole report: status 1 for show. records lists what a data
+    // file holds, so only a file that is no data file at all fails there.
     struct Case {
         const char* name;
-        std::string bytes;  // the file's content; empty name: no file
-        int status;
+        std::string bytes;  // the file's content
+        bool dataFile;      // records reads it
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"other-kind.vav", "PK\x03\x04 this is a zip archive, not a data file" + std::string(100, 'z'), 3,
+        {"other-kind.vav", "PK\x03\x04 this is a zip archive, not a data file" + std::string(100, 'z'), false,
          "Invalid file format."},
-        {"truncated-payload.vav", goodBytes.substr(0, goodBytes.size() - 10), 3, "Invalid file format."},
+        {"truncated-payload.vav", goodBytes.substr(0, goodBytes.size() - 10), false, "Invalid file format."},
         // Cut inside the last header: the fragment is no record, so the template is missing.
-        {"truncated-header.vav", goodBytes.substr(0, goodBytes.size() - 25 - 40), 1, "no template"},
-        {"zero.vav", "", 1, "no report record"},
-        {"short.vav", goodBytes.substr(0, 50), 1, "no report record"},
+        {"truncated-header.vav", goodBytes.substr(0, goodBytes.size() - 25 - 40), true, "no template"},
+        {"zero.vav", "", true, "no report record"},
+        {"short.vav", goodBytes.substr(0, 50), true, "no report record"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
         testing::WriteBytes(path, c.bytes);
         for (const char* command : {"show", "records"}) {
             const auto r = RunVuzazuz({command, path});
-            if (std::string(command) == "records" && c.status == 1) {
-                // A data file without (all) the report's records is no error for records.
+            if (std::string(command) == "records" && c.dataFile) {
                 EXPECT_EQ(r.status, 0) << c.name;
             } else {
-                EXPECT_EQ(r.status, c.status) << c.name << " " << command << ": " << r.err;
+                EXPECT_EQ(r.status, 1) << c.name << " " << command << ": " << r.err;
                 EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             }
@@ -160,15 +161,15 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     }
     // A wrong key, a missing file, a directory.
     auto r = RunVuzazuz({"show", good, "--key", "wrong key"});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: " + good + ": Invalid file format. (wrong key, or not an exchange file)\n");
     r = RunVuzazuz({"show", dir.File("missing.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.vav")));
     r = RunVuzazuz({"records", dir.Path()});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is a directory"), std::string::npos);
     EXPECT_EQ(testing::ReadBytes(good), goodBytes);
 }
@@ -196,7 +197,7 @@ TEST_F(DataFileCommandsTest, ControlCharactersAreShownAsEscapes) {
     EXPECT_NE(r.out.find("Caption = '\\u001b]0;title\\u0007'"), std::string::npos) << r.out;
     // A message that repeats a crafted path escapes it too.
     r = RunVuzazuz({"show", dir.File("no\x1b[2Jsuch.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("no\\x1b[2Jsuch.vav"), std::string::npos) << r.err;
 }
@@ -215,7 +216,7 @@ TEST_F(DataFileCommandsTest, PathsAndDatesThatAreNoneSaySo) {
     for (const auto& [file, message] : paths) {
         for (const char* command : {"show", "records"}) {
             const auto r = RunVuzazuz({command, dir.File(file)});
-            EXPECT_EQ(r.status, 3) << command << " " << file;
+            EXPECT_EQ(r.status, 1) << command << " " << file;
             EXPECT_EQ(r.err, "vuzazuz: error: Cannot open \"" + dir.File(file) + "\": " + message + "\n");
         }
     }
@@ -245,8 +246,10 @@ TEST_F(DataFileCommandsTest, PathsAndDatesThatAreNoneSaySo) {
     }
     const auto r = RunVuzazuz(
         {"pack", dir.File("far.vav"), "--name", "R", "--modified", "1e300", "--template", "-"}, kTemplate);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: '1e300' is no date-time from the year 1 to the year 9999\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(
+        r.err.rfind("vuzazuz: --modified: '1e300' is no date-time from the year 1 to the year 9999\n", 0), 0u)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("far.vav")));
 }
 

@@ -77,16 +77,15 @@ TEST_F(DatabaseCommandsTest, MissingTablesAreNamedWithTheWayToMakeThem) {
     { ado::TADOConnection(db).Execute("CREATE TABLE Other (x integer)"); }
     auto r = RunVuzazuz({"ls", "--db", db});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err,
-              "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; "
-              "`vuzazuz init` creates them\n");
+    EXPECT_EQ(r.err, "vuzazuz: error: " + db +
+                         ": not an explorer database: it has no table RBFOLDER and no table RBITEM; "
+                         "`vuzazuz init` creates them\n");
     ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
     r = RunVuzazuz(
         {"export", "--db", db, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"});
     EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(
-        r.err,
-        "vuzazuz: error: not an explorer database: it has no table rb_item; `vuzazuz init` creates it\n");
+    EXPECT_EQ(r.err, "vuzazuz: error: " + db +
+                         ": not an explorer database: it has no table rb_item; `vuzazuz init` creates it\n");
 }
 
 // A peer's file keeps its journal mode whatever runs on it; the commands that only read leave
