@@ -108,17 +108,17 @@ std::string TemplateText(const std::string& bytes) {
 
 Json ShowJson(const ShowOptions& o, const TZavaItemInfo& info) {
     Json j;
-    j["file"] = JsonText(o.file);
+    PutText(j, "file", o.file);
     j["id"] = info.ItemId;
     j["folderId"] = info.FolderId;
-    j["name"] = JsonText(info.ItemName);
+    PutText(j, "name", info.ItemName);
     j["size"] = info.ItemSize;
     j["type"] = info.ItemType;
     j["modified"] = info.Modified;
     j["modifiedIso"] = JsonIsoDate(info.Modified);
     j["deleted"] = info.Deleted;
     j["deletedIso"] = JsonIsoDate(info.Deleted);
-    j["template"] = JsonText(info.Template);
+    PutText(j, "template", info.Template);
     return j;
 }
 
@@ -274,7 +274,8 @@ void AddDataFileCommands(CLI::App& app) {
             show->add_flag("--json", o->json,
                            "Print one JSON object instead: file, id, folderId, name, size, type, "
                            "modified, modifiedIso, deleted, deletedIso (days since 1899-12-30 and ISO "
-                           "text; null for none) and template");
+                           "text; null for none) and template; text that is not UTF-8 also as base64 "
+                           "bytes (fileBytes, nameBytes, templateBytes)");
         show->add_flag("--template-only", o->templateOnly,
                        "Print only the template, as text (a binary template is converted)")
             ->excludes(json);

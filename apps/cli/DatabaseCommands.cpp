@@ -149,7 +149,7 @@ class ListingView {
         Json o;
         o["id"] = item.id;
         o["folderId"] = item.folder;
-        o["name"] = JsonText(item.name);
+        PutText(o, "name", item.name);
         o["size"] = item.size;
         o["type"] = item.type;
         const auto days = ModifiedDays(item.modified);
@@ -172,7 +172,7 @@ class ListingView {
         const host::ListedFolder& folder = *listing_.Folder(id);
         Json o;
         o["id"] = folder.id;
-        o["name"] = JsonText(folder.name);
+        PutText(o, "name", folder.name);
         o["parentId"] = folder.parent;
         o["items"] = ItemsJson(folder.id);
         o["folders"] = ChildrenJson(folder.id);
@@ -258,7 +258,8 @@ void AddDatabaseCommands(CLI::App& app) {
         o->layout.AddTo(*ls);
         ls->add_flag("--json", o->json,
                      "Print one JSON object instead: the root's items and folders (each with its items and "
-                     "folders), unreachableFolders, recycleBin and missingFolders");
+                     "folders), unreachableFolders, recycleBin and missingFolders; a name that is not "
+                     "UTF-8 also as base64 bytes (nameBytes)");
         ls->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz ls --db reports.db --json"));
         ls->callback([o] { RunList(*o); });
     }

@@ -30,9 +30,11 @@ struct RunOptions {
         auto* json = command.add_flag(
             "--json", this->json,
             std::string(
-                "Print one JSON object when done: result, summary, done, total, failed and items, each "
-                "with path, id, folderId, name, result (ok or failed) and error; ") +
-                (exporting ? "path is the file written" : "id is the item the file became"));
+                "Print one JSON object when done, also when the run cannot start: result (done, "
+                "stopped, or failed where any report failed), summary, error, done, total, failed and "
+                "items, each with path, id, folderId, name, result (ok or failed) and error; ") +
+                (exporting ? "path is the file written" : "id is the item the file became") +
+                "; a path or name that is not UTF-8 also as base64 bytes (pathBytes, nameBytes)");
         command
             .add_flag("-v,--verbose", verbose,
                       exporting ? "Print each file written as it is written"
@@ -70,23 +72,35 @@ struct RunReport {
     }
 };
 
+// A text field, null where there is no text.
+void PutOptionalText(Json& object, const std::string& key, const std::string& bytes) {
+    if (bytes.empty()) {
+        object[key] = nullptr;
+    } else {
+        PutText(object, key, bytes);
+    }
+}
+
+// result is "failed" also for a run that went to its end past failures: not all of it was done.
 Json RunJson(const host::RunOutcome& outcome, const char* verb) {
-    static constexpr const char* kStates[] = {"done", "stopped", "failed"};
     Json j;
-    j["result"] = kStates[static_cast<int>(outcome.state)];
-    j["summary"] = JsonText(outcome.Summary(verb));
+    j["result"] = outcome.state == host::RunOutcome::State::Stopped ? "stopped"
+                  : outcome.AnyFailed()                             ? "failed"
+                                                                    : "done";
+    PutText(j, "summary", outcome.Summary(verb));
+    PutOptionalText(j, "error", outcome.Failed() ? outcome.reason : std::string());
     j["done"] = outcome.done;
     j["total"] = outcome.total;
     j["failed"] = outcome.failures + (outcome.Failed() ? 1 : 0);
     Json items = Json::array();
     for (const host::RunItem& item : outcome.items) {
         Json i;
-        i["path"] = item.path.empty() ? Json(nullptr) : JsonText(item.path);
+        PutOptionalText(i, "path", item.path);
         i["id"] = item.id == 0 ? Json(nullptr) : Json(item.id);
         i["folderId"] = item.folderId;
-        i["name"] = item.name.empty() ? Json(nullptr) : JsonText(item.name);
+        PutOptionalText(i, "name", item.name);
         i["result"] = item.ok ? "ok" : "failed";
-        i["error"] = item.ok ? Json(nullptr) : JsonText(item.reason);
+        PutOptionalText(i, "error", item.ok ? std::string() : item.reason);
         items.push_back(std::move(i));
     }
     j["items"] = std::move(items);
@@ -123,6 +137,26 @@ void Close(const host::RunOutcome& outcome, const RunOptions& o, const char* ver
     }
 }
 
+// What comes before a run (opening the database, making the output directory): an error there ends
+// the command as any error does, and with --json the run still answers its object first, failed
+// with that error.
+template <typename Start>
+void BeforeRun(const RunOptions& o, const char* verb, Start&& start) {
+    try {
+        start();
+    } catch (const rtl::Exception& error) {
+        if (o.json) {
+            host::RunOutcome outcome;
+            outcome.state = host::RunOutcome::State::Failed;
+            outcome.raised = true;
+            outcome.databaseFailed = host::FromDatabase(error);
+            outcome.reason = error.Message();
+            std::cout << JsonLine(RunJson(outcome, verb));
+        }
+        throw;
+    }
+}
+
 host::OnFailure FailureMode(const RunOptions& o) {
     return o.keepGoing ? host::OnFailure::KeepGoing : host::OnFailure::Stop;
 }
@@ -137,10 +171,13 @@ struct ExportOptions {
 
 void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
-    // Export only reads: the database is opened so, and no handler of ours writes on it.
-    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
+    const std::string url = o.run.db.Resolve();
+    BeforeRun(o.run, "exported", [&] {
+        // Export only reads: the database is opened so, and no handler of ours writes on it.
+        session.ConnectHinting(url, ado::TOpenMode::omReadOnly);
+        host::MakeDirectory(o.out);
+    });
     TVuzazuz& c = session.Component();
-    host::MakeDirectory(o.out);
     c.ExportDirectory = o.out;
     RunReport report(o.run);
     host::RunOutcome outcome;
@@ -167,7 +204,8 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
     }
     Session session(o.run.settings);
-    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
+    const std::string url = o.run.db.Resolve();
+    BeforeRun(o.run, "imported", [&] { session.ConnectHinting(url, ado::TOpenMode::omReadWrite); });
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;

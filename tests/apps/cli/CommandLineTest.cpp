@@ -242,7 +242,7 @@ TEST_F(CommandLineTest, JsonOfRunsShowAndListing) {
     auto r = RunVuzazuz({"import", "--db", db, "--dir", broken, "--keep-going", "--json"});
     EXPECT_EQ(r.status, 1) << r.err;
     const auto imported = nlohmann::json::parse(r.out);
-    EXPECT_EQ(imported["result"], "done");
+    EXPECT_EQ(imported["result"], "failed");  // not all of it was done
     EXPECT_EQ(imported["done"], 2);
     EXPECT_EQ(imported["failed"], 1);
     ASSERT_EQ(imported["items"].size(), 3U);
