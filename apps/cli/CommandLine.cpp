@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <streambuf>
 
 #include "apps/cli/Commands.h"
@@ -101,12 +102,8 @@ std::size_t Distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The command meant by a mistyped name: the only one it begins, else the nearest within two edits.
-std::string Nearest(const CLI::App& app, const std::string& name) {
-    std::vector<std::string> names;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-        names.push_back(sub->get_name());
-    }
+// The name meant by a mistyped one: the only one it begins, else the nearest within two edits.
+std::string Nearest(const std::vector<std::string>& names, const std::string& name) {
     const auto prefixed =
         std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(name); });
     if (!name.empty() && prefixed == 1) {
@@ -130,13 +127,69 @@ std::string Nearest(const CLI::App& app, const std::string& name) {
     return std::any_of(all.begin(), all.end(), [&](const CLI::App* sub) { return sub->get_name() == name; });
 }
 
+// The command meant by a mistyped name.
+std::string NearestCommand(const CLI::App& app, const std::string& name) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(sub->get_name());
+    }
+    return Nearest(names, name);
+}
+
 // Usage error for a name that is no command, on stderr.
 Cause UnknownCommand(const CLI::App& app, const std::string& name) {
     std::cerr << "vuzazuz: unknown command '" << TerminalLine(name) << "'";
-    if (const std::string meant = Nearest(app, name); !meant.empty()) {
+    if (const std::string meant = NearestCommand(app, name); !meant.empty()) {
         std::cerr << " (did you mean '" << meant << "'?)";
     }
     std::cerr << "\nRun 'vuzazuz help' for the list of commands.\n";
+    return Cause::Usage;
+}
+
+// The first argument that the command line left over and that is written as an option: an unknown
+// option is said before anything else that the parse found wrong (a required option missing
+// among it), since it is most likely why.
+std::optional<std::string> UnknownOption(const CLI::App& app) {
+    std::vector<const CLI::App*> chain{&app};
+    for (const CLI::App* sub : app.get_subcommands()) {
+        chain.push_back(sub);
+    }
+    for (const CLI::App* level : chain) {
+        for (const std::string& arg : level->remaining()) {
+            if (arg.size() > 1 && arg.starts_with('-') && arg != "--") {
+                return arg;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Usage error for an option that the command (command, or the program where it is null) does not
+// know: the option meant, where one is near; for a command that takes files, how to name a file
+// that begins with '-'.
+Cause UnknownOptionError(const CLI::App& app, const CLI::App* command, const std::string& arg) {
+    const CLI::App& where = command != nullptr ? *command : app;
+    std::vector<std::string> names;
+    for (const CLI::Option* option : where.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+    }
+    const std::string written = arg.substr(0, arg.find('='));
+    std::cerr << "vuzazuz: unknown option '" << TerminalLine(written) << "'";
+    const bool takesFiles =
+        !where.get_options([](const CLI::Option* o) { return o->get_positional(); }).empty();
+    if (const std::string meant = Nearest(names, written); !meant.empty()) {
+        std::cerr << " (did you mean '" << meant << "'?)";
+    } else if (takesFiles && command != nullptr) {
+        std::cerr << " (a file whose name begins with '-' goes after '--': vuzazuz " << command->get_name()
+                  << " -- " << TerminalLine(arg) << ")";
+    }
+    std::cerr << "\nRun '" << (command != nullptr ? "vuzazuz " + command->get_name() : std::string("vuzazuz"))
+              << " --help' for more information.\n";
     return Cause::Usage;
 }
 
@@ -293,6 +346,10 @@ int Run(CLI::App& app, int argc, char** argv) {
         std::cout << v.what() << '\n';
     } catch (const CLI::ParseError& e) {
         const auto chosen = app.get_subcommands();
+        if (const auto unknown = UnknownOption(app)) {
+            EndWith(UnknownOptionError(app, chosen.empty() ? nullptr : chosen.front(), *unknown));
+            return ExitStatus();
+        }
         const std::string where = chosen.empty() ? "vuzazuz" : "vuzazuz " + chosen.front()->get_name();
         std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(e.what())) << "\nRun '" << where
                   << " --help' for more information.\n";

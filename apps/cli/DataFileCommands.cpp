@@ -8,12 +8,12 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/Streams.h"
 #include "apps/cli/TerminalText.h"
 #include "datafile/DataFile.h"
 #include "host/Runs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/objstream/ObjectStream.h"
 
@@ -21,23 +21,14 @@ namespace vuzazuz::cli {
 
 namespace {
 
-constexpr std::string_view kStandardInput = "-";
-
-// The name a file goes by in messages.
-std::string Shown(const std::string& path) {
-    return path == kStandardInput ? "standard input" : path;
-}
-
 // Opens an existing data file for reading only, or standard input for "-"; a path that is no
 // file is said, never created.
 std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
-    if (path == kStandardInput) {
+    if (path == kStandardStream) {
         auto bytes = std::make_unique<rtl::TMemoryStream>();
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        bytes->WriteString(s.str());
+        bytes->WriteString(ReadInput(path));
         bytes->SetPosition(0);
-        return std::make_unique<TDataFile>(Shown(path), std::move(bytes));
+        return std::make_unique<TDataFile>(ShownInput(path), std::move(bytes));
     }
     if (const std::string problem = rtl::FileProblem(path); !problem.empty()) {
         throw rtl::EFOpenError("Cannot open \"" + path + "\": " + problem);
@@ -51,7 +42,7 @@ void Reading(const std::string& path, Read&& read) {
     try {
         read();
     } catch (const rtl::EInvalidOperation& error) {
-        throw rtl::EInvalidOperation(host::FileError(Shown(path), error.Message()));
+        throw rtl::EInvalidOperation(host::FileError(ShownInput(path), error.Message()));
     }
 }
 
@@ -134,12 +125,12 @@ void RunShow(const ShowOptions& o) {
         big = small && c.ReadBigExchangeData(file.get(), &info);
     });
     if (!small) {
-        Fail(Shown(o.file) +
+        Fail(ShownInput(o.file) +
              ": no report record (the section SmallReportData is missing or has no item name)");
         return;
     }
     if (!big) {
-        Fail(Shown(o.file) + ": no template (the section BigReportData is missing)");
+        Fail(ShownInput(o.file) + ": no template (the section BigReportData is missing)");
         return;
     }
     if (o.templateOnly) {
@@ -174,17 +165,6 @@ struct PackOptions {
     KeyOption key;
 };
 
-std::string ReadTemplate(const std::string& source) {
-    if (source == kStandardInput) {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        return s.str();
-    }
-    rtl::TMemoryStream m;
-    m.LoadFromFile(source);
-    return std::string(m.View());
-}
-
 // The template as an exchange file carries it: its text form, whose lines end at a NUL byte. A
 // binary form (which holds NUL bytes) is converted, as export converts what a database holds; a
 // text is taken whole, less NUL padding at its end, and one with a NUL byte inside is refused
@@ -195,11 +175,11 @@ std::string ExchangeTemplate(const std::string& bytes, const std::string& source
             return TemplateText(bytes);
         }
     } catch (const rtl::Exception& error) {
-        throw rtl::EConvertError(Shown(source) + ": " + error.Message());
+        throw rtl::EConvertError(ShownInput(source) + ": " + error.Message());
     }
     const std::size_t end = bytes.find_last_not_of('\0') + 1;  // 0 when all of it is NUL bytes
     if (const std::size_t zero = bytes.find('\0'); zero < end) {
-        throw rtl::EConvertError(Shown(source) + ": a NUL byte at offset " + std::to_string(zero) +
+        throw rtl::EConvertError(ShownInput(source) + ": a NUL byte at offset " + std::to_string(zero) +
                                  ", which a template's text form never holds (and its binary form "
                                  "begins with TPF0)");
     }
@@ -212,7 +192,7 @@ void RunPack(const PackOptions& o) {
     info.FolderId = o.folderId;
     info.ItemId = o.itemId;
     info.ItemType = o.type;
-    const std::string given = ReadTemplate(o.templateFile);
+    const std::string given = ReadInput(o.templateFile);
     info.Template = ExchangeTemplate(given, o.templateFile);
     // As an explorer's size column holds it: the template's length as it was given.
     info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(given.size());
@@ -236,7 +216,7 @@ void RunPack(const PackOptions& o) {
         Fail(o.out + ": the exchange record was not written");
         return;
     }
-    rtl::WriteFileReplacing(o.out, bytes.View());
+    WriteOutput(o.out, bytes.View());
 }
 
 struct RecordsOptions {
@@ -287,7 +267,9 @@ void AddDataFileCommands(CLI::App& app) {
         auto o = std::make_shared<PackOptions>();
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
-        pack->add_option("OUT", o->out, "Write the exchange file OUT")->type_name("")->required();
+        pack->add_option("OUT", o->out, "Write the exchange file OUT (- for standard output)")
+            ->type_name("")
+            ->required();
         pack->add_option("--name", o->name, "Store NAME as the report name (not empty)")
             ->required()
             ->check(CLI::Validator(

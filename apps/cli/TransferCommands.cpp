@@ -1,4 +1,9 @@
 // export and import: reports between the explorer database and exchange files, with progress.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 
@@ -6,8 +11,10 @@
 #include "apps/cli/Json.h"
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/Streams.h"
 #include "apps/cli/TerminalText.h"
 #include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
 #include "host/Runs.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -197,11 +204,131 @@ struct ImportOptions {
     std::optional<std::int32_t> into;
     std::string dir;
     std::vector<std::string> files;
+    std::optional<std::string> as;  // with FILE -: the file name standard input stands for
 };
+
+// Standard input as the one exchange file of an import: written into a directory of its own under
+// the name the report is to have, so that the import reads it as any file; removed with it. What
+// the run says of that file it says of standard input.
+class StandardInputFile {
+  public:
+    StandardInputFile(const std::string& name, const std::string& bytes) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vuzazuz-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw rtl::EFCreateError("Cannot make a directory for standard input in " +
+                                     std::filesystem::temp_directory_path().string() + ": " +
+                                     rtl::SysErrorMessage(errno));
+        }
+        directory_ = pattern;
+        path_ = directory_ + "/" + name + ".vav";
+        WriteOutput(path_, bytes);
+    }
+    ~StandardInputFile() {
+        std::error_code ignored;
+        std::filesystem::remove_all(directory_, ignored);
+    }
+    StandardInputFile(const StandardInputFile&) = delete;
+    StandardInputFile& operator=(const StandardInputFile&) = delete;
+
+    [[nodiscard]] const std::string& Path() const { return path_; }
+    // The text with the file's path said as what the user gave.
+    [[nodiscard]] std::string Shown(std::string text) const {
+        for (const std::string& written : {"\"" + path_ + "\"", path_}) {
+            for (std::size_t at = text.find(written); at != std::string::npos; at = text.find(written, at)) {
+                text.replace(at, written.size(), "standard input");
+            }
+        }
+        return text;
+    }
+    [[nodiscard]] host::RunItem Shown(host::RunItem item) const {
+        item.path = item.path == path_ ? std::string(kStandardStream) : Shown(item.path);
+        item.reason = Shown(std::move(item.reason));
+        return item;
+    }
+    [[nodiscard]] host::RunObserver Shown(host::RunObserver observer) const {
+        if (observer.report) {
+            observer.report = [this, report = observer.report](const std::string& line) {
+                report(Shown(line));
+            };
+        }
+        if (observer.item) {
+            observer.item = [this, item = observer.item](const host::RunItem& i) { item(Shown(i)); };
+        }
+        return observer;
+    }
+    [[nodiscard]] host::RunOutcome Shown(host::RunOutcome outcome) const {
+        outcome.failedAt = Shown(std::move(outcome.failedAt));
+        outcome.reason = Shown(std::move(outcome.reason));
+        for (host::RunItem& item : outcome.items) {
+            item = Shown(std::move(item));
+        }
+        return outcome;
+    }
+
+  private:
+    std::string directory_;
+    std::string path_;
+};
+
+// The name standard input is imported under: --as, else the report name its record holds (the
+// file's own name, which would carry the folder path, is not there to be had).
+std::string StandardInputName(TVuzazuz& c, const ImportOptions& o, const std::string& bytes) {
+    const auto fileName = [](const std::string& name) {
+        return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+               name.size() <= 250;
+    };
+    if (o.as) {
+        if (!fileName(*o.as)) {
+            throw CLI::ValidationError("--as", "\"" + *o.as + "\" cannot be a file's name");
+        }
+        return *o.as;
+    }
+    auto memory = std::make_unique<rtl::TMemoryStream>();
+    memory->WriteString(bytes);
+    memory->SetPosition(0);
+    TDataFile file("standard input", std::move(memory));
+    TZavaItemInfo info;
+    try {
+        if (!c.ReadSmallExchangeData(&file, &info)) {
+            throw rtl::EReadError("it holds no report record with a name");
+        }
+    } catch (const rtl::Exception& error) {
+        throw rtl::EReadError(host::FileError("standard input", error.Message()));
+    }
+    if (!fileName(info.ItemName)) {
+        throw rtl::EReadError("standard input: its report name \"" + info.ItemName +
+                              "\" cannot be a file's name; give --as NAME");
+    }
+    return info.ItemName;
+}
+
+// import -: one exchange file from standard input.
+host::RunOutcome ImportStandardInput(TVuzazuz& c, const ImportOptions& o, const host::RunObserver& observer,
+                                     const InterruptAsStop& stop) {
+    std::unique_ptr<StandardInputFile> input;
+    BeforeRun(o.run, "imported", [&] {
+        const std::string bytes = ReadInput(std::string(kStandardStream));
+        input = std::make_unique<StandardInputFile>(StandardInputName(c, o, bytes), bytes);
+    });
+    host::RunObserver shown = input->Shown(observer);
+    shown.stopRequested = [&stop] { return stop.Interrupted(); };
+    // Without --as no folder path is known: the root folder, unless --into names one.
+    const std::optional<std::int32_t> into = o.into ? o.into
+                                             : o.as ? std::nullopt
+                                                    : std::optional<std::int32_t>(0);
+    return input->Shown(host::ImportFiles(c, {input->Path()}, into, shown));
+}
 
 void RunImport(const ImportOptions& o) {
     if (o.dir.empty() == o.files.empty()) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
+    }
+    const bool standardInput = std::find(o.files.begin(), o.files.end(), kStandardStream) != o.files.end();
+    if (standardInput && o.files.size() > 1) {
+        throw CLI::ValidationError("import", "- (standard input) is the only FILE when it is given");
+    }
+    if (o.as && !standardInput) {
+        throw CLI::ValidationError("--as", "--as names standard input: give it with FILE -");
     }
     Session session(o.run.settings);
     const std::string url = o.run.db.Resolve();
@@ -212,6 +339,9 @@ void RunImport(const ImportOptions& o) {
     if (!o.dir.empty()) {
         const InterruptAsStop stop(c);
         outcome = host::ImportDirectory(c, o.dir, report.Observer(), FailureMode(o.run));
+    } else if (standardInput) {
+        const InterruptAsStop stop(c);
+        outcome = ImportStandardInput(c, o, report.Observer(), stop);
     } else {
         const InterruptAsStop stop(c);
         host::RunObserver observer = report.Observer();
@@ -260,7 +390,15 @@ void AddTransferCommands(CLI::App& app) {
             app.add_subcommand("import",
                                "Read exchange files into the explorer database, rebuilding folders from "
                                "their names and replacing reports of the same name");
-        cmd->add_option("FILE", o->files, "Import the exchange files FILE...")->type_name("");
+        cmd->add_option("FILE", o->files,
+                        "Import the exchange files FILE...; - alone reads one exchange file from standard "
+                        "input, which has no file name: its report takes the name stored in it and goes "
+                        "into the root folder (or --into), unless --as names it")
+            ->type_name("");
+        cmd->add_option("--as", o->as,
+                        "With FILE -: import standard input as the exchange file NAME.vav would be, its "
+                        "folder path decoded from NAME (e.g. --as 'Sales#Summary')")
+            ->type_name("NAME");
         cmd->add_option("--into", o->into,
                         "Import FILE... into the folder ID under their own names (names are not decoded)")
             ->type_name("ID");
