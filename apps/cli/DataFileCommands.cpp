@@ -81,6 +81,7 @@ struct ShowOptions {
     std::string file;
     bool json = false;
     bool templateOnly = false;
+    bool textconv = false;
     KeyOption key;
 };
 
@@ -95,6 +96,15 @@ std::string TemplateText(const std::string& bytes) {
     rtl::TMemoryStream text;
     rtl::ObjectBinaryToText(binary, text);
     return std::string(text.View());
+}
+
+// The record's fields, one per line. Names come from the file: nothing in them may act on the
+// terminal.
+std::string FieldLines(const TZavaItemInfo& info) {
+    return "ItemName: " + TerminalLine(info.ItemName) + "\nFolderId: " + std::to_string(info.FolderId) +
+           "\nItemId:   " + std::to_string(info.ItemId) + "\nItemSize: " + std::to_string(info.ItemSize) +
+           "\nItemType: " + std::to_string(info.ItemType) + "\nModified: " + DateText(info.Modified) +
+           "\nDeleted:  " + DateText(info.Deleted) + "\n";
 }
 
 Json ShowJson(const ShowOptions& o, const TZavaItemInfo& info) {
@@ -137,17 +147,12 @@ void RunShow(const ShowOptions& o) {
         std::cout << TerminalLines(TemplateText(info.Template));
     } else if (o.json) {
         std::cout << JsonLine(ShowJson(o, info));
+    } else if (o.textconv) {
+        // No file name: git hands over a temporary copy, whose name would show as a change.
+        std::cout << FieldLines(info) << "Template:\n" << TerminalLines(TemplateText(info.Template));
     } else {
-        // Names and templates come from the file: nothing in them may act on the terminal.
         std::cout << "File:     " << TerminalLine(o.file) << '\n'
-                  << "ItemName: " << TerminalLine(info.ItemName) << '\n'
-                  << "FolderId: " << info.FolderId << '\n'
-                  << "ItemId:   " << info.ItemId << '\n'
-                  << "ItemSize: " << info.ItemSize << '\n'
-                  << "ItemType: " << info.ItemType << '\n'
-                  << "Modified: " << DateText(info.Modified) << '\n'
-                  << "Deleted:  " << DateText(info.Deleted) << '\n'
-                  << "Template: " << info.Template.size() << " bytes\n"
+                  << FieldLines(info) << "Template: " << info.Template.size() << " bytes\n"
                   << TerminalLines(info.Template);
     }
 }
@@ -256,11 +261,17 @@ void AddDataFileCommands(CLI::App& app) {
                            "modified, modifiedIso, deleted, deletedIso (days since 1899-12-30 and ISO "
                            "text; null for none) and template; text that is not UTF-8 also as base64 "
                            "bytes (fileBytes, nameBytes, templateBytes)");
-        show->add_flag("--template-only", o->templateOnly,
-                       "Print only the template, as text (a binary template is converted)")
-            ->excludes(json);
+        auto* templateOnly =
+            show->add_flag("--template-only", o->templateOnly,
+                           "Print only the template, as text (a binary template is converted)")
+                ->excludes(json);
+        show->add_flag("--textconv", o->textconv,
+                       "Print what git's diff compares: the fields, one per line, then the template as text "
+                       "(a rename or a changed date shows in the diff too)")
+            ->excludes(json)
+            ->excludes(templateOnly);
         o->key.AddTo(*show, "Read FILE with KEY");
-        show->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz show --template-only Sales#Summary.vav"));
+        show->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz show --textconv Sales#Summary.vav"));
         show->callback([o] { RunShow(*o); });
     }
     {

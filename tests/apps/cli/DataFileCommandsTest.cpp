@@ -122,6 +122,44 @@ TEST_F(DataFileCommandsTest, PackStoresTheWholeTemplate) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("nul.vav")));
 }
 
+// --textconv: the fields one per line, then the template as text (a binary one converted), without
+// the file's name; git's diff with the README's recipe then shows a rename and a changed date.
+TEST_F(DataFileCommandsTest, TextconvShowsTheFieldsThenTheTemplate) {
+    const std::string binary = std::string(VUZAZUZ_SOURCE_DIR) + "/tests/fixtures/templates/binary-data.bin";
+    const std::string path =
+        Pack("Image", {"--template", binary, "--folder-id", "3", "--item-id", "42", "--modified", "46000.5"});
+    const auto text = RunVuzazuz({"convert", "--to", "text", binary, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto r = RunVuzazuz({"show", "--textconv", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "ItemName: Image\nFolderId: 3\nItemId:   42\nItemSize: 94\nItemType: 1\n"
+              "Modified: 46000.5 (2025-12-09T12:00:00.000)\nDeleted:  0 (none)\nTemplate:\n" +
+                  text.out);
+    EXPECT_EQ(RunVuzazuz({"show", "--textconv", "--json", path}).status, 2);
+    EXPECT_EQ(RunVuzazuz({"show", "--textconv", "--template-only", path}).status, 2);
+
+    const std::string repo = dir.File("repo");
+    std::filesystem::create_directories(repo);
+    testing::WriteBytes(repo + "/t.txt", kTemplate);
+    const std::string script =
+        "set -e; cd \"$0\"; git init -q .; git config user.email t@example.org; git config user.name t; "
+        "echo '*.vav diff=vav' >> .gitattributes; "
+        "git config diff.vav.textconv \"vuzazuz show --textconv\"; "
+        "vuzazuz pack Sales#Summary.vav --name Summary --template t.txt --modified 45000.5; "
+        "git add .; git commit -qm first; "
+        "vuzazuz pack Sales#Summary.vav --name Total --template t.txt --modified 45001; "
+        "git diff";
+    r = testing::RunProcess({"/bin/sh", "-c", script, repo}, {},
+                            {"PATH=" + std::string(VUZAZUZ_BINARY_DIR) + ":/usr/bin:/bin", "HOME=" + repo,
+                             "GIT_CONFIG_NOSYSTEM=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"-ItemName: Summary\n", "+ItemName: Total\n", "-Modified: 45000.5 (", "+Modified: 45001 ("}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in:\n" << r.out;
+    }
+}
+
 // Input that is not a readable exchange file: a clear message, the right status, nothing changed.
 TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend\n");
