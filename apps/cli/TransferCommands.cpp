@@ -213,11 +213,12 @@ struct ImportOptions {
 class StandardInputFile {
   public:
     StandardInputFile(const std::string& name, const std::string& bytes) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vuzazuz-XXXXXX").string();
+        const std::string temporary = std::filesystem::temp_directory_path().string();
+        std::string pattern = temporary + "/vuzazuz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr) {
-            throw rtl::EFCreateError("Cannot make a directory for standard input in " +
-                                     std::filesystem::temp_directory_path().string() + ": " +
-                                     rtl::SysErrorMessage(errno));
+            const int error = errno;
+            throw rtl::EFCreateError("Cannot make a directory for standard input in " + temporary + ": " +
+                                     rtl::SysErrorMessage(error));
         }
         directory_ = pattern;
         path_ = directory_ + "/" + name + ".vav";
@@ -278,10 +279,15 @@ std::string StandardInputName(TVuzazuz& c, const ImportOptions& o, const std::st
                name.size() <= 250;
     };
     if (o.as) {
-        if (!fileName(*o.as)) {
+        // The file's name with or without its extension.
+        std::string name = *o.as;
+        if (rtl::AnsiUpperCase(rtl::ExtractFileExt(name)) == ".VAV") {
+            name.resize(name.size() - 4);
+        }
+        if (!fileName(name)) {
             throw CLI::ValidationError("--as", "\"" + *o.as + "\" cannot be a file's name");
         }
-        return *o.as;
+        return name;
     }
     auto memory = std::make_unique<rtl::TMemoryStream>();
     memory->WriteString(bytes);
@@ -397,7 +403,7 @@ void AddTransferCommands(CLI::App& app) {
             ->type_name("");
         cmd->add_option("--as", o->as,
                         "With FILE -: import standard input as the exchange file NAME.vav would be, its "
-                        "folder path decoded from NAME (e.g. --as 'Sales#Summary')")
+                        "folder path decoded from NAME (e.g. --as 'Sales#Summary'; .vav may follow)")
             ->type_name("NAME");
         cmd->add_option("--into", o->into,
                         "Import FILE... into the folder ID under their own names (names are not decoded)")

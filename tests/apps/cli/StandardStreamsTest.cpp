@@ -75,7 +75,7 @@ TEST_P(StandardStreamsTest, PackOntoStandardOutputAndImportFromStandardInput) {
     // --into: under the stored name, or the name --as gives, undecoded.
     r = RunVuzazuz({"import", "--db", db->Url(), "-", "--into", "1"}, packed);
     ASSERT_EQ(r.status, 0) << r.err;
-    r = RunVuzazuz({"import", "--db", db->Url(), "-", "--into", "1", "--as", "A#B"}, packed);
+    r = RunVuzazuz({"import", "--db", db->Url(), "-", "--into", "1", "--as", "A#B.vav"}, packed);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Listed(), "/Stored\nSales/Summary\nSales/Stored\nSales/A#B\n");
 
