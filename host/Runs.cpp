@@ -9,6 +9,7 @@
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/DataSet.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -134,7 +135,8 @@ class Watch {
     }
     // raised: an error ended the run, which no Stop explains. The report or file in progress is
     // the run's last item.
-    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false) {
+    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false,
+                                    bool databaseFailed = false) {
         if (!raised && StoppedByUser(total)) {
             return Ended(total);
         }
@@ -147,6 +149,7 @@ class Watch {
         RunOutcome o = Ended(total);
         o.state = RunOutcome::State::Failed;
         o.raised = raised;
+        o.databaseFailed = databaseFailed;
         o.failedAt = current_;
         o.reason = std::move(reason);
         return o;
@@ -239,7 +242,7 @@ RunOutcome Guarded(Watch& watch, const std::function<std::int32_t()>& total, Bod
     try {
         return body();
     } catch (const rtl::Exception& error) {
-        return watch.Failed(total(), ReadingError(error.Message()), true);
+        return watch.Failed(total(), ReadingError(error.Message()), true, FromDatabase(error));
     } catch (const std::exception& error) {
         return watch.Failed(total(), error.what(), true);
     }
@@ -377,6 +380,10 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 
 std::string Reports(std::int64_t count) {
     return Counted(count, "report", "reports");
+}
+
+bool FromDatabase(const std::exception& error) {
+    return dynamic_cast<const ado::EDatabaseError*>(&error) != nullptr;
 }
 
 std::string ReadingError(const std::string& message) {
@@ -558,6 +565,7 @@ RunOutcome ImportPaths(TVuzazuz& c, const ImportablePaths& paths, std::optional<
         all.failedAt = std::move(part.failedAt);
         all.reason = std::move(part.reason);
         all.raised = part.raised;
+        all.databaseFailed = part.databaseFailed;
         return all.state == RunOutcome::State::Done;
     };
     if (!paths.files.empty() && !add(ImportFiles(c, paths.files, into, observer))) {

@@ -88,28 +88,35 @@ TEST_F(DatabaseCommandsTest, LayoutsThatDoNotFitSayWhatIsThereAndWhichOptionToGi
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"ls", "--db", empty},
          3,
-         "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; `vuzazuz "
-         "init` creates them\n"},
+         "vuzazuz: error: " + empty +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; `vuzazuz init` "
+             "creates "
+             "them\n"},
         // init would put empty tables beside the user's own.
         {{"ls", "--db", snake},
          3,
-         "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; it has "
-         "tables that look like the explorer's: rb_folder (--folder-table) and rb_item (--item-table) (name "
-         "them with these options, and their columns with --field)\n"},
+         "vuzazuz: error: " + snake +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; it has "
+             "tables that look like the explorer's: rb_folder (--folder-table) and rb_item (--item-table) "
+             "(name "
+             "them with these options, and their columns with --field)\n"},
         {{"export", "--db", explorer, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"},
          3,
-         "vuzazuz: error: not an explorer database: it has no table rb_item; it has a table that looks like "
-         "the explorer's: RBITEM (--item-table) (name them with these options, and their columns with "
-         "--field)\n"},
+         "vuzazuz: error: " + explorer +
+             ": not an explorer database: it has no table rb_item; it has a table that looks like "
+             "the explorer's: RBITEM (--item-table) (name them with these options, and their columns with "
+             "--field)\n"},
         {{"ls", "--db", explorer, "--field", "item.Name=ReportName"},
          3,
-         "vuzazuz: error: the table RBITEM has no column ReportName (the setting item.Name); its columns are "
-         "ItemId, FolderId, Name, Size, ItemType, Modified, Deleted and Template: give the one to use with "
-         "--field item.Name=COLUMN\n"},
+         "vuzazuz: error: " + explorer +
+             ": the table RBITEM has no column ReportName (the setting item.Name); its columns are "
+             "ItemId, FolderId, Name, Size, ItemType, Modified, Deleted and Template: give the one to use "
+             "with "
+             "--field item.Name=COLUMN\n"},
         {{"import", "--db", explorer, "--dir", dir.Path(), "--field", "item.Name=Size"},
          2,
          "vuzazuz: item.Name and item.Size both name the column Size: each setting of a table needs a column "

@@ -135,7 +135,7 @@ TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("folder 555"), std::string::npos) << r.err;
     r = RunVuzazuz({"import", "--db", db, dir.File("missing.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.File("missing.vav")), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.File("missing.vav")));
     fs::create_directories(dir.File("empty"));
@@ -234,7 +234,7 @@ TEST_F(TransferCommandsTest, AFileSizeLimitIsAClearError) {
         std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", bin};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = testing::RunProcess(argv);
-        EXPECT_EQ(r.status, args[0] == "export" ? 1 : 3) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(target));
@@ -292,8 +292,9 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     }
     Exec("UPDATE RBITEM SET Size = 'abc'");
     const std::string wrongSize = "the Size column holds 'abc', which is not a whole number";
+    // A report whose row holds such a value is a report that cannot be handled, listed or exported.
     auto r = RunVuzazuz({"ls", "--db", db->Url()});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("item row 1 (\"R\"): " + wrongSize), std::string::npos) << r.err;
     r = RunVuzazuz({"export", "--db", db->Url(), "--item", "1", "--out", dir.File("out")});
     EXPECT_EQ(r.status, 1);
