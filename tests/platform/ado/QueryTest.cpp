@@ -15,8 +15,10 @@
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/Files.h"
+#include "support/SqlitePeer.h"
 #include "support/TestDatabase.h"
 
 namespace ado {
@@ -778,6 +780,87 @@ TEST(SqliteConnectionTest, ReadingOnlyNeedsNoWriteAccess) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << wal;
         EXPECT_EQ(DirectoryEntries(dir.Path()), before) << wal;
     }
+}
+
+// With a rollback journal (a file another program made) a reader's lock keeps every other program
+// from writing, so no read lock outlives the call that took it: a peer without a busy timeout
+// writes after every call, whatever results stand open, in and after transactions.
+TEST(SqliteConnectionTest, NoReadLockOutlivesItsCallOnARollbackJournal) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = MakeFile(dir, false);
+    vuzazuz::testing::SqlitePeer peer(path);
+    TADOConnection connection(path);
+    TADOQuery q(&connection);
+    const auto open = [&q](const char* sql) {
+        q.Close();
+        q.SQL().Clear();
+        q.SQL().Add(sql);
+        q.Open();
+    };
+    const auto peerWrites = [&peer](const char* when) {
+        EXPECT_EQ(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << when;
+    };
+
+    open("SELECT * FROM T ORDER BY Id");
+    peerWrites("a result standing at its first row");
+    EXPECT_EQ(q.FieldByName("Name").AsString(), "a");
+    q.Next();
+    peerWrites("a result walked part way");
+    EXPECT_EQ(q.FieldByName("Name").AsString(), "b");
+    EXPECT_EQ(q.RecordCount(), 2);  // the rows as they were at Open
+
+    connection.BeginTrans();
+    open("SELECT Name FROM T ORDER BY Id");
+    connection.CommitTrans();
+    peerWrites("a write transaction's result standing after its commit");
+
+    // A snapshot takes no lock of its own: each read sees the file as it is then.
+    connection.BeginTrans(TTransactionKind::tkSnapshot);
+    open("SELECT COUNT(*) AS C FROM T");
+    const std::int32_t counted = q.FieldByName("C").AsInteger();
+    peerWrites("a snapshot's result standing");
+    open("SELECT COUNT(*) AS C FROM T");
+    EXPECT_EQ(q.FieldByName("C").AsInteger(), counted + 1);
+    // Its first write begins a write transaction: the peer waits for its end, which undoes it.
+    EXPECT_EQ(connection.Execute("INSERT INTO T (Name) VALUES ('own')"), 1);
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "");
+    connection.RollbackTrans();
+    peerWrites("after the snapshot");
+    open("SELECT COUNT(*) AS C FROM T WHERE Name = 'own'");
+    EXPECT_EQ(q.FieldByName("C").AsInteger(), 0);
+}
+
+// Rows beyond what Open reads into memory stay in the engine until the walk reaches them: memory
+// stays bounded, and the statement of that result holds its read lock until the walk's end.
+TEST(SqliteConnectionTest, ALargeResultIsReadAsTheWalkGoesOn) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = MakeFile(dir, false);
+    vuzazuz::testing::SqlitePeer peer(path);
+    TADOConnection connection(path);
+    constexpr int kMegabyte = 1 << 20;
+    const int rows = static_cast<int>(2 * (sqlite::kKeptResultBytes / kMegabyte)) + 2;
+    connection.Execute("CREATE TABLE B (Id INTEGER PRIMARY KEY, Data BLOB)");
+    connection.Execute("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
+                       std::to_string(rows) + ") INSERT INTO B (Id, Data) SELECT n, zeroblob(" +
+                       std::to_string(kMegabyte) + " + n) FROM c");
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT Id, Data FROM B ORDER BY Id");
+    q.Open();
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << "the rest is still the engine's";
+    int n = 0;
+    for (; !q.Eof(); q.Next()) {
+        ++n;
+        ASSERT_EQ(q.FieldByName("Id").AsInteger(), n);
+        rtl::TMemoryStream data;
+        q.FieldByName("Data").SaveToStream(data);
+        ASSERT_EQ(data.Size(), kMegabyte + n);
+        if (n == rows / 2) {
+            EXPECT_EQ(q.RecordCount(), rows);
+        }
+    }
+    EXPECT_EQ(n, rows);
+    EXPECT_EQ(q.RecordCount(), rows);
+    EXPECT_EQ(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << "at the end of the walk";
 }
 
 // Columns declared with a date type hold ISO text, as other programs write them; others a day count.
