@@ -661,6 +661,40 @@ TEST(PostgresConnectionTest, ATransactionEndedAsADeadlockRunsAgain) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 4);
 }
 
+// A statement prepared again leaves its old prepared form to be released with the next statement.
+// When that batch fails (a key lock that times out before the release runs), the release goes with
+// the statement after it: the server keeps no prepared statement that the session has forgotten.
+TEST(PostgresConnectionTest, AReleaseLostWithALockTimeoutGoesWithTheNextStatement) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection holder(db.Url());
+    holder.BeginTrans();
+    holder.LockKey("busy");
+    (void)holder.Execute("SELECT 1");
+    TADOConnection connection(db.Url());
+    (void)connection.Execute("SET lock_timeout = 5");
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT 1 AS One");
+    // Enough runs for the statement to be prepared again more than once.
+    for (int run = 0; run < 150; ++run) {
+        connection.BeginTrans();
+        connection.LockKey("busy");
+        EXPECT_THROW(q.Open(), EDatabaseBusy) << run;
+        q.Close();
+        connection.RollbackTrans();
+    }
+    holder.RollbackTrans();
+    TADOQuery kept(&connection);
+    kept.SQL().Add(
+        "SELECT COUNT(*) AS C FROM pg_prepared_statements WHERE statement LIKE 'SELECT 1 AS One%'");
+    kept.Open();
+    EXPECT_EQ(kept.FieldByName("C").AsInteger(), 1);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("One").AsInteger(), 1);
+}
+
 // The file's journal mode as its header records it: "wal" or the rollback journal.
 std::string HeaderJournal(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
