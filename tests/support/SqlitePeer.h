@@ -34,6 +34,18 @@ class SqlitePeer {
         return text;
     }
 
+    // The first value of the statement's first row as text; empty when it has none.
+    [[nodiscard]] std::string Read(const std::string& sql) {
+        sqlite3_stmt* stmt = nullptr;
+        std::string value;
+        if (error_.empty() && sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0) != nullptr) {
+            value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        return value;
+    }
+
   private:
     sqlite3* db_ = nullptr;
     std::string error_;

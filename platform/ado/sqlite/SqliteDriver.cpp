@@ -542,13 +542,19 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");
-    if (plan.queryOnly) {
-        Run("PRAGMA query_only = ON");
-    }
     // Only a file this open created: the journal mode of anyone else's file is theirs (WAL is
     // unsafe on a network share, and once set it stays with the file).
     if (plan.makeWal) {
         Run("PRAGMA journal_mode=WAL");
+    }
+    // In WAL mode a commit need not wait for the disk: what was committed survives a crash of the
+    // program (of any program), and only a loss of power can take the last commits. A setting of
+    // this connection; the file, and a rollback journal's default, stay as they are.
+    if (InWalMode()) {
+        Run("PRAGMA synchronous=NORMAL");
+    }
+    if (plan.queryOnly) {
+        Run("PRAGMA query_only = ON");
     }
 }
 

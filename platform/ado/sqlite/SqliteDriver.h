@@ -2,10 +2,12 @@
 //
 // The file is opened as TADOConnection's mode says (a file created here is put in WAL mode, so that
 // a second process can read and write it; an existing file keeps its journal mode), with a busy
-// timeout; a file that is no database is refused at open. Values follow the columns' declared
-// types: a date-time bound to a column declared TIMESTAMP, DATETIME or DATE (assigned, inserted or
-// compared with) is written as ISO text, "2024-05-17 13:45:10[.250]", as other programs write
-// them, and such columns read back ISO text and day counts alike; text of a column declared
+// timeout; a file that is no database is refused at open. A connection to a WAL file commits
+// without waiting for the disk (synchronous NORMAL: a crash loses nothing committed, a loss of power
+// may lose the last commits); one to a file with a rollback journal keeps the library's default. Values
+// follow the columns' declared types: a date-time bound to a column declared TIMESTAMP, DATETIME or DATE
+// (assigned, inserted or compared with) is written as ISO text, "2024-05-17 13:45:10[.250]", as other
+// programs write them, and such columns read back ISO text and day counts alike; text of a column declared
 // CHAR(n) reads back without its padding. Prepared statements are kept per statement text and
 // reused. Each connection has the SQL function vuzazuz_head(table, column, rowid, isText, n), the
 // first n of a text or blob value as SUBSTR gives them, read without loading the rest (see the

@@ -780,6 +780,41 @@ TEST(SqliteConnectionTest, ReadingOnlyLeavesTheFilesAsTheyWere) {
     }
 }
 
+// A WAL file waits for the disk only at checkpoints (synchronous NORMAL): a setting of the
+// connection, not of the file, which another program's connection does not see. A file with a
+// rollback journal keeps the library's default.
+TEST(SqliteConnectionTest, WalFilesAreSyncedAtCheckpointsOnly) {
+    struct Case {
+        bool wal;
+        TOpenMode mode;
+    };
+    const Case cases[] = {{true, TOpenMode::omReadWriteCreate},
+                          {true, TOpenMode::omReadWrite},
+                          {false, TOpenMode::omReadWriteCreate},
+                          {false, TOpenMode::omReadWrite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wal ? "wal " : "rollback ") + std::to_string(static_cast<int>(c.mode)));
+        vuzazuz::testing::TempDir dir;
+        const std::string path = MakeFile(dir, c.wal);
+        vuzazuz::testing::SqlitePeer peer(path);
+        const std::string byDefault = peer.Read("PRAGMA synchronous");
+        ASSERT_FALSE(byDefault.empty());
+        TADOConnection connection(path, c.mode);
+        TADOQuery q(&connection);
+        q.SQL().Add("PRAGMA synchronous");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), c.wal ? "1" : byDefault);
+        EXPECT_EQ(peer.Read("PRAGMA synchronous"), byDefault);
+    }
+    // A file this program creates is a WAL file from its first statement.
+    vuzazuz::testing::TempDir dir;
+    TADOConnection created(dir.File("new.db"));
+    TADOQuery q(&created);
+    q.SQL().Add("PRAGMA synchronous");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+}
+
 // A user who may read the file but write neither it nor its directory.
 TEST(SqliteConnectionTest, ReadingOnlyNeedsNoWriteAccess) {
     for (const bool wal : {true, false}) {
