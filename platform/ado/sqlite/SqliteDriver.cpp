@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -698,7 +700,7 @@ class SqliteResult final : public DriverResult {
         bool row = connection_.Step(stmt);
         ReadColumns(stmt);
         for (; row; row = connection_.Step(stmt)) {
-            if (kept_ > 0 && KeptBytes() + RowBytes(stmt) > keepUpTo) {
+            if (kept_ > 0 && KeptSize() + RowBytes(stmt) > keepUpTo) {
                 break;
             }
             Keep(stmt);
@@ -781,13 +783,44 @@ class SqliteResult final : public DriverResult {
     }
 
   private:
-    // A kept value: numbers as they are, text and blobs as a place in bytes_.
+    // A kept value in 16 bytes: a number as it is, text and blobs as where their bytes are kept
+    // (the member read is the one that the storage class says was written).
     struct KeptCell {
-        int storage = SQLITE_NULL;
-        sqlite3_int64 integer = 0;
-        double real = 0;
-        std::size_t offset = 0;
-        std::size_t size = 0;
+        union {
+            sqlite3_int64 integer;
+            double real;
+            const char* data;
+        };
+        std::uint32_t size;
+        int storage;
+    };
+    static_assert(sizeof(KeptCell) == 16);
+
+    // The kept rows' text and blob bytes, in blocks that never move once written.
+    class KeptBytes {
+      public:
+        static constexpr std::size_t kBlock = 64 * 1024;
+        [[nodiscard]] const char* Add(const char* data, std::size_t size) {
+            if (room_ < size) {
+                const std::size_t capacity = std::max(kBlock, size);
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+                at_ = blocks_.back().get();
+                room_ = capacity;
+            }
+            char* kept = at_;
+            std::memcpy(kept, data, size);
+            at_ += size;
+            room_ -= size;
+            used_ += size;
+            return kept;
+        }
+        [[nodiscard]] std::size_t Used() const { return used_; }
+
+      private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* at_ = nullptr;
+        std::size_t room_ = 0;
+        std::size_t used_ = 0;
     };
 
     [[nodiscard]] static std::size_t Index(int column) { return static_cast<std::size_t>(column); }
@@ -805,7 +838,7 @@ class SqliteResult final : public DriverResult {
         }
     }
 
-    [[nodiscard]] std::size_t KeptBytes() const { return bytes_.size() + cells_.size() * sizeof(KeptCell); }
+    [[nodiscard]] std::size_t KeptSize() const { return bytes_.Used() + cells_.size() * sizeof(KeptCell); }
 
     // What keeping the statement's current row would add.
     [[nodiscard]] std::size_t RowBytes(sqlite3_stmt* stmt) const {
@@ -822,9 +855,15 @@ class SqliteResult final : public DriverResult {
     void Keep(sqlite3_stmt* stmt) {
         for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
             const Cell cell = CellOf(stmt, i);
-            cells_.push_back({cell.storage, cell.integer, cell.real, bytes_.size(), cell.size});
-            if (cell.size > 0) {
-                bytes_.append(cell.data, cell.size);
+            KeptCell& kept = cells_.emplace_back();
+            kept.storage = cell.storage;
+            kept.size = static_cast<std::uint32_t>(cell.size);
+            if (cell.storage == SQLITE_INTEGER) {
+                kept.integer = cell.integer;
+            } else if (cell.storage == SQLITE_FLOAT) {
+                kept.real = cell.real;
+            } else {
+                kept.data = cell.size > 0 ? bytes_.Add(cell.data, cell.size) : nullptr;
             }
         }
         ++kept_;
@@ -837,7 +876,17 @@ class SqliteResult final : public DriverResult {
         }
         if (row_ < static_cast<std::int64_t>(kept_)) {
             const KeptCell& k = cells_[static_cast<std::size_t>(row_) * names_.size() + Index(column)];
-            return {k.storage, k.integer, k.real, bytes_.data() + k.offset, k.size};
+            Cell cell;
+            cell.storage = k.storage;
+            if (k.storage == SQLITE_INTEGER) {
+                cell.integer = k.integer;
+            } else if (k.storage == SQLITE_FLOAT) {
+                cell.real = k.real;
+            } else {
+                cell.data = k.data;
+                cell.size = k.size;
+            }
+            return cell;
         }
         if (main_) {
             Reach();
@@ -896,10 +945,10 @@ class SqliteResult final : public DriverResult {
     SqliteConnection& connection_;
     std::vector<std::string> names_;
     std::vector<TFieldType> types_;
-    std::vector<KeptCell> cells_;  // the kept rows' values, row after row
-    std::string bytes_;            // their text and blob bytes
-    std::size_t kept_ = 0;         // rows kept
-    std::int64_t row_ = 0;         // the current row's index
+    std::deque<KeptCell> cells_;  // the kept rows' values, row after row
+    KeptBytes bytes_;
+    std::size_t kept_ = 0;  // rows kept
+    std::int64_t row_ = 0;  // the current row's index
     bool eof_ = false;
     std::optional<std::size_t> total_;  // the rows of the result, once its end is known
     // The tail: the statement, the row it stands on (-1 after a reset), and what a count needs.
