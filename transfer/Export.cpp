@@ -213,13 +213,13 @@ namespace {
 
 // A folder run reads the tree and its items as of one moment, in one transaction on the query's
 // connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
-// transaction, see ado::TTransactionKind). The run itself changes nothing; it
+// engine takes its read locks once rather than per statement; it holds up no writer (a long
+// run of reads, see ado::TTransactionKind). The run itself changes nothing; it
 // commits at the end, also when the run failed, so that whatever a host's event handler wrote on
 // the same connection stays. A commit that fails after a successful run reaches the caller.
 template <class Run>
 bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
+    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkLongRead);
     return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 

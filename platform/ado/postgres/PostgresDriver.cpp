@@ -696,8 +696,8 @@ class PgConnection final : public DriverConnection {
         if (kind == TTransactionKind::tkWrite) {
             deferred_.emplace_back("BEGIN");
         } else {
-            // One snapshot for the whole run: rows changed or added by others after its first
-            // statement stay out of it, and its reads never wait for a writer.
+            // A snapshot, long or short: rows changed or added by others after its first statement
+            // stay out of it, and its reads never wait for a writer.
             deferred_.emplace_back(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
                                              : "BEGIN ISOLATION LEVEL REPEATABLE READ");
         }

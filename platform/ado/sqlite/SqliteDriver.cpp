@@ -426,10 +426,10 @@ class SqliteConnection final : public DriverConnection {
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
     // A writer takes the write lock at once. A snapshot's reads start it, and in WAL mode they hold
     // up no writer; with a rollback journal a reader's lock keeps every writer out for as long as
-    // it lasts, so there a snapshot is no transaction until it writes: each read sees the file as
-    // it is then, and its first write begins a write transaction that the snapshot's end ends.
+    // it lasts, so there a long run of reads is no transaction until it writes: each read sees the
+    // file as it is then, and its first write begins a write transaction that the run's end ends.
     void BeginTransaction(TTransactionKind kind) override {
-        if (kind == TTransactionKind::tkSnapshot && !InWalMode()) {
+        if (kind == TTransactionKind::tkLongRead && !InWalMode()) {
             readsOutsideTransaction_ = true;
             return;
         }

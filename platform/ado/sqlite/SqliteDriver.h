@@ -24,10 +24,10 @@
 // rows kept stay within kKeptResultBytes; the first row is kept whatever its size (the engine holds
 // it whole anyway). The rest of a larger result (many large templates) is read from the engine as
 // the walk goes on, so memory stays bounded, and that result's statement holds its read lock until
-// it reaches its last row or is closed. A snapshot transaction (tkSnapshot) is a read transaction
+// it reaches its last row or is closed. A long run of reads (tkLongRead) is a read transaction
 // only in WAL mode, where readers hold up no writer; with a rollback journal it takes no lock of its
 // own: each statement reads the file as it is then, and its first write begins a write transaction
-// that lasts until the snapshot ends.
+// that lasts until the run ends. A snapshot (tkSnapshot) is a read transaction in either mode.
 //
 // A result whose statement is still active holds a read snapshot, and SQLite cannot write from a
 // snapshot that another connection has moved past; so when its connection begins a write, such a

@@ -404,26 +404,32 @@ TEST_P(QueryTest, QuotedNamesReachColumnsOfEveryCase) {
     }
 }
 
-// A snapshot reads the database as of its first statement and lets other sessions write meanwhile.
+// A snapshot reads the database as of its first statement and lets other sessions write meanwhile;
+// so does a long run of reads, on a server and on a SQLite file in WAL mode (a file this program
+// made).
 TEST_P(QueryTest, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
-    InsertNames({"before"});
-    connection_->BeginTrans(TTransactionKind::tkSnapshot);
-    Open("SELECT * FROM T");
-    EXPECT_EQ(query_->RecordCount(), 1);
-    TADOConnection other(db_->Url());
-    other.Execute("INSERT INTO T (Name) VALUES ('meanwhile')");
-    other.Execute("DELETE FROM T WHERE Name = 'before'");
-    Open("SELECT * FROM T");
-    ASSERT_EQ(query_->RecordCount(), 1);
-    EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
-    if (GetParam() == Engine::PostgreSQL) {
-        Open("SELECT current_setting('transaction_isolation') AS I");
-        EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
+    for (const TTransactionKind kind : {TTransactionKind::tkSnapshot, TTransactionKind::tkLongRead}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Exec("DELETE FROM T");
+        InsertNames({"before"});
+        connection_->BeginTrans(kind);
+        Open("SELECT * FROM T");
+        EXPECT_EQ(query_->RecordCount(), 1);
+        TADOConnection other(db_->Url());
+        other.Execute("INSERT INTO T (Name) VALUES ('meanwhile')");
+        other.Execute("DELETE FROM T WHERE Name = 'before'");
+        Open("SELECT * FROM T");
+        ASSERT_EQ(query_->RecordCount(), 1);
+        EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
+        if (GetParam() == Engine::PostgreSQL) {
+            Open("SELECT current_setting('transaction_isolation') AS I");
+            EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
+        }
+        connection_->CommitTrans();
+        Open("SELECT * FROM T");
+        ASSERT_EQ(query_->RecordCount(), 1);
+        EXPECT_EQ(query_->FieldByName("Name").AsString(), "meanwhile");
     }
-    connection_->CommitTrans();
-    Open("SELECT * FROM T");
-    ASSERT_EQ(query_->RecordCount(), 1);
-    EXPECT_EQ(query_->FieldByName("Name").AsString(), "meanwhile");
 }
 
 TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
@@ -883,18 +889,25 @@ TEST(SqliteConnectionTest, NoReadLockOutlivesItsCallOnARollbackJournal) {
     connection.CommitTrans();
     peerWrites("a write transaction's result standing after its commit");
 
-    // A snapshot takes no lock of its own: each read sees the file as it is then.
+    // A short snapshot is one moment: the peer waits for its end.
     connection.BeginTrans(TTransactionKind::tkSnapshot);
     open("SELECT COUNT(*) AS C FROM T");
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "");
+    connection.CommitTrans();
+    peerWrites("after a snapshot");
+
+    // A long run of reads takes no lock of its own: each read sees the file as it is then.
+    connection.BeginTrans(TTransactionKind::tkLongRead);
+    open("SELECT COUNT(*) AS C FROM T");
     const std::int32_t counted = q.FieldByName("C").AsInteger();
-    peerWrites("a snapshot's result standing");
+    peerWrites("a long run's result standing");
     open("SELECT COUNT(*) AS C FROM T");
     EXPECT_EQ(q.FieldByName("C").AsInteger(), counted + 1);
     // Its first write begins a write transaction: the peer waits for its end, which undoes it.
     EXPECT_EQ(connection.Execute("INSERT INTO T (Name) VALUES ('own')"), 1);
     EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "");
     connection.RollbackTrans();
-    peerWrites("after the snapshot");
+    peerWrites("after the long run");
     open("SELECT COUNT(*) AS C FROM T WHERE Name = 'own'");
     EXPECT_EQ(q.FieldByName("C").AsInteger(), 0);
 }
