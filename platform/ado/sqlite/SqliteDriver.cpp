@@ -486,7 +486,7 @@ class SqliteConnection final : public DriverConnection {
         return name != nullptr && rtl::SameText(reinterpret_cast<const char*>(name), "wal");
     }
     // Before a statement that writes: results part way give up their snapshots where the statement
-    // is a transaction of its own, and a snapshot without a transaction begins its write
+    // is a transaction of its own, and a long run of reads without a transaction begins its write
     // transaction.
     void BeforeWrite() {
         if (sqlite3_get_autocommit(db_.get()) == 0) {
@@ -512,7 +512,7 @@ class SqliteConnection final : public DriverConnection {
 
     DatabasePtr db_;
     std::vector<SqliteResult*> tails_;      // results whose statements are still active
-    bool readsOutsideTransaction_ = false;  // a snapshot begun without a transaction
+    bool readsOutsideTransaction_ = false;  // a long run of reads begun without a transaction
     std::chrono::steady_clock::time_point busySince_;
     std::minstd_rand random_{std::random_device{}()};
     std::unordered_multimap<std::string, StatementPtr> idle_;
