@@ -143,6 +143,66 @@ TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
     EXPECT_EQ(info.Template, kTemplate);
 }
 
+// Both editors as a user meets them again and again: opened, closed with Escape pressed in the
+// field that has the focus, opened again. Each showing appears on the display and stays up until
+// the user closes it; a press leaves nothing behind for the next showing.
+TEST(EditorWindowsQt, EachEditorAppearsAgainAfterEscape) {
+    ExplorerDatabase db;
+    rb::TppReportExplorer explorer(nullptr);
+    ado::TADOQuery query(&db.Connection());
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    component.SetAdoQuery(&query);
+    const std::string file = db.Dir().File("Reports#Sales.vav");
+    ASSERT_TRUE(WriteSampleExchangeFile(component, file));
+    const struct {
+        const char* name;
+        std::function<vcl::TForm*()> form;
+        std::function<void()> open;
+    } editors[] = {
+        {"template editor", [&]() -> vcl::TForm* { return component.TemplateEditorForm; },
+         [&] { component.EditTemplate(1, "Sales"); }},
+        {"exchange file editor", [&]() -> vcl::TForm* { return component.ExchangeFileEditorForm; },
+         [&] { component.EditExchangeFile(file); }},
+    };
+    for (const auto& editor : editors) {
+        for (int showing = 1; showing <= 3; ++showing) {
+            bool appeared = false;
+            bool stayed = false;
+            QElapsedTimer shown;
+            Script script({
+                [&] {
+                    vcl::TForm* form = editor.form();
+                    QWidget* window = form != nullptr ? vcl::qt::WidgetOf(*form) : nullptr;
+                    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr ||
+                        !window->windowHandle()->isExposed()) {
+                        return false;
+                    }
+                    appeared = true;
+                    shown.start();
+                    return true;
+                },
+                [&] {
+                    if (shown.elapsed() < 300) {
+                        return false;
+                    }
+                    QWidget* window = vcl::qt::WidgetOf(*editor.form());
+                    stayed = window->isVisible() && editor.form()->Visible();
+                    QWidget* focused = window->focusWidget() != nullptr ? window->focusWidget() : window;
+                    QTest::keyClick(focused, Qt::Key_Escape);
+                    return true;
+                },
+            });
+            editor.open();
+            EXPECT_TRUE(script.Done()) << editor.name << ", showing " << showing;
+            EXPECT_TRUE(appeared) << editor.name << ", showing " << showing;
+            EXPECT_TRUE(stayed) << editor.name << ", showing " << showing;
+            EXPECT_FALSE(editor.form()->Visible()) << editor.name << ", showing " << showing;
+            EXPECT_EQ(vcl::Application().PendingMessages(), 0U) << editor.name << ", showing " << showing;
+        }
+    }
+}
+
 TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
     ExplorerDatabase db;
     const std::string out = db.Dir().File("out");

@@ -797,18 +797,34 @@ TKey ToKey(int qtKey) {
 }
 
 // Turns key presses on our widgets into key messages; the widgets still see the key themselves.
+//
+// One press is one message. A key that the focused widget leaves alone (Escape in a text field)
+// travels on to its parents, and the application's filter sees each of them with the same event:
+// only the first is posted. Were the others posted too, the window that the first one closed would
+// find them still queued when it is next shown, and close again at once.
 class KeyFilter : public QObject {
   public:
     explicit KeyFilter(QObject* parent) : QObject(parent) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn ||
+            event->type() == QEvent::FocusOut) {
+            // The press posted last has been delivered.
+            posted_ = nullptr;
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
             return false;
         }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event == posted_ && !postedTo_.isNull() && widget != postedTo_ &&
+            widget->isAncestorOf(postedTo_)) {
+            return false;  // the same press on its way up
+        }
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const TKey key = ToKey(keyEvent->key());
-        auto* target = dynamic_cast<TWinControl*>(ControlOf(static_cast<QWidget*>(watched)));
+        auto* target = dynamic_cast<TWinControl*>(ControlOf(widget));
         if (key == 0 || target == nullptr || keyEvent->isAutoRepeat()) {
             return false;
         }
@@ -823,8 +839,16 @@ class KeyFilter : public QObject {
             shift.insert(TShiftStateItem::ssAlt);
         }
         PostKeyDown(*target, key, shift);
+        posted_ = event;
+        postedTo_ = widget;
         return false;
     }
+
+  private:
+    // The press posted last, until it has been delivered, and the widget it was posted for; the
+    // event is compared, never dereferenced.
+    const QEvent* posted_ = nullptr;
+    QPointer<QWidget> postedTo_;
 };
 
 class QtWidgetset : public Widgetset {
