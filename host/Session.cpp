@@ -9,6 +9,7 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -66,6 +67,7 @@ Session::~Session() {
 }
 
 void Session::Apply(const Settings& s) {
+    const rtl::TCodePage* codePage = s.codePage ? &rtl::TCodePage::Named(*s.codePage) : nullptr;
     for (const auto& [name, column] : s.fieldNames) {
         std::string* field = nullptr;
         for (const FieldNameSetting& setting : kFieldNames) {
@@ -119,6 +121,9 @@ void Session::Apply(const Settings& s) {
     }
     if (s.importDirectory) {
         c.ImportDirectory = *s.importDirectory;
+    }
+    if (codePage != nullptr) {
+        rtl::SetAnsiCodePage(*codePage);
     }
 }
 

@@ -315,6 +315,39 @@ TEST_P(TemplateEditorTest, ABinaryTemplateIsEditedInItsTextForm) {
     EXPECT_EQ(StoredTemplate(item), shown);
 }
 
+// 8-bit text, not UTF-8: shown in Windows-1252, and written back in it, byte for byte where the
+// user left it alone.
+TEST_P(TemplateEditorTest, AnEightBitTemplateIsWrittenBackInItsCodePage) {
+    std::string eightBit = "object ppReport1: TppReport\r\n";
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        eightBit += static_cast<char>(b);
+        if (b % 16 == 15) {
+            eightBit += "\r\n";
+        }
+    }
+    eightBit += "end\r\n";
+    // The name is the caller's (the host's), 8-bit here too; the table keeps names as its engine does.
+    const std::int32_t item = AddItem(folder_, "Eight bit", eightBit);
+    std::string caption;
+    Then([&] {
+        caption = Form().Caption;
+        EXPECT_NE(Form().MemoReport->DisplayText().find("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F"),
+                  std::string::npos);
+    });
+    Click(&TfrmTemplateEditor::btnUpdate);
+    Then([&] { vcl::PostEdit(*Form().MemoReport, "½" + Form().MemoReport->DisplayText()); });
+    Click(&TfrmTemplateEditor::btnUpdate);
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item,
+                             "Gr\xFC\xDF"
+                             "e");
+    EXPECT_EQ(StoredTemplate(item), "\xBD" + eightBit);
+    EXPECT_EQ(caption,
+              "Gr\xFC\xDF"
+              "e");
+    EXPECT_TRUE(ws_->Boxes().empty());
+}
+
 TEST_P(TemplateEditorTest, ASecondCallReusesTheWindowWithTheNewItem) {
     const std::int32_t other = AddItem(folder_, "Other", std::string("object Other: TppReport\r\nend\r\n"));
     Click(&TfrmTemplateEditor::btnClose);
