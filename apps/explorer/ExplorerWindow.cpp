@@ -36,6 +36,7 @@
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -135,6 +136,15 @@ class SettingsDialog : public QDialog {
         for (QLineEdit* table : {folderTable_, itemTable_}) {
             table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
         }
+        codePage_ = new QComboBox(this);
+        codePage_->setObjectName("codePage");
+        codePage_->setEditable(true);
+        codePage_->addItems({"windows-1252", "windows-1250", "windows-1251", "windows-1253", "windows-1254",
+                             "windows-1257", "iso-8859-1", "iso-8859-2", "iso-8859-15", "koi8-r"});
+        codePage_->setCurrentText(s.codePage);
+        codePage_->setToolTip(
+            "Templates and names that are not UTF-8 are shown in this single-byte code page, and what "
+            "is typed into them is saved in it");
         form->addRow("Export directory", WithBrowse(exportDir_, "browseExportDirectory", "Export directory"));
         form->addRow("Import directory", WithBrowse(importDir_, "browseImportDirectory", "Import directory"));
         form->addRow("", autoNames_);
@@ -146,6 +156,7 @@ class SettingsDialog : public QDialog {
         form->addRow("Imported templates", format_);
         form->addRow("Folder table", folderTable_);
         form->addRow("Item table", itemTable_);
+        form->addRow("Code page of 8-bit text", codePage_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -166,6 +177,7 @@ class SettingsDialog : public QDialog {
         s.textTemplates = format_->currentIndex() == 1;
         s.folderTable = folderTable_->text().trimmed();
         s.itemTable = itemTable_->text().trimmed();
+        s.codePage = codePage_->currentText().trimmed();
         return s;
     }
 
@@ -199,6 +211,7 @@ class SettingsDialog : public QDialog {
     QComboBox* format_;
     QLineEdit* folderTable_;
     QLineEdit* itemTable_;
+    QComboBox* codePage_;
 };
 
 }  // namespace
@@ -216,6 +229,13 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
     s.folderTable = store.value("folderTable", s.folderTable).toString();
     s.itemTable = store.value("itemTable", s.itemTable).toString();
+    const QString codePage = store.value("codePage", s.codePage).toString();
+    try {
+        (void)rtl::TCodePage::Named(S(codePage));
+        s.codePage = codePage;
+    } catch (const rtl::EArgumentError&) {
+        // A page this system does not know (the settings came from another one): the default.
+    }
     return s;
 }
 
@@ -230,6 +250,7 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
     store.setValue("folderTable", folderTable);
     store.setValue("itemTable", itemTable);
+    store.setValue("codePage", codePage);
     store.sync();
 }
 
@@ -312,6 +333,12 @@ ExplorerWindow::~ExplorerWindow() {
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        // The run goes on inside this window's event handling; it is stopped with its own window.
+        event->ignore();
+        ShowStatus("Still running: stop the run (or close the editor) first");
+        return;
+    }
     SaveLayout();
     QMainWindow::closeEvent(event);
 }
@@ -543,7 +570,8 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            const bool wanted = HasDatabase() && !Importable(DroppedFiles(drag->mimeData())).Empty() &&
+            const bool wanted = HasDatabase() && !busy_ &&
+                                !Importable(DroppedFiles(drag->mimeData())).Empty() &&
                                 (!onTree || DropFolder(drag->position().toPoint()).has_value());
             if (wanted) {
                 drag->acceptProposedAction();
@@ -554,6 +582,10 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
+            if (busy_) {
+                drop->ignore();
+                return true;
+            }
             const QStringList paths = DroppedFiles(drop->mimeData());
             std::optional<std::int32_t> into;
             if (onTree) {
@@ -612,14 +644,26 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
 }
 
 void ExplorerWindow::Run(const QString& what, const std::function<QString()>& operation) {
-    try {
-        ShowStatus(operation());
-    } catch (const RunFailed& failed) {
-        ShowError(Q(failed.what()));
-    } catch (const std::exception& error) {
-        ShowError(what + " failed: " + Q(error.what()));
-    }
+    // A run lets the window handle its events after each report, and an editor runs a loop of its
+    // own: what would start another operation stays disabled until this one has ended.
+    busy_ = true;
     UpdateActions();
+    QString status;
+    QString error;
+    try {
+        status = operation();
+    } catch (const RunFailed& failed) {
+        error = Q(failed.what());
+    } catch (const std::exception& e) {
+        error = what + " failed: " + Q(e.what());
+    }
+    busy_ = false;
+    UpdateActions();
+    if (error.isEmpty()) {
+        ShowStatus(status);
+    } else {
+        ShowError(error);
+    }
 }
 
 void ExplorerWindow::ShowStatus(const QString& text) {
@@ -666,6 +710,7 @@ void ExplorerWindow::ApplySettings() {
     s.textTemplates = settings_.textTemplates;
     s.folderTable = S(settings_.folderTable);
     s.itemTable = S(settings_.itemTable);
+    s.codePage = S(settings_.codePage);
     session_.Apply(s);
 }
 
@@ -688,6 +733,7 @@ void ExplorerWindow::ShowSettings() {
     try {
         (void)ado::SqlIdentifier("folder table name", S(chosen.folderTable));
         (void)ado::SqlIdentifier("item table name", S(chosen.itemTable));
+        (void)rtl::TCodePage::Named(S(chosen.codePage));
     } catch (const rtl::EArgumentError& e) {
         ShowError("Settings not changed: " + Q(e.Message()));
         return;
@@ -927,6 +973,7 @@ const host::ListedItem* ExplorerWindow::SelectedItem() const {
 void ExplorerWindow::UpdateActions() {
     host::Selection selection;
     selection.databaseOpen = HasDatabase();
+    selection.busy = busy_;
     selection.folder = SelectedFolder();
     if (const host::ListedItem* item = SelectedItem()) {
         selection.item = item->id;
@@ -945,7 +992,12 @@ void ExplorerWindow::UpdateActions() {
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));
     }
-    closeDatabaseAction->setEnabled(HasDatabase());
+    closeDatabaseAction->setEnabled(HasDatabase() && !busy_);
+    for (QAction* action :
+         {newDatabaseAction, openDatabaseAction, openServerAction, settingsAction, quitAction}) {
+        action->setEnabled(!busy_);
+    }
+    recentMenu_->setEnabled(!busy_ && !recentMenu_->isEmpty());
 }
 
 }  // namespace vuzazuz::explorer

@@ -13,7 +13,10 @@
 // last (never one whose connection string holds a password) and the window's layout are kept in
 // the QSettings given. Every operation ends with its result in the status line; an error goes to
 // the status line and a message box, and leaves the window usable (a database that cannot be
-// opened leaves the previous one open).
+// opened leaves the previous one open). While an operation runs (a run lets the window handle its
+// events between reports; an editor is a window of its own), nothing that would start another one
+// is enabled, drops are refused and the window does not close; the progress window and its Stop
+// button stay live.
 // The component's own windows (progress, editors) come through the vcl Qt widgetset, which must
 // be installed before the window is made. GUI thread only.
 #pragma once
@@ -54,6 +57,8 @@ struct ExplorerSettings {
     // The explorer database's tables: plain SQL identifiers or names in double quotes.
     QString folderTable = "RBFOLDER";
     QString itemTable = "RBITEM";
+    // The single-byte code page in which the editors show 8-bit text that is not UTF-8.
+    QString codePage = "windows-1252";
 
     [[nodiscard]] static ExplorerSettings Load(QSettings& store);
     void Save(QSettings& store) const;
@@ -161,6 +166,8 @@ class ExplorerWindow : public QMainWindow {
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    // A run or an editor is open (see Run).
+    bool busy_ = false;
 };
 
 }  // namespace vuzazuz::explorer

@@ -104,11 +104,21 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         bool allowed;
     };
     const Case cases[] = {
-        {{false, 1, 2}, Action::ExportReport, false},    {{true, 1, 2}, Action::ExportReport, true},
-        {{true, 1, {}}, Action::EditTemplate, false},    {{true, 1, {}}, Action::ExportTree, true},
-        {{true, -1, {}}, Action::ExportFolder, false},   {{true, -1, {}}, Action::ImportHere, false},
-        {{true, {}, {}}, Action::ImportDirectory, true}, {{false, {}, {}}, Action::EditExchangeFile, true},
+        {{false, 1, 2}, Action::ExportReport, false},
+        {{true, 1, 2}, Action::ExportReport, true},
+        {{true, 1, {}}, Action::EditTemplate, false},
+        {{true, 1, {}}, Action::ExportTree, true},
+        {{true, -1, {}}, Action::ExportFolder, false},
+        {{true, -1, {}}, Action::ImportHere, false},
+        {{true, {}, {}}, Action::ImportDirectory, true},
+        {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
+        // while a run or an editor is open, nothing else starts
+        {{true, 1, 2, true}, Action::ExportReport, false},
+        {{true, 1, {}, true}, Action::ExportFolder, false},
+        {{true, {}, {}, true}, Action::ImportDirectory, false},
+        {{false, {}, {}, true}, Action::EditExchangeFile, false},
+        {{true, {}, {}, true}, Action::Refresh, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);

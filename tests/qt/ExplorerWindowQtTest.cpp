@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -32,6 +34,7 @@
 #include "host/Runs.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 #include "qt/QtTestSupport.h"
 #include "support/TempDir.h"
@@ -199,6 +202,46 @@ TEST_F(ExplorerWindowTest, SettingsBrowseForTheirDirectories) {
     EXPECT_EQ(caption, "Import directory");
     EXPECT_EQ(window_->Settings().importDirectory, Q(picked));
     EXPECT_EQ(window_->Component().ImportDirectory, picked);
+}
+
+// Types the code page into the settings dialog's field and presses OK.
+void ChooseCodePage(explorer::ExplorerWindow& window, const QString& name) {
+    Script script({
+        [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* field = dialog != nullptr ? dialog->findChild<QComboBox*>("codePage") : nullptr;
+            if (field == nullptr) {
+                return false;
+            }
+            field->setCurrentText(name);
+            dialog->accept();
+            return true;
+        },
+    });
+    window.settingsAction->trigger();
+    EXPECT_TRUE(script.Done());
+}
+
+// The code page of 8-bit text is a setting: the editors read such text in it from then on, and the
+// next start keeps it; a name that is no single-byte page changes nothing and says why.
+TEST_F(ExplorerWindowTest, TheCodePageOfEightBitTextIsASettingThatIsKept) {
+    ChooseCodePage(*window_, "koi8-r");
+    EXPECT_EQ(window_->Settings().codePage, "koi8-r");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    EXPECT_EQ(rtl::DisplayText("\xC1"), "а");
+    ChooseCodePage(*window_, "UTF-8");
+    EXPECT_TRUE(
+        window_->StatusText().startsWith("Settings not changed: The code page \"UTF-8\" is not a "
+                                         "single-byte code page"))
+        << Status();
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    CloseBoxes(*window_);
+    rtl::SetAnsiCodePage(rtl::TCodePage::Windows1252());
+    Make();
+    EXPECT_EQ(window_->Settings().codePage, "koi8-r");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    ChooseCodePage(*window_, "windows-1252");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1252");
 }
 
 // Database > New makes the explorer's tables in the file named; the databases opened last are
@@ -424,6 +467,87 @@ TEST_F(ExplorerWindowTest, DroppedFilesAndDirectoriesAreImported) {
 
     window_->CloseDatabase();
     EXPECT_FALSE(drop(items.viewport(), QPoint(10, 10), {out}));
+}
+
+// What would start an operation, as the window offers it.
+std::vector<QAction*> StartingActions(const explorer::ExplorerWindow& w) {
+    return {w.newDatabaseAction,  w.openDatabaseAction,    w.openServerAction,   w.closeDatabaseAction,
+            w.exportReportAction, w.exportFolderAction,    w.exportTreeAction,   w.importFileAction,
+            w.importHereAction,   w.importDirectoryAction, w.editTemplateAction, w.editExchangeFileAction,
+            w.refreshAction,      w.settingsAction,        w.quitAction};
+}
+
+// While a folder run goes on (the window handles its events between reports) or an editor is open,
+// nothing that would start another operation can be used: not the tool bar, the menus, a drop or
+// the close box; the progress window's Stop stays live. Afterwards all is as it was.
+TEST_F(ExplorerWindowTest, NothingElseStartsWhileARunOrAnEditorIsOpen) {
+    ShowAndOpen();
+    explorer::ExplorerSettings settings = window_->Settings();
+    settings.showProgress = true;
+    window_->SetSettings(settings);
+    QTreeWidget& tree = *window_->FolderTree();
+    ClickFolder(tree, "Reports");
+    window_->ItemTable()->selectRow(0);
+    TVuzazuz& component = window_->Component();
+    const std::string out = db_.Dir().File("out");
+    const std::string other = db_.Dir().File("other");
+    std::filesystem::create_directory(out);
+    std::filesystem::create_directory(other);
+    std::vector<std::string> enabledDuringRun;
+    bool stopLive = false;
+    bool closed = true;
+    component.OnAfterExportReport = [&](std::int32_t, const std::string&) {
+        if (!enabledDuringRun.empty() || stopLive) {
+            return;
+        }
+        for (QAction* action : StartingActions(*window_)) {
+            if (action->isEnabled()) {
+                enabledDuringRun.push_back(action->text().toStdString());
+            }
+        }
+        QWidget* stop = vcl::qt::WidgetOf(*component.ProgressForm->btnStop);
+        stopLive = stop->isVisible() && stop->isEnabled();
+        // The user tries the tool bar's Export folder anyway, and the window's close box.
+        auto* bar = window_->findChild<QToolBar*>("operations");
+        QTest::mouseClick(bar->widgetForAction(window_->exportFolderAction), Qt::LeftButton);
+        closed = window_->close();
+    };
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->exportTreeAction);
+    }
+    component.OnAfterExportReport = nullptr;
+    EXPECT_TRUE(enabledDuringRun.empty()) << enabledDuringRun.front();
+    EXPECT_TRUE(stopLive);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(FilesIn(out).size(), 3U) << Status();
+    EXPECT_TRUE(FilesIn(other).empty());
+    EXPECT_TRUE(window_->StatusText().startsWith("Exported 3 reports into ")) << Status();
+    for (QAction* action : StartingActions(*window_)) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+
+    std::vector<std::string> enabledInEditor;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            for (QAction* action : StartingActions(*window_)) {
+                if (action->isEnabled()) {
+                    enabledInEditor.push_back(action->text().toStdString());
+                }
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    ClickAction(*window_, window_->editTemplateAction);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(enabledInEditor.empty()) << enabledInEditor.front();
+    EXPECT_TRUE(window_->editTemplateAction->isEnabled());
 }
 
 // After Stop the status line says how far the run got; after a directory import that failed part
