@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "apps/cli/Commands.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Widgetset.h"
@@ -67,6 +68,34 @@ std::string WindowProgram() {
 
 }  // namespace
 
+void CodePageOption::AddTo(CLI::App& command) {
+    command
+        .add_option_function<std::string>(
+            "--code-page", [this](const std::string& value) { name = value; },
+            "Show text that is not UTF-8 in the single-byte code page NAME, and save what is typed into it "
+            "in NAME (windows-1250, iso-8859-2, koi8-r ...; default: $VUZAZUZ_CODE_PAGE, else windows-1252)")
+        ->type_name("NAME");
+}
+
+std::optional<std::string> CodePageOption::Resolve() const {
+    std::optional<std::string> chosen = name;
+    std::string from = "--code-page";
+    if (!chosen) {
+        if (const char* env = std::getenv("VUZAZUZ_CODE_PAGE"); env != nullptr && *env != '\0') {
+            chosen = env;
+            from = "VUZAZUZ_CODE_PAGE";
+        }
+    }
+    if (chosen) {
+        try {
+            (void)rtl::TCodePage::Named(*chosen);
+        } catch (const rtl::EArgumentError& e) {
+            throw CLI::ValidationError(from, e.Message());
+        }
+    }
+    return chosen;
+}
+
 void CheckDisplay(const char* command) {
     if (!vcl::DisplayAvailable()) {
         throw rtl::EInvalidOperation(std::string(command) +
@@ -86,11 +115,13 @@ void CheckEditedFile(const EditOptions& o) {
 
 EditorRunners WindowProgramRunners() {
     return {[](const EditOptions& o) {
+                (void)o.codePage.Resolve();
                 CheckDisplay("vuzazuz edit");
                 CheckEditedFile(o);
                 HandOver("vuzazuz edit");
             },
-            [](const EditTemplateOptions&) {
+            [](const EditTemplateOptions& o) {
+                (void)o.codePage.Resolve();
                 CheckDisplay("vuzazuz edit-template");
                 HandOver("vuzazuz edit-template");
             }};
@@ -104,6 +135,7 @@ void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
         ->type_name("")
         ->required();
     edit->key.AddTo(*e, "Read and save FILE with KEY");
+    edit->codePage.AddTo(*e);
     e->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz edit Sales#Summary.vav"));
     e->callback([edit, run] { run.edit(*edit); });
 
@@ -118,6 +150,7 @@ void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
         ->type_name("NAME");
     tmpl->db.AddTo(*t);
     tmpl->settings.AddTo(*t, SettingsFor::EditTemplate);
+    tmpl->codePage.AddTo(*t);
     t->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz edit-template --db reports.db --item 42"));
     t->callback([tmpl, run] { run.editTemplate(*tmpl); });
 }

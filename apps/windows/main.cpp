@@ -47,12 +47,18 @@ void RunEdit(const EditOptions& o) {
     // The windows' session outlives the component, so its windows are taken down by it first.
     const WindowSession windows("vuzazuz edit");
     Session session(o.key);
+    host::Settings settings;
+    settings.codePage = o.codePage.Resolve();
+    session.Apply(settings);
     session.Component().EditExchangeFile(o.file);
 }
 
 void RunEditTemplate(const EditTemplateOptions& o) {
     const WindowSession windows("vuzazuz edit-template");
     Session session(o.settings);
+    host::Settings settings;
+    settings.codePage = o.codePage.Resolve();
+    session.Apply(settings);
     session.Connect(o.db.Resolve(), ado::TOpenMode::omReadWrite);
     TVuzazuz& c = session.Component();
     std::string name = o.name;
