@@ -160,6 +160,15 @@ int Session::CreateTables(const std::string& url) const {
     return rb::CreateExplorerTables(connection, *explorer_);
 }
 
+int Session::ExplorerTablesIn(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadOnly);
+    int found = 0;
+    for (const std::string* table : {&explorer_->FolderTableName, &explorer_->ItemTableName}) {
+        found += rb::TableExists(connection, ado::SqlIdentifier("table name", *table)) ? 1 : 0;
+    }
+    return found;
+}
+
 void Session::Close() {
     if (component_ != nullptr) {
         component_->SetAdoQuery(nullptr);

@@ -89,6 +89,9 @@ class Session {
     // (which need not be the open one) unless they are there; a SQLite file that is not there is
     // made (the one way a session makes a database). Answers how many of the two it made.
     [[nodiscard]] int CreateTables(const std::string& url) const;
+    // How many of the explorer's two tables (under the names set) the existing database at url
+    // holds; it is opened read-only and nothing is made.
+    [[nodiscard]] int ExplorerTablesIn(const std::string& url) const;
     [[nodiscard]] bool IsOpen() const { return connection_ != nullptr; }
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }

@@ -52,6 +52,8 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kRecentCount = 5;
 constexpr const char* kRecentKey = "recentDatabases";
 constexpr const char* kLastKey = "lastDatabase";
+// The window's caption, alone or before the open database's name, and the caption of its boxes.
+constexpr const char* kTitle = "Vuzazuz explorer";
 
 QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -94,6 +96,16 @@ QStringList DroppedFiles(const QMimeData* data) {
         }
     }
     return paths;
+}
+
+// The open database as the caption and the status line name it, however it was opened: a SQLite
+// file by its whole path, a server by its connection string without the password.
+QString DatabaseName(const std::string& url) {
+    if (const ado::TConnectionTarget target = ado::ParseConnectionString(url);
+        target.Engine == ado::TDatabaseEngine::SQLite) {
+        return QFileInfo(Q(target.Target)).absoluteFilePath();
+    }
+    return Q(ado::DescribeConnection(url));
 }
 
 host::ImportablePaths Importable(const QStringList& paths) {
@@ -257,7 +269,7 @@ void ExplorerSettings::Save(QSettings& store) const {
 ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent)
     : QMainWindow(parent), store_(std::move(store)), settings_(ExplorerSettings::Load(*store_)) {
     ApplySettings();
-    setWindowTitle("Vuzazuz explorer");
+    setWindowTitle(kTitle);
     resize(900, 560);
 
     splitter_ = new QSplitter(this);
@@ -319,7 +331,7 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     });
 
     // Errors raised inside the component's windows are shown there; the window stays open.
-    vcl::Application().Title = "Vuzazuz explorer";
+    vcl::Application().Title = kTitle;
     vcl::Application().OnException = [](const rtl::Exception& error) {
         (void)vcl::MessageDlg(error.Message(), vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
     };
@@ -444,7 +456,12 @@ void ExplorerWindow::BuildActions() {
             if (!Component().SelectReportFile(Component().ImportDirectory, file)) {
                 return QString("No file chosen");
             }
-            Component().EditExchangeFile(file);
+            try {
+                Component().EditExchangeFile(file);
+            } catch (const rtl::Exception& error) {
+                // "Invalid file format." alone leaves the user guessing which file, and why.
+                throw RunFailed("Exchange file editor failed: " + host::FileError(file, error.Message()));
+            }
             return "Exchange file editor of " + Q(file) + " closed";
         });
     });
@@ -673,9 +690,10 @@ void ExplorerWindow::ShowStatus(const QString& text) {
 void ExplorerWindow::ShowError(const QString& text) {
     ShowStatus(text);
     // Not modal for the application: the window stays usable while the message is up.
-    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    // Modal to this window, in front of it; the code goes on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
+    box->setWindowModality(Qt::WindowModal);
     box->show();
 }
 
@@ -700,7 +718,9 @@ QString ExplorerWindow::ListsText() const {
 
 void ExplorerWindow::ApplySettings() {
     host::Settings s;
-    s.exportDirectory = S(settings_.exportDirectory);
+    // Where "Save to ascii file" of the template editor writes too: the directory chosen last, or the
+    // user's home before any was chosen (never the directory the explorer happened to start in).
+    s.exportDirectory = S(settings_.exportDirectory.isEmpty() ? QDir::homePath() : settings_.exportDirectory);
     s.importDirectory = S(settings_.importDirectory);
     s.autoNames = settings_.autoNames;
     s.showProgress = settings_.showProgress;
@@ -789,6 +809,16 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
     const std::string url = "sqlite:" + S(path);
     int made = 0;
     try {
+        // Another program's database gets the explorer's tables only when the user says so.
+        if (QFileInfo(path).size() > 0 && session_.ExplorerTablesIn(url) < 2 &&
+            QMessageBox::question(this, kTitle,
+                                  "\"" + path +
+                                      "\" is a database without the explorer's tables. Add the tables " +
+                                      settings_.folderTable + " and " + settings_.itemTable + " to it?",
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            ShowStatus("Nothing made: \"" + path + "\" is left as it was");
+            return false;
+        }
         made = session_.CreateTables(url);
     } catch (const std::exception& error) {
         ShowError("Cannot make the explorer's tables in \"" + file + "\": " + Q(error.what()));
@@ -812,8 +842,8 @@ bool ExplorerWindow::OpenDatabase(const QString& url) {
         UpdateActions();
         return false;
     }
-    databaseName_ = Q(session_.DisplayName());
-    setWindowTitle("Vuzazuz explorer - " + databaseName_);
+    databaseName_ = DatabaseName(text);
+    setWindowTitle(QString(kTitle) + " - " + databaseName_);
     RememberDatabase(text);
     Run("Reading the lists", [this] {
         ReadLists();
@@ -833,7 +863,7 @@ void ExplorerWindow::CloseDatabase() {
     folders_->clear();
     items_->setRowCount(0);
     databaseName_.clear();
-    setWindowTitle("Vuzazuz explorer");
+    setWindowTitle(kTitle);
     store_->remove(kLastKey);
     store_->sync();
     UpdateActions();

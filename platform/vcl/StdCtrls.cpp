@@ -80,6 +80,9 @@ void TCustomEdit::TakeUserText(std::string_view text) {
     SelStart = static_cast<int>(rtl::Utf8CharCount(text));
     SelLength = 0;
     Modified = true;
+    if (OnChange) {
+        OnChange(this);
+    }
 }
 
 void TCustomEdit::ShowRefusal(char32_t refused) {

@@ -67,6 +67,8 @@ class VUZAZUZ_API TCustomEdit : public TWinControl {
     // Caret position (start of the selection) and selection length, in characters.
     int SelStart = 0;
     int SelLength = 0;
+    // After the user's edit was taken (not for texts the program sets).
+    TNotifyEvent OnChange;
 
   protected:
     // Keeps bytes as the control's text, leaving the coding as it is.

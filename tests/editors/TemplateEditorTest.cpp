@@ -398,6 +398,50 @@ TEST_P(TemplateEditorTest, SaveToAsciiFileKeepsAReportNameWithDelimitersInTheCur
     EXPECT_EQ(std::filesystem::directory_iterator(dir.File("sub"))->path().filename(), ".._Sales_2024.rtm");
 }
 
+// Where the host keeps an export directory, "Save to ascii file" writes there; a file that is
+// there already is replaced only when the user says so.
+TEST_P(TemplateEditorTest, SaveToAsciiFileWritesIntoTheExportDirectoryAndAsksBeforeReplacing) {
+    testing::TempDir elsewhere;
+    const CurrentDirectory cd(elsewhere.Path());
+    testing::TempDir dir;
+    component_->ExportDirectory = dir.Path();
+    const std::string path = dir.File("Sales.rtm");
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    Then([&] { std::ofstream(path) << "older"; });
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    Then([&] { EXPECT_EQ(ReadFile(path), "older"); });
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    ws_->QueueBoxAnswer(vcl::mrYes);
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item_, "Sales");
+    EXPECT_EQ(ReadFile(path), kTemplate);
+    const std::string exported = "Report template exported to: " + path;
+    const std::string ask = "\"" + path + "\" already exists. Do you want to replace it?";
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{exported, ask, ask, exported}));
+    EXPECT_EQ(ws_->Boxes()[1].buttons, (vcl::TMsgDlgButtons{vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+// The save dialog asks before it replaces a file, as the platform's does; No goes back to it.
+TEST_P(TemplateEditorTest, SaveToAsciiFile2AsksBeforeReplacingAFile) {
+    testing::TempDir dir;
+    component_->ExportDirectory = dir.Path();
+    std::ofstream(dir.File("Old.rtm")) << "older";
+    Click(&TfrmTemplateEditor::btnSaveToFile2);
+    ws_->QueueFileAnswer(dir.File("Old.rtm"));
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    ws_->QueueFileAnswer(dir.File("New.rtm"));
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item_, "Sales");
+    EXPECT_TRUE(ws_->Dialogs()[0].options.contains(vcl::TOpenOption::ofOverwritePrompt));
+    EXPECT_EQ(ReadFile(dir.File("Old.rtm")), "older");
+    EXPECT_EQ(ReadFile(dir.File("New.rtm")), kTemplate);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{vcl::HeadlessWidgetset::OverwritePrompt(dir.File("Old.rtm")),
+                                        "Report template exported to: " + dir.File("New.rtm")}));
+}
+
 TEST_P(TemplateEditorTest, SaveToAsciiFile2UsesTheDialogAtTheExportDirectory) {
     testing::TempDir dir;
     component_->ExportDirectory = dir.Path();

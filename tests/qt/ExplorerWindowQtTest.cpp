@@ -244,6 +244,156 @@ TEST_F(ExplorerWindowTest, TheCodePageOfEightBitTextIsASettingThatIsKept) {
     EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1252");
 }
 
+// The template editor opened from the explorer saves "Save to ascii file" where the user last
+// exported to, not into the directory the explorer started in.
+TEST_F(ExplorerWindowTest, SaveToAsciiFileWritesWhereTheUserLastExported) {
+    ShowAndOpen();
+    ClickFolder(*window_->FolderTree(), "Reports");
+    const std::string out = db_.Dir().File("out");
+    std::filesystem::create_directory(out);
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->exportFolderAction);
+    }
+    ASSERT_TRUE(std::filesystem::exists(out + "/Reports#Sales.vav")) << Status();
+    window_->ItemTable()->selectRow(RowOf(*window_->ItemTable(), "Sales"));
+    TVuzazuz& component = window_->Component();
+    QString told;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnSaveToFile), Qt::LeftButton);
+            return true;
+        },
+        [&] { return AnswerBox(QMessageBox::Ok, &told); },
+        [&] {
+            QTest::mouseClick(vcl::qt::WidgetOf(*component.TemplateEditorForm->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    ClickAction(*window_, window_->editTemplateAction);
+    EXPECT_TRUE(script.Done());
+    const std::string saved = std::filesystem::canonical(out).string() + "/Sales.rtm";
+    EXPECT_EQ(told, Q("Report template exported to: " + saved));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "Sales.rtm"));
+}
+
+// Error boxes belong to their window: the explorer's to the main window, an editor's to the editor,
+// each modal to that window alone and in front of it.
+TEST_F(ExplorerWindowTest, ErrorBoxesAreModalToTheirWindow) {
+    ShowAndOpen();
+    EXPECT_FALSE(window_->OpenDatabase(Q(db_.Dir().File("missing.db"))));
+    QMessageBox* box = nullptr;
+    for (QMessageBox* shown : window_->findChildren<QMessageBox*>()) {
+        box = shown->isVisible() ? shown : box;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), window_.get());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->windowTitle(), "Vuzazuz explorer");
+    CloseBoxes(*window_);
+
+    TVuzazuz& component = window_->Component();
+    QWidget* owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QString text;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnUpdate), Qt::LeftButton);
+            return true;
+        },
+        [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (shown == nullptr) {
+                return false;
+            }
+            owner = shown->parentWidget();
+            modality = shown->windowModality();
+            return AnswerBox(QMessageBox::Ok, &text);
+        },
+        [&] {
+            QTest::mouseClick(vcl::qt::WidgetOf(*component.TemplateEditorForm->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    component.EditTemplate(999, "Nobody");  // no such item: the update fails
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(text, "Update failed....");
+    EXPECT_EQ(owner, vcl::qt::WidgetOf(*component.TemplateEditorForm));
+    EXPECT_EQ(modality, Qt::WindowModal);
+}
+
+// However a database was named (a path, sqlite:PATH, from the recent list), the caption names it
+// one way: the explorer's name and the file's whole path.
+TEST_F(ExplorerWindowTest, TheCaptionNamesTheDatabaseOneWay) {
+    window_->show();
+    const QString expected = Q("Vuzazuz explorer - " + db_.Path());
+    for (const std::string& url : {db_.Path(), "sqlite:" + db_.Path(), "sqlite://" + db_.Path()}) {
+        ASSERT_TRUE(window_->OpenDatabase(Q(url))) << Status();
+        EXPECT_EQ(window_->windowTitle(), expected) << url;
+        EXPECT_EQ(window_->StatusText(), Q("Opened " + db_.Path() + ": 2 folders, 4 reports")) << url;
+    }
+    window_->CloseDatabase();
+    EXPECT_EQ(window_->windowTitle(), "Vuzazuz explorer");
+    window_->RecentMenu()->actions().front()->trigger();
+    EXPECT_EQ(window_->windowTitle(), expected);
+}
+
+// Database > New on a SQLite file that holds another program's tables adds the explorer's only when
+// the user agrees.
+TEST_F(ExplorerWindowTest, NewDatabaseAsksBeforeAddingTablesToAnotherDatabase) {
+    window_->show();
+    const std::string other = db_.Dir().File("other.db");
+    {
+        ado::TADOConnection connection("sqlite:" + other, ado::TOpenMode::omReadWriteCreate);
+        connection.Execute("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+    }
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString asked;
+        Script script({[&] { return AnswerBox(answer, &asked); }});
+        const bool made = window_->CreateDatabase(Q(other));
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(asked, Q("\"" + other +
+                           "\" is a database without the explorer's tables. Add the tables "
+                           "RBFOLDER and RBITEM to it?"));
+        EXPECT_EQ(made, answer == QMessageBox::Yes);
+        ado::TADOConnection connection("sqlite:" + other);
+        ado::TADOQuery q(&connection);
+        q.SQL().Add("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'RBITEM'");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("n").AsInteger(), answer == QMessageBox::Yes ? 1 : 0);
+    }
+    EXPECT_EQ(window_->windowTitle(), Q("Vuzazuz explorer - " + other));
+    // An explorer database, or a new file, is made without a question.
+    EXPECT_TRUE(window_->CreateDatabase(Q(db_.Dir().File("fresh.db"))));
+    EXPECT_TRUE(window_->CreateDatabase(Q(db_.Path())));
+}
+
+// An exchange file that does not descramble: the message names the file and says why it may be.
+TEST_F(ExplorerWindowTest, AFileThatDoesNotReadIsNamedWithItsLikelyCause) {
+    ShowAndOpen();
+    const std::string file = db_.Dir().File("Reports#Sales.vav");
+    ASSERT_TRUE(WriteSampleExchangeFile(window_->Component(), file));
+    explorer::ExplorerSettings settings = window_->Settings();
+    settings.key = QString("another key");
+    window_->SetSettings(settings);
+    {
+        const FileDialogAnswer chosen(Q(file));
+        ClickAction(*window_, window_->editExchangeFileAction);
+    }
+    EXPECT_EQ(Status(), "Exchange file editor failed: " + file +
+                            ": Invalid file format. (wrong key, or not an exchange file)");
+    EXPECT_EQ(CloseBoxes(*window_), QStringList({window_->StatusText()}));
+}
+
 // Database > New makes the explorer's tables in the file named; the databases opened last are
 // offered again, the last one reopens at the next start, and the window's layout is kept.
 TEST_F(ExplorerWindowTest, DatabaseMenuAndWhatTheWindowKeeps) {

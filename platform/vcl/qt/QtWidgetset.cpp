@@ -973,7 +973,12 @@ class QtWidgetset : public Widgetset {
                     break;
             }
         }
-        QMessageBox box(icon, ForDisplay(request.caption), ForDisplay(request.text), buttons, ActiveWindow());
+        QWidget* owner = ActiveWindow();
+        QMessageBox box(icon, ForDisplay(request.caption), ForDisplay(request.text), buttons, owner);
+        // Modal to the window it speaks for, in front of it, not to whatever else is open.
+        if (owner != nullptr) {
+            box.setWindowModality(Qt::WindowModal);
+        }
         (void)box.exec();
         QAbstractButton* clicked = box.clickedButton();
         return clicked == nullptr ? mrCancel : FromQButton(box.standardButton(clicked));
@@ -1003,7 +1008,12 @@ class QtWidgetset : public Widgetset {
     }
 
   private:
-    static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+    // The window a dialog or a box belongs to: the modal window that is up (an editor), else the
+    // window the user works in.
+    static QWidget* ActiveWindow() {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr ? modal : QApplication::activeWindow();
+    }
 
     static void SyncForms() {
         const std::set<QtPeer*> peers = Peers().peers;
