@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/cli/Commands.h"
@@ -66,6 +67,15 @@ std::string WindowProgram() {
 #endif
 }
 
+// Whether the window program will show what goes wrong in a box: standard error is no terminal (a
+// launcher started the command) and there is a screen. It makes the checks itself then, where the
+// user sees what they find; otherwise they are made here, before any windowing library is loaded.
+bool ErrorsGoOnScreen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return ::isatty(STDERR_FILENO) == 0 && vcl::DisplayAvailable() &&
+           (platform == nullptr || std::string_view(platform) != "offscreen");
+}
+
 }  // namespace
 
 void CodePageOption::AddTo(CLI::App& command) {
@@ -115,14 +125,18 @@ void CheckEditedFile(const EditOptions& o) {
 
 EditorRunners WindowProgramRunners() {
     return {[](const EditOptions& o) {
-                (void)o.codePage.Resolve();
-                CheckDisplay("vuzazuz edit");
-                CheckEditedFile(o);
+                if (!ErrorsGoOnScreen()) {
+                    (void)o.codePage.Resolve();
+                    CheckDisplay("vuzazuz edit");
+                    CheckEditedFile(o);
+                }
                 HandOver("vuzazuz edit");
             },
             [](const EditTemplateOptions& o) {
-                (void)o.codePage.Resolve();
-                CheckDisplay("vuzazuz edit-template");
+                if (!ErrorsGoOnScreen()) {
+                    (void)o.codePage.Resolve();
+                    CheckDisplay("vuzazuz edit-template");
+                }
                 HandOver("vuzazuz edit-template");
             }};
 }
