@@ -277,18 +277,34 @@ std::vector<std::function<bool()>> EditEightBitText(const std::function<vcl::TFo
                 [widget] { return !widget()->document()->toRawText().contains(QString::fromUtf8("ŋ")); },
             });
         if (name) {
-            steps.insert(steps.end(), {
-                                          [name] {
-                                              auto* line =
-                                                  qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*name()));
-                                              EXPECT_EQ(line->text(), QString::fromUtf8("Grüße ½"));
-                                              line->setFocus();
-                                              line->end(false);
-                                              TypeCharacter(line, QString::fromUtf8("é"));
-                                              return true;
-                                          },
-                                          [name] { return name()->Modified; },
-                                      });
+            steps.insert(
+                steps.end(),
+                {
+                    [name] {
+                        auto* line = qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*name()));
+                        EXPECT_EQ(line->text(), QString::fromUtf8("Grüße ½"));
+                        line->setFocus();
+                        line->end(false);
+                        TypeCharacter(line, QString::fromUtf8("é"));
+                        return true;
+                    },
+                    [name] {
+                        if (!name()->Modified) {
+                            return false;
+                        }
+                        // The caption as the window manager shows it, frame and all, on a real display.
+                        QWidget* window = vcl::qt::WidgetOf(*name())->window();
+                        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                            const QRect frame = window->frameGeometry();
+                            EXPECT_TRUE(
+                                window->screen()
+                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                    .save(Artifact("exchange-file-editor-changed.png"), "PNG"));
+                        }
+                        EXPECT_EQ(window->windowTitle(), "Reports#Sales.vav *");
+                        return true;
+                    },
+                });
         }
     }
     steps.insert(steps.end(), {

@@ -657,6 +657,7 @@ TEST_F(ExplorerWindowTest, NothingElseStartsWhileARunOrAnEditorIsOpen) {
         }
         QWidget* stop = vcl::qt::WidgetOf(*component.ProgressForm->btnStop);
         stopLive = stop->isVisible() && stop->isEnabled();
+        EXPECT_TRUE(window_->grab().save(Artifact("explorer-during-run.png"), "PNG"));
         // The user tries the tool bar's Export folder anyway, and the window's close box.
         auto* bar = window_->findChild<QToolBar*>("operations");
         QTest::mouseClick(bar->widgetForAction(window_->exportFolderAction), Qt::LeftButton);
