@@ -286,6 +286,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // import); cleared at the start of every public import operation.
     std::string LastImportError;
 
+    // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand
+    // (after Initialize: the explorer's): for the host's management actions, which the Parts'
+    // methods do not cover.
+    [[nodiscard]] TExplorerStatements Statements() const;
+
   protected:
     // The explorer and the query, or EInvalidOperation naming the one that is unassigned.
     [[nodiscard]] rb::TppReportExplorer& Explorer() const;
@@ -300,8 +305,6 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void CheckNameSettings() const;
     // After Initialize: the exchange record of PasswordPatern and the item columns in force.
     [[nodiscard]] TExchangeRecord ExchangeRecord();
-    // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand.
-    [[nodiscard]] TExplorerStatements Statements() const;
     // The name codec of FolderDelimiter and RecycleBinDelimiter, on the statements.
     [[nodiscard]] TNameCodec NameCodec();
     // Decodes a base name (see DecodeName) and keeps TargetFolderId and DecodedFolderName as the

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,30 @@ struct TExplorerNames {
 
 // An integer column's value, null as 0.
 [[nodiscard]] std::int32_t IntegerOrZero(const rtl::Variant& value);
+
+// A report or a folder as the caller last saw it: a management action changes the row only while it
+// is still so, so that what another user (or an import) did in between is never undone unseen.
+struct TItemPlace {
+    std::int32_t id = 0;
+    std::int32_t folderId = 0;
+    std::string name;
+};
+struct TFolderPlace {
+    std::int32_t id = 0;
+    std::int32_t parentId = 0;
+    std::string name;
+};
+
+// What a management action did: Done, or why it changed nothing.
+enum class TManageResult {
+    Done,
+    Changed,       // the row is gone, or no longer as the caller saw it
+    NameTaken,     // another report (or folder) of the name is in the target folder
+    NoSuchFolder,  // the target folder is not there
+    IntoItself,    // a folder would go into itself or into a folder below it
+    NotEmpty,      // a folder that still holds reports or folders
+    BadName,       // an empty name, or one longer than the column keeps
+};
 
 class TExplorerStatements {
   public:
@@ -137,6 +162,30 @@ class TExplorerStatements {
                                           const std::function<void(std::string)>& notice);
     [[nodiscard]] bool DeleteAllFolders();
 
+    // ---- management actions ----
+    // Each runs in a transaction of its own (or the caller's, when one is open) and changes one row
+    // with one statement, after the look-ups that decide whether it may: the names are serialised
+    // as the imports serialise them (LockName), and the row changes only while it is as the place
+    // says. Raises what the statements raise; anything else is the result.
+    // The report under another name in its folder.
+    [[nodiscard]] TManageResult RenameReport(const TItemPlace& item, std::string_view newName);
+    // The report into another folder: 0 is the root, a negative id the recycle bin (where names may
+    // repeat). deleted, when given, becomes its Deleted date (null: none), as a delete to the recycle
+    // bin and a restore from it set it.
+    [[nodiscard]] TManageResult MoveReport(const TItemPlace& item, std::int32_t toFolder,
+                                           const std::optional<rtl::Variant>& deleted = std::nullopt);
+    [[nodiscard]] TManageResult RenameFolder(const TFolderPlace& folder, std::string_view newName);
+    // The folder, with all it holds, under another parent (0: the root).
+    [[nodiscard]] TManageResult MoveFolder(const TFolderPlace& folder, std::int32_t toParent);
+    // A new, empty folder; folderId is its id. wantedId, when not 0, is the id it gets (a deleted
+    // folder made again under the id that other rows still name).
+    [[nodiscard]] TManageResult NewFolder(std::string_view name, std::int32_t parentId,
+                                          std::int32_t& folderId, std::int32_t wantedId = 0);
+    // An empty folder removed; one that holds reports or folders stays (NotEmpty).
+    [[nodiscard]] TManageResult DeleteFolder(const TFolderPlace& folder);
+    // Every report of the recycle bin (negative folder ids) removed for good; answers how many.
+    [[nodiscard]] int EmptyRecycleBin();
+
   private:
     // The ids a batch of a folder run's reads asks for (see TFolderRunCache).
     static constexpr std::size_t kBatch = 64;
@@ -150,6 +199,12 @@ class TExplorerStatements {
     [[nodiscard]] bool IsTemplateColumn(std::string_view column) const;
     // The item info's scalar columns as the inserts bind them.
     void SetItemInfo(const TZavaItemInfo& info);
+    // Management: whether another item than exceptId (0: any) has the name in the folder, and the same
+    // of folders under parentId.
+    [[nodiscard]] bool ItemNameTaken(std::int32_t folderId, std::string_view name, std::int32_t exceptId);
+    [[nodiscard]] bool FolderNameTaken(std::int32_t parentId, std::string_view name, std::int32_t exceptId);
+    // Whether folderId is ancestor or the folder itself, climbing from folderId to the root.
+    [[nodiscard]] bool IsWithin(std::int32_t folderId, std::int32_t ancestor);
     // Each name as a statement takes it, checked.
     [[nodiscard]] std::string FolderTable() const;
     [[nodiscard]] std::string ItemTable() const;
