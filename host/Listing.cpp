@@ -89,6 +89,7 @@ Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& 
         const ado::TField& size = items.FieldByName(c.ItemSizeColumn);
         const ado::TField& type = items.FieldByName(c.ItemTypeColumn);
         const ado::TField& modified = items.FieldByName(c.ItemModifiedColumn);
+        const ado::TField& deleted = items.FieldByName(c.ItemDeletedColumn);
         // A list of the explorer's pipeline holds the templates' first bytes only.
         const ado::TField* head = items.FindField(rb::kTemplateHeadColumn);
         const ado::TField& form = head != nullptr ? *head : items.FieldByName(c.ItemTemplateColumn);
@@ -101,6 +102,7 @@ Listing Listing::Read(const TVuzazuz& c, ado::TDataSet& folders, ado::TDataSet& 
             item.size = r.Integer(size, c.ItemSizeColumn);
             item.type = r.Integer(type, c.ItemTypeColumn);
             item.modified = modified.IsNull() ? rtl::Null() : modified.Value();
+            item.deleted = deleted.IsNull() ? rtl::Null() : deleted.Value();
             item.form = FormOf(form);
             listing.items_.push_back(std::move(item));
         }
@@ -180,22 +182,47 @@ bool Allows(const Selection& s, Action action) {
     if (s.busy) {
         return false;
     }
-    const bool folder = s.databaseOpen && s.folder.has_value() && *s.folder != Listing::kRecycleBin;
+    const bool shown = s.databaseOpen && s.folder.has_value();
+    const bool bin = shown && *s.folder == Listing::kRecycleBin;
+    const bool folder = shown && !bin;                // a folder or the top level
+    const bool realFolder = folder && *s.folder > 0;  // a folder of the table
     const bool item = s.databaseOpen && s.item.has_value();
+    const bool reports = s.databaseOpen && s.selected > 0 && !s.onFolder;
     switch (action) {
         case Action::Refresh:
         case Action::ImportFile:
         case Action::ImportDirectory:
             return s.databaseOpen;
         case Action::ExportReport:
+            return reports || (item && !s.onFolder);
         case Action::EditTemplate:
             return item;
+        // The recycle bin is exported like a folder; reports go into it by Delete, or back into it
+        // by an import of the files it was exported to.
         case Action::ExportFolder:
         case Action::ExportTree:
+            return shown;
         case Action::ImportHere:
+        case Action::NewFolder:
             return folder;
         case Action::EditExchangeFile:
             return true;
+        case Action::Rename:
+            return s.onFolder ? realFolder : reports && s.selected == 1;
+        case Action::Delete:
+            return s.onFolder ? realFolder : reports && !bin;
+        case Action::Restore:
+            return reports && bin;
+        case Action::Cut:
+            return s.onFolder ? realFolder : reports;
+        case Action::Paste:
+            return folder && s.cut;
+        case Action::EmptyRecycleBin:
+            return s.databaseOpen && s.recycled > 0;
+        case Action::Undo:
+            return s.databaseOpen && s.undo;
+        case Action::Redo:
+            return s.databaseOpen && s.redo;
     }
     return false;
 }

@@ -44,6 +44,7 @@ struct ListedItem {
     std::int32_t size = 0;
     std::int32_t type = 0;
     rtl::Variant modified;  // Null where the row has no date
+    rtl::Variant deleted;   // the same: when the report went into the recycle bin, if it did
     TemplateForm form = TemplateForm::None;
 };
 
@@ -108,15 +109,32 @@ enum class Action {
     ImportDirectory,
     EditTemplate,
     EditExchangeFile,
+    // The explorer's own actions (ExplorerModel): on the selected reports, or on the folder when the
+    // folder tree has the focus.
+    Rename,
+    Delete,
+    Restore,
+    Cut,
+    Paste,
+    NewFolder,
+    EmptyRecycleBin,
+    Undo,
+    Redo,
 };
 
 struct Selection {
     bool databaseOpen = false;
     std::optional<std::int32_t> folder;  // kRecycleBin for the recycle bin
-    std::optional<std::int32_t> item;
+    std::optional<std::int32_t> item;    // the current report
     // A run or an editor window is open: it shares the component's query and settings, so no other
     // operation may start until it has ended.
     bool busy = false;
+    std::size_t selected = 0;  // reports selected in the list
+    bool onFolder = false;     // the folder tree has the focus: Rename, Delete and Cut act on the folder
+    bool cut = false;          // something waits to be pasted
+    bool undo = false;         // an action to undo, and one to redo
+    bool redo = false;
+    std::size_t recycled = 0;  // reports in the recycle bin
 };
 
 [[nodiscard]] bool Allows(const Selection& selection, Action action);

@@ -110,13 +110,26 @@ class Watch {
     void SetCurrent(std::string what) { current_ = std::move(what); }
 
     // A report or file of a run that keeps going failed: listed, counted and told at once. What
-    // its events said of it fills in what item leaves empty.
-    void ItemFailed(RunItem item, const std::string& reason) {
+    // its events said of it fills in what item leaves empty. False when the user says to stop.
+    [[nodiscard]] bool ItemFailed(RunItem item, const std::string& reason) {
         ++failures_;
         items_.push_back(Completed(std::move(item), reason));
         if (observer_.item) {
             observer_.item(items_.back());
         }
+        if (!observer_.failure || skipAll_) {
+            return true;
+        }
+        switch (observer_.failure(items_.back())) {
+            case FailureAnswer::Skip:
+                return true;
+            case FailureAnswer::SkipAll:
+                skipAll_ = true;
+                return true;
+            case FailureAnswer::Stop:
+                break;
+        }
+        return false;
     }
 
     // A run ended by itself, or by Stop before its last report (a tree export then answers false
@@ -206,6 +219,7 @@ class Watch {
     TOnNotice notice_;
     std::int32_t done_ = 0;
     std::int32_t failures_ = 0;
+    bool skipAll_ = false;  // the user said to go past every failure without asking
     std::string current_;
     RunItem pending_;    // the report in progress, as its events describe it
     bool open_ = false;  // pending_ has begun and not yet ended
@@ -250,8 +264,8 @@ RunOutcome Guarded(Watch& watch, const std::function<std::int32_t()>& total, Bod
 
 // One progress run of the component over count steps, as its own folder runs go: the progress
 // window (with ShowProgress) and OnProgress follow the steps, and Stop ends the run after the step
-// in progress. The window closes on every path.
-void ProgressRun(TVuzazuz& c, std::int32_t count, const std::function<void(std::int32_t)>& step) {
+// in progress, as does a step that answers false. The window closes on every path.
+void ProgressRun(TVuzazuz& c, std::int32_t count, const std::function<bool(std::int32_t)>& step) {
     const bool shown = c.ShowProgress;  // as the run settles it when it opens
     rtl::TryFinally(
         [&] {
@@ -266,12 +280,15 @@ void ProgressRun(TVuzazuz& c, std::int32_t count, const std::function<void(std::
                 if (window != nullptr) {
                     window->UpdateLabel();
                 }
-                step(i);
+                const bool goOn = step(i);
                 if (window != nullptr) {
                     window->UpdateProgress();
                     if (!window->Running) {
                         break;
                     }
+                }
+                if (!goOn) {
+                    break;
                 }
             }
         },
@@ -326,10 +343,10 @@ RunOutcome ExportFolderKeepingOn(TVuzazuz& c, Watch& watch, std::int32_t folderI
             total = static_cast<std::int32_t>(reports.size());
             ProgressRun(c, total, [&](std::int32_t i) {
                 const Report& r = reports[static_cast<std::size_t>(i)];
-                if (!c.ExportReport(r.id, r.folderId, r.name)) {
-                    watch.ItemFailed(ReportItem(r.id, r.folderId, r.name),
-                                     c.LastExportError.empty() ? "its template is empty" : c.LastExportError);
-                }
+                return c.ExportReport(r.id, r.folderId, r.name) ||
+                       watch.ItemFailed(ReportItem(r.id, r.folderId, r.name), c.LastExportError.empty()
+                                                                                  ? "its template is empty"
+                                                                                  : c.LastExportError);
             });
             snapshot.Commit();
             return watch.Ended(total);
@@ -351,13 +368,11 @@ RunOutcome ImportDirectoryKeepingOn(TVuzazuz& c, Watch& watch, const std::string
                     rtl::IncludeTrailingPathDelimiter(directory) + files[static_cast<std::size_t>(i)];
                 watch.SetCurrent(path);
                 try {
-                    if (!c.ImportReport(path, -1)) {
-                        watch.ItemFailed(FileItem(path), ImportError(c));
-                    }
+                    return c.ImportReport(path, -1) || watch.ItemFailed(FileItem(path), ImportError(c));
                 } catch (const rtl::Exception& error) {
-                    watch.ItemFailed(FileItem(path), ReadingError(error.Message()));
+                    return watch.ItemFailed(FileItem(path), ReadingError(error.Message()));
                 } catch (const std::exception& error) {
-                    watch.ItemFailed(FileItem(path), error.what());
+                    return watch.ItemFailed(FileItem(path), error.what());
                 }
             });
             return watch.Ended(total);
@@ -437,6 +452,65 @@ RunOutcome ExportItem(TVuzazuz& c, std::int32_t itemId, const RunObserver& obser
                                                                  ? "no such report, or its template is empty"
                                                                  : c.LastExportError);
                                   }));
+}
+
+RunOutcome ExportItems(TVuzazuz& c, const std::vector<std::int32_t>& itemIds, const RunObserver& observer,
+                       OnFailure onFailure) {
+    Watch watch(c, observer);
+    const auto total = static_cast<std::int32_t>(itemIds.size());
+    return InTheOpenedFile(
+        c, Guarded(
+               watch, [total] { return total; },
+               [&] {
+                   ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(),
+                                                 ado::TTransactionKind::tkLongRead);
+                   bool failed = false;
+                   ProgressRun(c, total, [&](std::int32_t i) {
+                       const std::int32_t id = itemIds[static_cast<std::size_t>(i)];
+                       watch.SetCurrent("report " + std::to_string(id));
+                       // The row's folder and name, so that a report refused before its events
+                       // is still named where the run lists it.
+                       RunItem report = ReportItem(id, 0, {});
+                       if (c.RunSQLSelectReport(id)) {
+                           ado::TADOQuery& q = *c.GetAdoQuery();
+                           report.folderId = c.VarToInt(q.FieldByName(c.ItemFolderIdColumn).Value());
+                           report.name = q.FieldByName(c.ItemNameColumn).AsString();
+                       }
+                       watch.Begin(report);
+                       if (c.ExportReport(id, report.folderId, report.name)) {
+                           return true;
+                       }
+                       if (onFailure == OnFailure::Stop) {
+                           failed = true;
+                           return false;
+                       }
+                       return watch.ItemFailed(report, c.LastExportError.empty()
+                                                           ? "no such report, or its template is empty"
+                                                           : c.LastExportError);
+                   });
+                   snapshot.Commit();
+                   if (failed) {
+                       return watch.Failed(total, c.LastExportError.empty()
+                                                      ? "no such report, or its template is empty"
+                                                      : c.LastExportError);
+                   }
+                   return watch.Ended(total);
+               }));
+}
+
+std::vector<std::string> SkippedReports(const RunOutcome& outcome) {
+    std::vector<std::string> lines;
+    for (const RunItem& item : outcome.items) {
+        if (item.ok) {
+            continue;
+        }
+        const std::string report = "report " + std::to_string(item.id);
+        const std::string what = item.id == 0        ? item.path
+                                 : item.name.empty() ? report
+                                                     : "\"" + item.name + "\" (" + report + ")";
+        lines.push_back(what + ": " + item.reason);
+    }
+    return lines;
 }
 
 RunOutcome ExportFolder(TVuzazuz& c, std::int32_t folderId, bool tree, const RunObserver& observer,

@@ -81,6 +81,13 @@ struct RunOutcome {
 // The same, naming the file: "PATH: Invalid file format. (wrong key, or not an exchange file)".
 [[nodiscard]] std::string FileError(const std::string& path, const std::string& message);
 
+// What the user answers when a run that keeps going meets a report it cannot handle.
+enum class FailureAnswer {
+    Skip,     // this one, and ask again at the next
+    SkipAll,  // this one and every later one, without asking
+    Stop,     // end the run here (it ends Stopped)
+};
+
 struct RunObserver {
     std::function<void(std::int32_t done, std::int32_t total)> progress;
     // "wrote PATH" / "read PATH as item ID", one per report written or read, and the component's
@@ -91,12 +98,19 @@ struct RunObserver {
     // For runs of the host's own making (a list of files): asked before each report whether the
     // user has asked to stop. Folder runs take Stop from the progress window.
     std::function<bool()> stopRequested;
+    // For runs that keep going (OnFailure::KeepGoing): asked at each report that fails, once it is
+    // listed; none goes on past every failure without asking.
+    std::function<FailureAnswer(const RunItem& failed)> failure;
 };
 
 enum class OnFailure { Stop, KeepGoing };
 
 [[nodiscard]] RunOutcome ExportItem(TVuzazuz& component, std::int32_t itemId,
                                     const RunObserver& observer = {});
+// These reports (a selection), each into the file its folder and name give, as one progress run:
+// with OnFailure::Stop the run ends at the first that fails.
+[[nodiscard]] RunOutcome ExportItems(TVuzazuz& component, const std::vector<std::int32_t>& itemIds,
+                                     const RunObserver& observer = {}, OnFailure onFailure = OnFailure::Stop);
 // The reports of one folder, or with tree of every folder below it too.
 [[nodiscard]] RunOutcome ExportFolder(TVuzazuz& component, std::int32_t folderId, bool tree,
                                       const RunObserver& observer = {},
@@ -108,6 +122,10 @@ enum class OnFailure { Stop, KeepGoing };
 // These files, into the folders their names encode, or all into one folder under their own names.
 [[nodiscard]] RunOutcome ImportFiles(TVuzazuz& component, const std::vector<std::string>& files,
                                      std::optional<std::int32_t> into, const RunObserver& observer = {});
+
+// The reports a run went past, one line each: "\"NAME\" (report ID): REASON" for a report (its id
+// alone where its name is not known), "PATH: REASON" for a file; empty when none failed.
+[[nodiscard]] std::vector<std::string> SkippedReports(const RunOutcome& outcome);
 
 // Makes the directory and the missing ones above it (an export's target, as the user named it);
 // nothing for one that is there or for the empty name (the current directory). Raises

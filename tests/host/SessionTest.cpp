@@ -108,8 +108,10 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         {{true, 1, 2}, Action::ExportReport, true},
         {{true, 1, {}}, Action::EditTemplate, false},
         {{true, 1, {}}, Action::ExportTree, true},
-        {{true, -1, {}}, Action::ExportFolder, false},
+        // the recycle bin is exported like a folder; reports reach it by a delete
+        {{true, -1, {}}, Action::ExportFolder, true},
         {{true, -1, {}}, Action::ImportHere, false},
+        {{true, -1, {}}, Action::NewFolder, false},
         {{true, {}, {}}, Action::ImportDirectory, true},
         {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
@@ -119,6 +121,30 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         {{true, {}, {}, true}, Action::ImportDirectory, false},
         {{false, {}, {}, true}, Action::EditExchangeFile, false},
         {{true, {}, {}, true}, Action::Refresh, false},
+        // the explorer's own actions: on the selected reports, or on the folder that has the focus
+        {{true, 1, 2, false, 3}, Action::ExportReport, true},
+        {{true, 1, 2, false, 3}, Action::Rename, false},
+        {{true, 1, 2, false, 1}, Action::Rename, true},
+        {{true, 1, 2, false, 1, true}, Action::Rename, true},
+        {{true, 0, {}, false, 0, true}, Action::Rename, false},
+        {{true, 1, 2, false, 3}, Action::Delete, true},
+        {{true, -1, 2, false, 3}, Action::Delete, false},
+        {{true, -1, 2, false, 3}, Action::Restore, true},
+        {{true, 1, 2, false, 3}, Action::Restore, false},
+        {{true, 1, {}, false, 0, true}, Action::Delete, true},
+        {{true, -1, {}, false, 0, true}, Action::Delete, false},
+        {{true, 1, {}, false, 0, true}, Action::Cut, true},
+        {{true, 1, {}, false, 0, false}, Action::Cut, false},
+        {{true, 1, {}, false, 0, false, true}, Action::Paste, true},
+        {{true, -1, {}, false, 0, false, true}, Action::Paste, false},
+        {{true, 1, {}, false, 0, false, false}, Action::Paste, false},
+        {{true, 0, {}}, Action::NewFolder, true},
+        {{true, 0, {}, false, 0, false, false, true}, Action::Undo, true},
+        {{true, 0, {}}, Action::Undo, false},
+        {{true, 0, {}, false, 0, false, false, false, true}, Action::Redo, true},
+        {{true, 0, {}, false, 0, false, false, false, false, 4}, Action::EmptyRecycleBin, true},
+        {{true, -1, {}}, Action::EmptyRecycleBin, false},
+        {{true, 0, {}, true, 0, false, false, true}, Action::Undo, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);
@@ -326,6 +352,62 @@ TEST_P(HostTest, RunsKeepGoingPastFailures) {
     EXPECT_EQ(stopped.Summary("imported"), "stopped after 0 of 3 reports, 1 failed");
     EXPECT_EQ(stopped.items.size(), 1U);
     c.OnProgress = nullptr;
+}
+
+// A run that keeps going asks at each report it cannot write: skip it, skip every such one without
+// asking again, or stop; the reports it went past are listed.
+TEST_P(HostTest, ARunThatKeepsGoingAsksAtEachReportItCannotWrite) {
+    Folder(1, "Sales", 0);
+    Item(11, 1, "Bad|One");
+    Item(12, 1, "Good");
+    Item(13, 1, "Bad|Two");
+    Item(14, 1, "Bad|Three");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+
+    const struct {
+        std::vector<FailureAnswer> answers;
+        std::size_t asked;
+        const char* summary;
+    } cases[] = {
+        {{FailureAnswer::Skip, FailureAnswer::Skip, FailureAnswer::Skip},
+         3,
+         "exported 1 of 4 reports, 3 failed"},
+        {{FailureAnswer::SkipAll}, 1, "exported 1 of 4 reports, 3 failed"},
+        {{FailureAnswer::Skip, FailureAnswer::Stop}, 2, "stopped after 1 of 4 reports, 2 failed"},
+    };
+    for (const auto& run : cases) {
+        std::vector<std::int32_t> askedAbout;
+        RunObserver observer;
+        observer.failure = [&](const RunItem& failed) {
+            askedAbout.push_back(failed.id);
+            return run.answers.at(askedAbout.size() - 1);
+        };
+        const RunOutcome folder = ExportFolder(c, 1, false, observer, OnFailure::KeepGoing);
+        EXPECT_EQ(folder.Summary("exported"), run.summary);
+        EXPECT_EQ(askedAbout.size(), run.asked);
+        EXPECT_EQ(askedAbout.front(), 11);
+        askedAbout.clear();
+        const RunOutcome selection = ExportItems(c, {11, 12, 13, 14}, observer, OnFailure::KeepGoing);
+        EXPECT_EQ(selection.Summary("exported"), run.summary);
+        EXPECT_EQ(askedAbout.size(), run.asked);
+    }
+
+    const RunOutcome all = ExportItems(c, {11, 12, 13}, {}, OnFailure::KeepGoing);
+    const std::vector<std::string> skipped = SkippedReports(all);
+    ASSERT_EQ(skipped.size(), 2U);
+    EXPECT_EQ(skipped[0].rfind("\"Bad|One\" (report 11): ", 0), 0U) << skipped[0];
+    EXPECT_NE(skipped[0].find("Bad|One"), std::string::npos);
+    // Without going on, a selection's export ends at the first report that fails.
+    const RunOutcome stops = ExportItems(c, {12, 13, 14});
+    EXPECT_TRUE(stops.Failed());
+    EXPECT_EQ(stops.done, 1);
+    EXPECT_NE(stops.Summary("exported").find("Bad|Two"), std::string::npos) << stops.Summary("exported");
 }
 
 // Reports that would share a file within a run: two of one name in a folder, and a report named ''

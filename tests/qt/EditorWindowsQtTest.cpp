@@ -436,7 +436,9 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
                       tree.visualItemRect(FindFolder(tree, "Recycle bin")).center());
     ASSERT_EQ(items.rowCount(), 1);
     EXPECT_EQ(items.item(0, 0)->text(), "Old");
-    EXPECT_FALSE(window.exportFolderAction->isEnabled());
+    // Exported like a folder; reports go into it by a delete.
+    EXPECT_TRUE(window.exportFolderAction->isEnabled());
+    EXPECT_FALSE(window.importHereAction->isEnabled());
 
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(reports).center());
     QTest::qWait(50);
