@@ -7,6 +7,7 @@
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/Driver.h"
+#include "platform/ado/mariadb/MariaDbDriver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
 #include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
@@ -14,6 +15,13 @@
 namespace ado {
 
 std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
+    try {
+        if (mariadb::HasMariaDbScheme(connectionString)) {
+            return mariadb::Connect(connectionString, mode);
+        }
+    } catch (const EDatabaseError& error) {
+        throw EDatabaseError(WithoutPassword(error.Message(), connectionString));
+    }
     const TConnectionTarget target = ParseConnectionString(connectionString);
     try {
         if (target.Engine == TDatabaseEngine::PostgreSQL) {

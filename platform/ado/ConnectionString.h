@@ -22,7 +22,7 @@
 
 namespace ado {
 
-enum class TDatabaseEngine { SQLite, PostgreSQL };
+enum class TDatabaseEngine { SQLite, PostgreSQL, MariaDB };
 
 struct TConnectionTarget {
     TDatabaseEngine Engine = TDatabaseEngine::SQLite;

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,58 @@ inline std::string PostgresUrl() {
     const char* url = std::getenv("VUZAZUZ_TEST_PG_URL");
     return url != nullptr ? std::string(url) : std::string();
 }
+
+// The test MariaDB server's URL (mysql://USER:PASSWORD@HOST:PORT/DATABASE): VUZAZUZ_TEST_MARIADB_URL
+// where it is set, else what the server's start wrote into its directory (CTest starts it); empty
+// when there is neither.
+inline std::string MariaDbUrl() {
+    if (const char* url = std::getenv("VUZAZUZ_TEST_MARIADB_URL"); url != nullptr && *url != '\0') {
+        return url;
+    }
+    std::ifstream in(VUZAZUZ_TEST_MARIADB_URL_FILE);
+    std::string url;
+    std::getline(in, url);
+    return url;
+}
+
+// The URL with the database after its host replaced, its parameters kept.
+inline std::string WithDatabase(const std::string& url, const std::string& database) {
+    const std::size_t slash = url.find('/', url.find("://") + 3);
+    const std::size_t query = url.find('?', slash);
+    return url.substr(0, slash + 1) + database + (query == std::string::npos ? "" : url.substr(query));
+}
+
+// A database of its own on the test MariaDB server, dropped with it.
+class MariaDbDatabase {
+  public:
+    MariaDbDatabase() : admin_(MariaDbUrl()) {
+        static std::atomic<int> counter{0};
+        name_ = "vz" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
+        admin_.Execute("DROP DATABASE IF EXISTS " + name_);
+        admin_.Execute("CREATE DATABASE " + name_);
+        url_ = WithDatabase(MariaDbUrl(), name_);
+    }
+    ~MariaDbDatabase() {
+        try {
+            admin_.Execute("DROP DATABASE IF EXISTS " + name_);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "dropping the test database: " << e.what();
+        }
+    }
+    MariaDbDatabase(const MariaDbDatabase&) = delete;
+    MariaDbDatabase& operator=(const MariaDbDatabase&) = delete;
+
+    [[nodiscard]] const std::string& Url() const { return url_; }
+    [[nodiscard]] const std::string& Name() const { return name_; }
+
+  private:
+    ado::TADOConnection admin_;
+    std::string name_;
+    std::string url_;
+};
+
+inline constexpr const char* kNoMariaDbMessage =
+    "MariaDB: no test server (run through CTest, which starts it; it needs the package mariadb-server)";
 
 // The URL with its password replaced.
 inline std::string WithPassword(const std::string& url, const std::string& password) {
