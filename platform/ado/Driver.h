@@ -102,14 +102,9 @@ enum class TIdentifierCase {
     Sensitive,    // names are exact, quoted or not (MariaDB's tables on a case-sensitive system)
 };
 
-// Interim, until the engine seam reaches this branch: the seam's calls have default bodies, so
-// that the drivers not yet on it build.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 class DriverConnection {
   public:
     virtual ~DriverConnection() = default;
-    [[nodiscard]] virtual TDatabaseEngine Engine() const = 0;
 
     // ---- statements and transactions ----
     // Runs a statement that returns rows; the first row is current.
@@ -131,65 +126,43 @@ class DriverConnection {
     // ---- names ----
     // The exact name as an identifier of this engine's statements: "name" (standard SQL), `name`
     // (MariaDB), with the engine's escape of a quote inside it.
-    [[nodiscard]] virtual std::string QuoteIdentifier(std::string_view exactName) const {
-        throw EDatabaseError("not on the engine seam yet");
-    }
-    [[nodiscard]] virtual TIdentifierCase IdentifierCase() const {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::string QuoteIdentifier(std::string_view exactName) const = 0;
+    [[nodiscard]] virtual TIdentifierCase IdentifierCase() const = 0;
     // Whether a plain identifier is a reserved word of the engine, which names only when quoted.
-    [[nodiscard]] virtual bool IsReservedWord(std::string_view plain) {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual bool IsReservedWord(std::string_view plain) = 0;
 
     // ---- catalog ----
     // Tables are given by their exact names, compared as IdentifierCase says; "none" answers are
     // empty. The tables and views of the connection's database (schema, search path) that its
     // statements reach by name.
-    [[nodiscard]] virtual std::vector<std::string> Tables() {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::vector<std::string> Tables() = 0;
     // The table's or view's columns, in order; empty when there is no such table.
-    [[nodiscard]] virtual std::vector<TCatalogColumn> Columns(std::string_view exactTable) {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::vector<TCatalogColumn> Columns(std::string_view exactTable) = 0;
     // The table's indexes, its primary key's among them.
-    [[nodiscard]] virtual std::vector<TCatalogIndex> Indexes(std::string_view exactTable) {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::vector<TCatalogIndex> Indexes(std::string_view exactTable) = 0;
     // The columns of the table's primary key, in order (also a key that the engine keeps without an
     // index of its own, as SQLite's integer key); empty when it has none.
-    [[nodiscard]] virtual std::vector<std::string> PrimaryKey(std::string_view exactTable) {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::vector<std::string> PrimaryKey(std::string_view exactTable) = 0;
 
     // ---- what `init` makes ----
     // The statements that make the table (a key of kind Key with what assigns it: an identity, an
     // auto-increment, a generator and its trigger), run in this order in one transaction.
-    [[nodiscard]] virtual std::vector<std::string> CreateTableStatements(const TTableSpec& table) const {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::vector<std::string> CreateTableStatements(const TTableSpec& table) const = 0;
     // The statement that makes an index (names as they go into text).
     [[nodiscard]] virtual std::string CreateIndexStatement(std::string_view name, std::string_view table,
                                                            std::span<const std::string> columns,
-                                                           bool unique) const {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+                                                           bool unique) const;
 
     // ---- dialect ----
     // The select with at most rows rows (LIMIT, FETCH FIRST, ...).
-    [[nodiscard]] virtual std::string LimitRows(std::string_view select, std::int64_t rows) const {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+    [[nodiscard]] virtual std::string LimitRows(std::string_view select, std::int64_t rows) const = 0;
     // An expression for the first length bytes of a text or binary column of the table, read without
     // loading the rest where the engine can. Names as they go into text and as the catalog has them.
     [[nodiscard]] virtual std::string HeadExpression(std::string_view table, std::string_view exactTable,
                                                      std::string_view column, std::string_view exactColumn,
-                                                     int length) {
-        throw EDatabaseError("not on the engine seam yet");
-    }
+                                                     int length) = 0;
     // Whether `INSERT ... RETURNING column` answers the new row's values as a result.
-    [[nodiscard]] virtual bool InsertReturns() const { throw EDatabaseError("not on the engine seam yet"); }
+    [[nodiscard]] virtual bool InsertReturns() const = 0;
 
     // ---- the database behind the connection ----
     // Raises EDatabaseError when the database the connection opened is no longer the one its
@@ -197,7 +170,6 @@ class DriverConnection {
     // data went); server engines have nothing to check.
     virtual void CheckStillThere() {}
 };
-#pragma GCC diagnostic pop
 
 // One engine as the engine list knows it.
 struct TEngine {
@@ -216,7 +188,14 @@ struct TEngine {
     bool CreatesDatabase = false;
     // How its connection strings look, for help and messages: "sqlite:PATH (or a path)".
     std::string_view Form;
+    // The connection string as it names the same database from any working directory (a file's
+    // absolute path); none where every string does.
+    std::string (*Lasting)(std::string_view connectionString) = nullptr;
 };
+
+// The connection string as it names the same database from any working directory (TEngine::Lasting);
+// raises as EngineOf does.
+[[nodiscard]] std::string LastingConnectionString(std::string_view connectionString);
 
 // The engine list, in the order engines are asked for bare connection strings.
 [[nodiscard]] const std::vector<const TEngine*>& Engines();

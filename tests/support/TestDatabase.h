@@ -1,10 +1,14 @@
-// A fresh, empty explorer database for one test, on either engine, removed with it.
+// The engines the tests run on, named once: every engine-parameterised test reads AllEngines (or
+// EnginePairs), and TestDatabase makes a fresh, empty database of one of them for one test, removed
+// with it.
 //
 // SQLite: a file in the test's temporary directory. PostgreSQL: a schema of its own on the server
 // whose URL is in VUZAZUZ_TEST_PG_URL (CTest starts that server and sets the variable), reached
 // through a search_path option so that the tables' plain names resolve there; the schema is dropped
-// afterwards. Without the variable, PostgreSQL cases skip with a message; with it, a server that
-// cannot be reached fails them.
+// afterwards. MariaDB: a database of its own on the server whose URL its start wrote into the build
+// tree (CTest starts it), dropped afterwards. An engine that cannot be tested here (its server is not
+// running, its package is not installed) is skipped by name: ServerMissing says so and NoServerMessage says
+// why; with its server's variable set, a server that cannot be reached fails the cases.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,16 +19,47 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ado/ADOConnection.h"
 #include "support/TempDir.h"
 
 namespace vuzazuz::testing {
 
-enum class Engine { SQLite, PostgreSQL };
+enum class Engine { SQLite, PostgreSQL, MariaDB };
+
+// The list: one line per engine.
+inline const std::vector<Engine>& AllEngines() {
+    static const std::vector<Engine> engines = {Engine::SQLite, Engine::PostgreSQL, Engine::MariaDB};
+    return engines;
+}
+
+inline std::string NameOf(Engine engine) {
+    switch (engine) {
+        case Engine::SQLite:
+            return "SQLite";
+        case Engine::PostgreSQL:
+            return "PostgreSQL";
+        case Engine::MariaDB:
+            break;
+    }
+    return "MariaDB";
+}
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+    return NameOf(info.param);
+}
+
+// Every engine with every engine, itself included: (from, to).
+inline std::vector<std::pair<Engine, Engine>> EnginePairs() {
+    std::vector<std::pair<Engine, Engine>> pairs;
+    for (const Engine from : AllEngines()) {
+        for (const Engine to : AllEngines()) {
+            pairs.emplace_back(from, to);
+        }
+    }
+    return pairs;
 }
 
 // The server URL, or empty when the tests run without one.
@@ -82,8 +117,8 @@ class MariaDbDatabase {
     std::string url_;
 };
 
-inline constexpr const char* kNoMariaDbMessage =
-    "MariaDB: no test server (run through CTest, which starts it; it needs the package mariadb-server)";
+inline constexpr const char* kNoMariaDbServer =
+    "no test server: run through CTest, which starts it (it needs the package mariadb-server)";
 
 // The URL with its password replaced.
 inline std::string WithPassword(const std::string& url, const std::string& password) {
@@ -116,6 +151,11 @@ class TestDatabase {
         if (engine == Engine::SQLite) {
             dir_ = std::make_unique<TempDir>();
             url_ = "sqlite:" + dir_->File("explorer.db");
+            return;
+        }
+        if (engine == Engine::MariaDB) {
+            mariaDb_ = std::make_unique<MariaDbDatabase>();
+            url_ = mariaDb_->Url();
             return;
         }
         const std::string server = PostgresUrl();
@@ -152,15 +192,29 @@ class TestDatabase {
     Engine engine_;
     std::unique_ptr<TempDir> dir_;
     std::unique_ptr<ado::TADOConnection> admin_;
+    std::unique_ptr<MariaDbDatabase> mariaDb_;
     std::string schema_;
     std::string url_;
 };
 
-// True for a PostgreSQL case without a server; the caller then skips with kNoServerMessage.
-[[nodiscard]] inline bool ServerMissing(Engine engine) {
-    return engine == Engine::PostgreSQL && PostgresUrl().empty();
+// Why the engine cannot be tested here, or empty when it can.
+[[nodiscard]] inline std::string WhyMissing(Engine engine) {
+    if (engine == Engine::PostgreSQL && PostgresUrl().empty()) {
+        return "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
+    }
+    if (engine == Engine::MariaDB && MariaDbUrl().empty()) {
+        return kNoMariaDbServer;
+    }
+    return {};
 }
-inline constexpr const char* kNoServerMessage =
-    "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
+
+// True for a case on an engine that cannot be tested here; the caller then skips with
+// NoServerMessage.
+[[nodiscard]] inline bool ServerMissing(Engine engine) {
+    return !WhyMissing(engine).empty();
+}
+[[nodiscard]] inline std::string NoServerMessage(Engine engine) {
+    return NameOf(engine) + " skipped: " + WhyMissing(engine);
+}
 
 }  // namespace vuzazuz::testing

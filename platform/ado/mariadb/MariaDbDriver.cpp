@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ado/ConnectionString.h"
+#include "platform/ado/DriverSupport.h"
 #include "platform/ado/ValueText.h"
 #include "platform/ado/mariadb/Libmariadb.h"
 #include "platform/rtl/DateUtils.h"
@@ -707,8 +708,6 @@ class MariaDbConnection final : public DriverConnection {
   public:
     MariaDbConnection(const TServerAddress& address, TOpenMode mode);
 
-    [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::MariaDB; }
-
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
     void BeginTransaction(TTransactionKind kind) override;
@@ -717,14 +716,7 @@ class MariaDbConnection final : public DriverConnection {
     void LockKey(std::string_view key) override;
 
     [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
-        std::string quoted = "`";
-        for (const char c : exactName) {
-            quoted += c;
-            if (c == '`') {
-                quoted += '`';
-            }
-        }
-        return quoted + '`';
+        return Quoted(exactName, '`', '`');
     }
     [[nodiscard]] TIdentifierCase IdentifierCase() const override {
         return tableNamesFold_ ? TIdentifierCase::Insensitive : TIdentifierCase::Sensitive;
@@ -739,9 +731,6 @@ class MariaDbConnection final : public DriverConnection {
     [[nodiscard]] std::vector<std::string> PrimaryKey(std::string_view exactTable) override;
 
     [[nodiscard]] std::vector<std::string> CreateTableStatements(const TTableSpec& table) const override;
-    [[nodiscard]] std::string CreateIndexStatement(std::string_view name, std::string_view table,
-                                                   std::span<const std::string> columns,
-                                                   bool unique) const override;
 
     [[nodiscard]] std::string LimitRows(std::string_view select, std::int64_t rows) const override {
         return std::string(select) + " LIMIT " + std::to_string(rows);
@@ -778,10 +767,8 @@ class MariaDbConnection final : public DriverConnection {
     void BindAndExecute(MYSQL_STMT* stmt, const ParsedSql& sql, std::span<const BoundValue> values);
     // The date types of a table's columns by upper-case name, read once per table.
     [[nodiscard]] TFieldType ColumnDateType(const std::string& table, const std::string& column);
-    // The rows of a catalog statement whose markers take the texts given, each column as text.
-    [[nodiscard]] std::vector<std::vector<std::string>> Catalog(
-        std::string_view sql, std::initializer_list<std::string_view> texts);
     void EndTransaction(const char* verb);
+    [[nodiscard]] bool SameTable(const rtl::Variant& catalogName, std::string_view exactTable) const;
     void ForgetSchema() noexcept {
         idle_.clear();
         order_.clear();
@@ -1078,8 +1065,7 @@ MariaDbConnection::MariaDbConnection(const TServerAddress& address, TOpenMode mo
         // The server, not our discipline, keeps a read-only session from writing.
         Simple("SET SESSION TRANSACTION READ ONLY");
     }
-    const auto folds = Catalog("SELECT @@lower_case_table_names", {});
-    tableNamesFold_ = !folds.empty() && !folds.front().empty() && folds.front().front() != "0";
+    tableNamesFold_ = SelectRows(*this, "SELECT @@lower_case_table_names").at(0).at(0).AsInt64() != 0;
 }
 
 void MariaDbConnection::Simple(const std::string& sql) {
@@ -1137,12 +1123,13 @@ TFieldType MariaDbConnection::ColumnDateType(const std::string& table, const std
     auto known = dateTypes_.find(table);
     if (known == dateTypes_.end()) {
         std::unordered_map<std::string, TFieldType> types;
-        for (const auto& row : Catalog("SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
-                                       "TABLE_SCHEMA = DATABASE() "
-                                       "AND TABLE_NAME = :T",
-                                       {table})) {
-            if (const TFieldType type = TypeOfDataType(row.at(1)); type != TFieldType::ftUnknown) {
-                types.emplace(rtl::UpperCase(row.at(0)), type);
+        for (const auto& row :
+             SelectRows(*this,
+                        "SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
+                        "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :T",
+                        {rtl::Variant(table)})) {
+            if (const TFieldType type = TypeOfDataType(row[1].AsString()); type != TFieldType::ftUnknown) {
+                types.emplace(rtl::UpperCase(row[0].AsString()), type);
             }
         }
         known = dateTypes_.emplace(table, std::move(types)).first;
@@ -1354,60 +1341,44 @@ void MariaDbConnection::LockKey(std::string_view key) {
     // Lock names belong to the server: the database's name keeps two explorer databases on one
     // server apart. The name is hex, safe in the text.
     const std::string name = "vuzazuz-" + Hex(Fnv1a(key, Fnv1a(std::string(database_) + '\0')));
-    const auto granted = Catalog("SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)", {});
-    const std::string answer = granted.empty() || granted.front().empty() ? "" : granted.front().front();
-    if (answer == "1") {
+    const rtl::Variant granted =
+        SelectRows(*this, "SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)").at(0).at(0);
+    if (!granted.IsNull() && granted.AsInt64() == 1) {
         locks_.push_back(name);
         return;
     }
-    if (answer == "0") {
+    if (!granted.IsNull()) {
         throw EDatabaseBusy("Lock wait timeout exceeded: another session holds the lock of the same key");
     }
     throw EDatabaseError("The lock of a key could not be taken");
 }
 
-std::vector<std::vector<std::string>> MariaDbConnection::Catalog(
-    std::string_view sql, std::initializer_list<std::string_view> texts) {
-    const ParsedSql parsed = ParseSql(sql);
-    std::vector<rtl::Variant> variants;
-    for (const std::string_view text : texts) {
-        variants.emplace_back(std::string(text));
-    }
-    std::vector<BoundValue> values;
-    for (const rtl::Variant& v : variants) {
-        values.push_back({TFieldType::ftString, &v});
-    }
-    std::unique_ptr<DriverResult> rows = Open(parsed, values);
-    std::vector<std::vector<std::string>> out;
-    for (; !rows->Eof(); rows->Next()) {
-        std::vector<std::string> row;
-        for (int i = 0; i < rows->ColumnCount(); ++i) {
-            row.push_back(rows->IsNull(i) ? std::string() : rows->Value(i).AsString());
-        }
-        out.push_back(std::move(row));
-    }
-    return out;
-}
-
 std::vector<std::string> MariaDbConnection::Tables() {
     std::vector<std::string> tables;
-    for (auto& row : Catalog("SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
-                             "DATABASE() ORDER BY TABLE_NAME",
-                             {})) {
-        tables.push_back(std::move(row.at(0)));
+    for (const auto& row : SelectRows(*this,
+                                      "SELECT TABLE_NAME FROM information_schema.TABLES WHERE TABLE_SCHEMA = "
+                                      "DATABASE() ORDER BY TABLE_NAME")) {
+        tables.push_back(row[0].AsString());
     }
     return tables;
 }
 
+// The catalog compares table names without regard to case (its columns' collation), the tables
+// themselves may not: rows of another table whose name differs in case alone are passed.
+bool MariaDbConnection::SameTable(const rtl::Variant& catalogName, std::string_view exactTable) const {
+    return tableNamesFold_ || catalogName.AsString() == exactTable;
+}
+
 std::vector<TCatalogColumn> MariaDbConnection::Columns(std::string_view exactTable) {
     std::vector<TCatalogColumn> columns;
-    for (auto& row : Catalog("SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
-                             "WHERE TABLE_SCHEMA = "
-                             "DATABASE() AND TABLE_NAME = :T ORDER BY ORDINAL_POSITION",
-                             {exactTable})) {
-        // The catalog compares names without regard to case; the tables' names may not.
-        if (tableNamesFold_ || row.at(0) == exactTable) {
-            columns.push_back({std::move(row.at(1)), std::move(row.at(2))});
+    for (const auto& row :
+         SelectRows(*this,
+                    "SELECT TABLE_NAME, COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
+                    "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :T ORDER BY "
+                    "ORDINAL_POSITION",
+                    {rtl::Variant(exactTable)})) {
+        if (SameTable(row[0], exactTable)) {
+            columns.push_back({row[1].AsString(), row[2].AsString()});
         }
     }
     return columns;
@@ -1416,24 +1387,26 @@ std::vector<TCatalogColumn> MariaDbConnection::Columns(std::string_view exactTab
 std::vector<TCatalogIndex> MariaDbConnection::Indexes(std::string_view exactTable) {
     std::vector<TCatalogIndex> indexes;
     std::vector<bool> whole;  // per index: every column whole (no prefix, no expression)
-    for (auto& row :
-         Catalog("SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, NON_UNIQUE, SUB_PART FROM "
-                 "information_schema.STATISTICS "
-                 "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :T ORDER BY INDEX_NAME, SEQ_IN_INDEX",
-                 {exactTable})) {
-        if (!tableNamesFold_ && row.at(0) != exactTable) {
+    for (const auto& row : SelectRows(
+             *this,
+             "SELECT TABLE_NAME, INDEX_NAME, COLUMN_NAME, NON_UNIQUE, SUB_PART FROM "
+             "information_schema.STATISTICS WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = :T ORDER BY "
+             "INDEX_NAME, SEQ_IN_INDEX",
+             {rtl::Variant(exactTable)})) {
+        if (!SameTable(row[0], exactTable)) {
             continue;
         }
-        if (indexes.empty() || indexes.back().Name != row.at(1)) {
-            indexes.push_back({row.at(1), {}, 0, row.at(3) == "0"});
+        const std::string name = row[1].AsString();
+        if (indexes.empty() || indexes.back().Name != name) {
+            indexes.push_back({name, {}, 0, row[3].AsInt64() == 0});
             whole.push_back(true);
         }
         TCatalogIndex& index = indexes.back();
-        if (row.at(2).empty() || !row.at(4).empty()) {
+        if (row[2].IsNull() || !row[4].IsNull()) {
             whole.back() = false;  // the first bytes of a column, or an expression
         }
-        if (!row.at(2).empty()) {
-            index.Columns.push_back(std::move(row.at(2)));
+        if (!row[2].IsNull()) {
+            index.Columns.push_back(row[2].AsString());
         }
         index.KeyColumns = index.Columns.size();
     }
@@ -1479,22 +1452,7 @@ std::vector<std::string> MariaDbConnection::CreateTableStatements(const TTableSp
             (isMariaDb_ ? "latin1_nopad_bin" : "latin1_bin")};
 }
 
-std::string MariaDbConnection::CreateIndexStatement(std::string_view name, std::string_view table,
-                                                    std::span<const std::string> columns, bool unique) const {
-    std::string sql = std::string(unique ? "CREATE UNIQUE INDEX " : "CREATE INDEX ") + std::string(name) +
-                      " ON " + std::string(table) + " (";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        sql += (i == 0 ? "" : ", ") + columns[i];
-    }
-    return sql + ")";
-}
-
 }  // namespace
-
-bool HasMariaDbScheme(std::string_view connectionString) {
-    return std::any_of(kSchemes.begin(), kSchemes.end(),
-                       [&](std::string_view scheme) { return rtl::StartsText(scheme, connectionString); });
-}
 
 TServerAddress ParseServerUrl(std::string_view url) {
     std::size_t start = 0;
@@ -1584,6 +1542,17 @@ TServerAddress ParseServerUrl(std::string_view url) {
 
 std::unique_ptr<DriverConnection> Connect(std::string_view connectionString, TOpenMode mode) {
     return std::make_unique<MariaDbConnection>(ParseServerUrl(connectionString), mode);
+}
+
+const TEngine& Engine() {
+    static const TEngine engine{"MariaDB",
+                                {"mysql", "mariadb"},
+                                nullptr,
+                                &Connect,
+                                false,
+                                "mysql://USER:PASSWORD@HOST:PORT/DB (or mariadb://...; ?socket=PATH for a "
+                                "Unix socket)"};
+    return engine;
 }
 
 }  // namespace ado::mariadb

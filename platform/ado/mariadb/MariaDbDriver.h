@@ -79,12 +79,12 @@ struct TServerAddress {
     unsigned ConnectTimeout = 0;  // seconds; 0: the library's default
 };
 
-// Whether the connection string has one of this driver's schemes.
-[[nodiscard]] bool HasMariaDbScheme(std::string_view connectionString);
-
 // Decodes a mysql:// or mariadb:// connection string; raises EDatabaseError, without the password,
 // for one that does not follow the form above.
 [[nodiscard]] TServerAddress ParseServerUrl(std::string_view connectionString);
+
+// The engine's entry in the engine list: the schemes mysql: and mariadb:.
+[[nodiscard]] const TEngine& Engine();
 
 [[nodiscard]] std::unique_ptr<DriverConnection> Connect(std::string_view connectionString, TOpenMode mode);
 

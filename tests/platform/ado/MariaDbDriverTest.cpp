@@ -129,7 +129,7 @@ class MariaDbDriverTest : public ::testing::Test {
   protected:
     void SetUp() override {
         if (MariaDbUrl().empty()) {
-            GTEST_SKIP() << vuzazuz::testing::kNoMariaDbMessage;
+            GTEST_SKIP() << vuzazuz::testing::NoServerMessage(vuzazuz::testing::Engine::MariaDB);
         }
         db_ = std::make_unique<MariaDbDatabase>();
         connection_ = std::make_unique<TADOConnection>(db_->Url());
