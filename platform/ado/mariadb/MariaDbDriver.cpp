@@ -1059,7 +1059,8 @@ MariaDbConnection::MariaDbConnection(const TServerAddress& address, TOpenMode mo
     returning_ = isMariaDb_ && my.mysql_get_server_version(conn_.get()) >= 100500;
     Simple(
         "SET character_set_results = NULL, "
-        "sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')");
+        "sql_mode = CONCAT(@@sql_mode, "
+        "',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')");
     Simple("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
     if (readOnly_) {
         // The server, not our discipline, keeps a read-only session from writing.

@@ -31,7 +31,8 @@
 // follow the column's collation.
 //
 // The session: sql_mode with ANSI_QUOTES (a double-quoted name is an identifier, as in standard
-// SQL and in the explorer's settings), NO_BACKSLASH_ESCAPES (string literals as in standard SQL)
+// SQL and in the explorer's settings), PIPES_AS_CONCAT ('a' || 'b' joins text, as in standard SQL,
+// rather than being an OR), NO_BACKSLASH_ESCAPES (string literals as in standard SQL)
 // and STRICT_TRANS_TABLES (a value too long for its column is an error, never cut); rows "affected"
 // are the rows a statement matched, as on the other engines (an update that leaves a row as it was
 // still counts it).
