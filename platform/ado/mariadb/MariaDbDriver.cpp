@@ -758,8 +758,11 @@ class MariaDbConnection final : public DriverConnection {
             streaming_->Drain();
         }
     }
-    // Runs a statement without values through the text protocol; its rows, if any, are dropped.
-    void Simple(const std::string& sql);
+    // Runs statements without values through the text protocol, after the transaction's start where
+    // one is waiting, all in one round trip (';' between them); answers the last one's rows, each
+    // value as text (none for NULL). The first that fails is the failure, and the rest do not run.
+    using TextRows = std::vector<std::vector<std::optional<std::string>>>;
+    TextRows Text(const std::string& sql);
     // The statement's text prepared (a cached statement where one is idle).
     [[nodiscard]] Lease Take(const std::string& sql);
     // Runs the statement with the values bound; answers the lease whose statement ran.
@@ -782,6 +785,7 @@ class MariaDbConnection final : public DriverConnection {
     bool isMariaDb_ = true;
     bool returning_ = false;
     MariaDbRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
+    std::string starting_;              // the transaction's start, sent with the next statement
     std::vector<std::string> locks_;    // the key locks taken in the transaction, once per taking
     std::unordered_multimap<std::string, StatementPtr> idle_;
     std::vector<std::string> order_;  // texts in the order they entered the cache
@@ -1051,34 +1055,59 @@ MariaDbConnection::MariaDbConnection(const TServerAddress& address, TOpenMode mo
     const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
     if (my.mysql_real_connect(conn_.get(), orNull(address.Host), orNull(address.User),
                               orNull(address.Password), address.Database.c_str(), address.Port,
-                              orNull(address.Socket), CLIENT_FOUND_ROWS) == nullptr) {
+                              orNull(address.Socket),
+                              CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) == nullptr) {
         RaiseConnection();
     }
     const std::string_view server = my.mysql_get_server_info(conn_.get());
     isMariaDb_ = server.find("MariaDB") != std::string_view::npos;
     returning_ = isMariaDb_ && my.mysql_get_server_version(conn_.get()) >= 100500;
-    Simple(
-        "SET character_set_results = NULL, "
-        "sql_mode = CONCAT(@@sql_mode, "
-        "',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')");
-    Simple("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    if (readOnly_) {
+    // The session as the header says, in one round trip.
+    const TextRows folds = Text(
+        "SET character_set_results = NULL, sql_mode = CONCAT(@@sql_mode, "
+        "',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES'); "
+        "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED; " +
         // The server, not our discipline, keeps a read-only session from writing.
-        Simple("SET SESSION TRANSACTION READ ONLY");
-    }
-    tableNamesFold_ = SelectRows(*this, "SELECT @@lower_case_table_names").at(0).at(0).AsInt64() != 0;
+        std::string(readOnly_ ? "SET SESSION TRANSACTION READ ONLY; " : "") +
+        "SELECT @@lower_case_table_names");
+    tableNamesFold_ = folds.size() == 1 && folds[0].size() == 1 && folds[0][0] != "0";
 }
 
-void MariaDbConnection::Simple(const std::string& sql) {
+MariaDbConnection::TextRows MariaDbConnection::Text(const std::string& sql) {
     Settle();
+    const std::string batch = starting_.empty() ? sql : sql.empty() ? starting_ : starting_ + "; " + sql;
+    starting_.clear();
+    TextRows last;
+    if (batch.empty()) {
+        return last;
+    }
     const TLibmariadb& my = Libmariadb();
-    if (my.mysql_real_query(conn_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    if (my.mysql_real_query(conn_.get(), batch.data(), static_cast<unsigned long>(batch.size())) != 0) {
         RaiseConnection();
     }
-    // A statement that answers rows (none of ours does) has them dropped.
-    if (ResultPtr rows{my.mysql_store_result(conn_.get())};
-        rows == nullptr && my.mysql_errno(conn_.get()) != 0) {
-        RaiseConnection();
+    for (;;) {
+        if (ResultPtr rows{my.mysql_store_result(conn_.get())}; rows != nullptr) {
+            last.clear();
+            const unsigned columns = my.mysql_num_fields(rows.get());
+            while (MYSQL_ROW row = my.mysql_fetch_row(rows.get())) {
+                const unsigned long* lengths = my.mysql_fetch_lengths(rows.get());
+                auto& values = last.emplace_back();
+                for (unsigned i = 0; i < columns; ++i) {
+                    values.push_back(row[i] == nullptr
+                                         ? std::nullopt
+                                         : std::optional<std::string>(std::in_place, row[i], lengths[i]));
+                }
+            }
+        } else if (my.mysql_errno(conn_.get()) != 0) {
+            RaiseConnection();
+        }
+        const int more = my.mysql_next_result(conn_.get());
+        if (more < 0) {
+            return last;
+        }
+        if (more > 0) {
+            RaiseConnection();
+        }
     }
 }
 
@@ -1242,7 +1271,8 @@ void MariaDbConnection::BindAndExecute(MYSQL_STMT* stmt, const ParsedSql& sql,
 }
 
 Lease MariaDbConnection::Run(const ParsedSql& sql, std::span<const BoundValue> values) {
-    Settle();
+    // A transaction's start waiting for its first statement goes first, on its own.
+    Text({});
     const std::string text = RewriteJetDelete(sql.Render([](int) { return std::string("?"); }));
     for (int attempt = 1;; ++attempt) {
         Lease lease = Take(text);
@@ -1286,7 +1316,7 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
         const std::string text = RewriteJetDelete(sql.Render([](int) { return std::string("?"); }));
         if (ChangesSchema(text)) {
             // Schema statements take no values; prepared statements of the old schema are let go.
-            Simple(text);
+            Text(text);
             ForgetSchema();
             return 0;
         }
@@ -1300,41 +1330,45 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
     return static_cast<std::int64_t>(my.mysql_stmt_affected_rows(lease.get()));
 }
 
+// The start waits for the transaction's first statement and goes in its round trip.
 void MariaDbConnection::BeginTransaction(TTransactionKind kind) {
     if (kind == TTransactionKind::tkWrite) {
-        Simple("START TRANSACTION");
+        starting_ = "START TRANSACTION";
         return;
     }
-    // One read view for the whole run, taken now; the session's READ COMMITTED would take one per
-    // statement.
-    Simple("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
-    Simple(readOnly_ ? "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"
-                     : "START TRANSACTION WITH CONSISTENT SNAPSHOT");
+    // One read view for the whole run, taken at its start; the session's READ COMMITTED would take
+    // one per statement.
+    starting_ = readOnly_ ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; START TRANSACTION WITH "
+                            "CONSISTENT SNAPSHOT, READ ONLY"
+                          : "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; START TRANSACTION WITH "
+                            "CONSISTENT SNAPSHOT";
 }
 
 void MariaDbConnection::EndTransaction(const char* verb) {
+    if (!starting_.empty()) {
+        // Nothing ran: the server has no transaction to end, and no key was locked.
+        starting_.clear();
+        return;
+    }
     std::vector<std::string> locks = std::move(locks_);
     locks_.clear();
+    // The session's key locks go once the transaction has ended, in the same round trip; each
+    // taking is released once (a key locked twice is held twice).
+    std::string release;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        release += (i == 0 ? "DO RELEASE_LOCK('" : ", RELEASE_LOCK('") + locks[i] + "')";
+    }
     try {
-        Simple(verb);
+        Text(release.empty() ? std::string(verb) : verb + ("; " + release));
     } catch (...) {
-        // The session's key locks go with the transaction, whatever its end.
-        if (!locks.empty()) {
+        if (!release.empty()) {
             try {
-                Simple("DO RELEASE_ALL_LOCKS()");
+                Text(release);
             } catch (...) {
                 // The connection is broken: the server drops its locks with it.
             }
         }
         throw;
-    }
-    if (!locks.empty()) {
-        // Each taking released once (a key locked twice is held twice).
-        std::string release = "DO ";
-        for (std::size_t i = 0; i < locks.size(); ++i) {
-            release += (i == 0 ? "RELEASE_LOCK('" : ", RELEASE_LOCK('") + locks[i] + "')";
-        }
-        Simple(release);
     }
 }
 
@@ -1342,13 +1376,15 @@ void MariaDbConnection::LockKey(std::string_view key) {
     // Lock names belong to the server: the database's name keeps two explorer databases on one
     // server apart. The name is hex, safe in the text.
     const std::string name = "vuzazuz-" + Hex(Fnv1a(key, Fnv1a(std::string(database_) + '\0')));
-    const rtl::Variant granted =
-        SelectRows(*this, "SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)").at(0).at(0);
-    if (!granted.IsNull() && granted.AsInt64() == 1) {
+    // With the transaction's start where it is still waiting: one round trip.
+    const TextRows granted = Text("SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)");
+    const std::optional<std::string> answer =
+        granted.size() == 1 && granted[0].size() == 1 ? granted[0][0] : std::nullopt;
+    if (answer == "1") {
         locks_.push_back(name);
         return;
     }
-    if (!granted.IsNull()) {
+    if (answer == "0") {
         throw EDatabaseBusy("Lock wait timeout exceeded: another session holds the lock of the same key");
     }
     throw EDatabaseError("The lock of a key could not be taken");

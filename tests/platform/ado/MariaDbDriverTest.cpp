@@ -441,8 +441,9 @@ TEST_F(MariaDbDriverTest, AWriteTransactionSeesWhatOthersCommittedBeforeEachStat
     Exec(other, "INSERT INTO W VALUES (1)");
     EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
     C().CommitTrans();
-    // A snapshot keeps the moment of its start.
+    // A snapshot keeps the moment of its first statement.
     C().BeginTrans(TTransactionKind::tkSnapshot);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
     Exec(other, "INSERT INTO W VALUES (2)");
     EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
     C().CommitTrans();
