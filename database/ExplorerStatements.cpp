@@ -24,9 +24,8 @@ double Normalized(rtl::TDateTime value) {
     return rtl::StrToFloat(rtl::FloatToStr(value));
 }
 
-bool IsTemplateColumn(std::string_view column) {
-    return rtl::UpperCase(column) == "TEMPLATE";
-}
+// The name by which statements and loads name the template column, whatever the explorer calls it.
+constexpr std::string_view kTemplate = "TEMPLATE";
 
 }  // namespace
 
@@ -255,10 +254,11 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
         return kNotFound;
     }
     ado::TADOQuery& q = query_;
-    // The template column as the update names it, literally.
+    // The template column where the update puts it.
     statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," +
                               ItemNameColumn() + "," + ItemSizeColumn() + "," + ItemTypeColumn() + "," +
-                              ItemModifiedColumn() + "," + ItemDeletedColumn() + ",TEMPLATE) " +
+                              ItemModifiedColumn() + "," + ItemDeletedColumn() + "," + ItemTemplateColumn() +
+                              ") " +
                               " VALUES (:FOLDERID, :ITEMNAME, :ITEMSIZE, :ITEMTYPE, :MODIFIED, :DELETED, "
                               ":TEMPLATE) ");
     SetItemInfo(ItemInfo);
@@ -301,8 +301,8 @@ bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view I
 
 bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(
-        q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn() + "=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
+                              ItemIdColumn() + "=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
@@ -311,7 +311,7 @@ bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Tem
 bool TExplorerStatements::UpdateReport(std::int32_t FolderId, std::string_view ItemName,
                                        std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
                               ItemFolderIdColumn() + "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
@@ -358,14 +358,20 @@ std::int32_t TExplorerStatements::SelectRecycleBinId() {
     return IntegerOrZero(q.FieldByName(names_.ItemFolderIdColumn).Value());
 }
 
+bool TExplorerStatements::IsTemplateColumn(std::string_view column) const {
+    return rtl::SameText(column, kTemplate) ||
+           rtl::SameText(ado::UnquotedIdentifier(column), ado::UnquotedIdentifier(names_.ItemTemplateColumn));
+}
+
 std::string TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName) {
     if (!SelectReport(ItemId)) {
         return {};
     }
+    const bool templ = IsTemplateColumn(ColumnName);
     rtl::TStringStream stream;
-    query_.FieldByName(ColumnName).SaveToStream(stream);
+    query_.FieldByName(templ ? std::string_view(names_.ItemTemplateColumn) : ColumnName).SaveToStream(stream);
     stream.SetPosition(0);
-    if (IsTemplateColumn(ColumnName)) {
+    if (templ) {
         return TemplateText(stream);
     }
     return stream.TakeDataString();

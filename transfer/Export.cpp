@@ -24,7 +24,7 @@ namespace vuzazuz {
 
 namespace {
 
-// The column that the template load by item id reads.
+// The template load by item id names the template column so, whatever the explorer calls it.
 constexpr std::string_view kTemplateColumn = "TEMPLATE";
 
 std::string ReportText(std::int32_t itemId, std::string_view itemName) {
@@ -94,7 +94,7 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             info.Template = RefreshedStatements().LoadBlob(itemId, kTemplateColumn);
         } catch (const rtl::Exception& e) {
             // An empty blob is no template form either; say which of the two it was.
-            const ado::TField* stored = host_.Query().FindField(kTemplateColumn);
+            const ado::TField* stored = host_.Query().FindField(names.ItemTemplateColumn);
             lastError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
                             ? report + " has no template"
                             : report + ": its template cannot be read: " + e.Message();

@@ -58,11 +58,13 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
     const TExplorerNames names = host_.Statements().Names();
     CheckDate(fileName, names.ItemModifiedColumn, info.Modified);
     CheckDate(fileName, names.ItemDeletedColumn, info.Deleted);
-    if (!host_.ExchangeRecord().ReadBig(container, info) ||
-        !container.ValueExists(kTemplateSection, names.ItemTemplateColumn)) {
-        Incomplete(fileName,
-                   "its report record has no template (the section BigReportData is missing "
-                   "or incomplete)");
+    const TExchangeRecord record = host_.ExchangeRecord();
+    if (!container.SectionExists(kTemplateSection)) {
+        Incomplete(fileName, "its report record has no template (it has no section BigReportData)");
+    }
+    if (!record.FindTemplate(container) || !record.ReadBig(container, info)) {
+        Incomplete(fileName, "its report record has no template (the section BigReportData has not " +
+                                 record.TemplateLookup() + ")");
     }
     // Export never writes an empty template; one would replace a report with nothing.
     if (info.Template.empty()) {

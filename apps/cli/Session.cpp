@@ -182,9 +182,9 @@ Session::Session(const LayoutOptions& layout) {
     ApplyOptions(*this, settings);
 }
 
-void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {
+void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode, IndexUse use) {
     Connect(url, mode);
-    if (const std::string hint = MissingIndexHint(); !hint.empty()) {
+    if (const std::string hint = MissingIndexHint(use); !hint.empty()) {
         std::cerr << hint << '\n';
     }
 }

@@ -71,8 +71,8 @@ class Session : public host::Session {
 
     // Opens the existing database at url as mode says (see host::Session::Open).
     void Connect(const std::string& url, ado::TOpenMode mode) { Open(url, mode); }
-    // Connect, then the missing-index hint on stderr where there is one.
-    void ConnectHinting(const std::string& url, ado::TOpenMode mode);
+    // Connect, then the missing-index hint for that use on stderr where there is one.
+    void ConnectHinting(const std::string& url, ado::TOpenMode mode, IndexUse use = IndexUse::Listing);
 };
 
 }  // namespace vuzazuz::cli

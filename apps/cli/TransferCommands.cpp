@@ -136,7 +136,7 @@ struct ExportOptions {
 void RunExport(const ExportOptions& o) {
     Session session(o.run.settings);
     // Export only reads: the database is opened so, and no handler of ours writes on it.
-    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly);
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadOnly, Session::IndexUse::Export);
     TVuzazuz& c = session.Component();
     host::MakeDirectory(o.out);
     c.ExportDirectory = o.out;
@@ -151,6 +151,13 @@ void RunExport(const ExportOptions& o) {
     }
     report.bar.Finish();
     Close(outcome, o.run, "exported", " to " + o.out);
+    if (o.folder == 0 && o.tree && outcome.state == host::RunOutcome::State::Done) {
+        // The recycle bin hangs from no folder: a tree from the root leaves it out, which is said.
+        if (const std::int32_t binned = c.GetNrReportsInFolder(-1); binned > 0) {
+            Note(host::Reports(binned) + " in the recycle bin " + (binned == 1 ? "is" : "are") +
+                 " not part of the tree: --folder -1 exports " + (binned == 1 ? "it" : "them"));
+        }
+    }
 }
 
 struct ImportOptions {
@@ -165,7 +172,7 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
     }
     Session session(o.run.settings);
-    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadWrite);
+    session.ConnectHinting(o.run.db.Resolve(), ado::TOpenMode::omReadWrite, Session::IndexUse::Import);
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;
@@ -196,7 +203,10 @@ void AddTransferCommands(CLI::App& app) {
                             "Export the reports of the folder ID (0: the root, negative: the recycle bin)")
                 ->type_name("ID");
         item->excludes(folder);
-        cmd->add_flag("--tree", o->tree, "With --folder: export every folder below it too")->needs(folder);
+        cmd->add_flag("--tree", o->tree,
+                      "With --folder: export every folder below it too (the recycle bin is below none: "
+                      "--folder -1 exports it)")
+            ->needs(folder);
         cmd->add_option("--out", o->out, "Write the exchange files into DIR (created when missing)")
             ->required()
             ->type_name("DIR");

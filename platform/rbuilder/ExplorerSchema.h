@@ -35,6 +35,9 @@ struct ExplorerIndex {
     std::string name;  // the name `init` gives it
     std::string table;
     std::vector<std::string> columns;
+    // Import looks rows up by their names (a folder's item or subfolder of a name); export lists a
+    // folder's items and subfolders.
+    bool byName = false;
 };
 
 // The four, for the explorer's names.

@@ -161,7 +161,9 @@ TEST_P(ImportTest, AFileWithoutAWholeReportIsRefusedAndChangesNothing) {
         if (templ) {
             f.WriteString("BigReportData", "Template", text);
         } else {
+            // Found neither by name nor, with two values in the section, by its place.
             f.WriteString("BigReportData", "Other", text);
+            f.WriteString("BigReportData", "Another", text);
         }
     };
     struct Case {

@@ -56,7 +56,8 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") + "\n");
+    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") +
+                         "\n1 report in the recycle bin is not part of the tree: --folder -1 exports it\n");
     r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav",
