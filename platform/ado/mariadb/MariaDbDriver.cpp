@@ -1588,7 +1588,9 @@ const TEngine& Engine() {
                                 &Connect,
                                 false,
                                 "mysql://USER:PASSWORD@HOST:PORT/DB (or mariadb://...; ?socket=PATH for a "
-                                "Unix socket)"};
+                                "Unix socket)",
+                                nullptr,
+                                3306};
     return engine;
 }
 
