@@ -10,6 +10,8 @@
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
+#include "platform/ado/Driver.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -509,30 +511,56 @@ bool TExplorerStatements::InsertFolder(std::string_view FolderName, std::int32_t
     return q.ExecSQL() == 1;
 }
 
+std::int32_t TExplorerStatements::InsertFolderId(std::string_view FolderName, std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " INSERT INTO " + FolderTable() + " (" + FolderNameColumn() + " ,  " + FolderParentIdColumn() +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) RETURNING " + FolderIdColumn());
+    SetString(q, "FOLDERNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    std::int32_t id = kNotFound;
+    if (!q.Eof()) {
+        id = IntegerOrZero(q.Fields(0).Value());
+        q.Next();
+        id = q.Eof() ? id : kNotFound;
+    }
+    q.Close();
+    return id;
+}
+
 bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                              std::int32_t& FolderId,
                                              const std::function<void(std::string)>& notice) {
     LockName(query_, "folder", ParentId, FolderName);
-    if (!SelectFolder(FolderName, ParentId)) {
-        ado::TADOQuery& q = query_;
-        if (q.RecordCount() > 1) {
-            // Two runs that once made the same folder at the same moment: the first one made stays
-            // the folder of the name, and no import of that path fails for the other.
-            std::int32_t lowest = IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value());
-            for (q.Next(); !q.Eof(); q.Next()) {
-                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
-            }
-            if (notice) {
-                notice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
-                       "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
-                       std::to_string(lowest));
-            }
-            FolderId = lowest;
-            return true;
+    if (SelectFolder(FolderName, ParentId)) {
+        FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
+        return true;
+    }
+    ado::TADOQuery& q = query_;
+    if (q.RecordCount() > 1) {
+        // Folders of one name that a peer without the key lock made beside ours (or two runs
+        // once made): the lowest id stays the folder of the name, and no import of that path fails.
+        rb::SharedFolderName shared{ParentId, std::string(FolderName), {}};
+        for (; !q.Eof(); q.Next()) {
+            shared.ids.push_back(IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
         }
-        if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
-            return false;
+        std::sort(shared.ids.begin(), shared.ids.end());
+        FolderId = shared.ids.front();
+        if (notice) {
+            notice(std::to_string(shared.ids.size()) + " folders " + shared.Text() +
+                   "; using the lowest id, " + std::to_string(FolderId));
         }
+        return true;
+    }
+    // The new folder's id as the insert made it: a look-up by name would also meet a folder of that
+    // name that a peer made at the same moment. An engine whose insert gives back nothing leaves the
+    // look-up.
+    if (q.Connection() != nullptr && q.Connection()->Driver().InsertReturns()) {
+        FolderId = InsertFolderId(FolderName, ParentId);
+        return FolderId != kNotFound;
+    }
+    if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
+        return false;
     }
     FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "platform/ado/ADOQuery.h"
@@ -192,12 +193,74 @@ std::vector<ExplorerIndex> MissingExplorerIndexes(ado::TADOConnection& connectio
     return missing;
 }
 
-int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer) {
+std::string SharedFolderName::Text() const {
+    std::string text = "\"" + name + "\" in folder " + std::to_string(parentId) + " (ids ";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == ids.size() ? " and " : ", ") + std::to_string(ids[i]);
+    }
+    return text + ")";
+}
+
+std::vector<SharedFolderName> SharedFolderNames(ado::TADOConnection& connection,
+                                                const TppReportExplorer& explorer) {
+    const TppFolderFieldNames& f = explorer.FolderFieldNames;
+    const std::string table = connection.SqlName("folder table name", explorer.FolderTableName);
+    const std::string id = connection.SqlName("folder field FolderId", f.FolderId);
+    const std::string name = connection.SqlName("folder field Name", f.Name);
+    const std::string parent = connection.SqlName("folder field ParentId", f.ParentId);
+    ado::TADOQuery query(&connection);
+    // Compared as the table's columns compare (their collation), as a unique index would.
+    query.SQL().Add("SELECT f." + parent + ", f." + name + ", f." + id + " FROM " + table +
+                    " f JOIN (SELECT " + parent + ", " + name + " FROM " + table + " GROUP BY " + parent +
+                    ", " + name + " HAVING COUNT(*) > 1) d ON d." + parent + " = f." + parent + " AND d." +
+                    name + " = f." + name + " ORDER BY f." + parent + ", f." + name + ", f." + id);
+    query.Open();
+    std::vector<SharedFolderName> shared;
+    for (; !query.Eof(); query.Next()) {
+        const rtl::Variant folder = query.Fields(2).Value();
+        const std::int32_t parentId = query.Fields(0).Value().AsInteger();
+        const std::string folderName = query.Fields(1).AsString();
+        if (shared.empty() || shared.back().parentId != parentId || shared.back().name != folderName) {
+            shared.push_back({parentId, folderName, {}});
+        }
+        shared.back().ids.push_back(folder.IsNull() ? 0 : folder.AsInteger());
+    }
+    return shared;
+}
+
+ExplorerIndexesMade CreateExplorerIndexes(ado::TADOConnection& connection,
+                                          const TppReportExplorer& explorer) {
     RequireExplorerTables(connection, explorer);
     ado::TTransactionGuard transaction(connection);
-    const int created = CreateIndexes(connection, explorer);
+    ExplorerIndexesMade made;
+    const std::string& folders = explorer.FolderTableName;
+    const std::string_view parent = ado::UnquotedIdentifier(explorer.FolderFieldNames.ParentId);
+    const std::string_view name = ado::UnquotedIdentifier(explorer.FolderFieldNames.Name);
+    const auto keyHas = [](std::span<const std::string> keys, std::string_view column) {
+        return std::any_of(keys.begin(), keys.end(),
+                           [column](const std::string& key) { return rtl::SameText(key, column); });
+    };
+    bool unique = false;  // in either order of the two columns
+    for (const ado::TCatalogIndex& index : Indexes(connection, folders)) {
+        const auto keys = std::span(index.Columns).first(std::min(index.KeyColumns, index.Columns.size()));
+        unique = unique || (index.Unique && keys.size() == 2 && keyHas(keys, parent) && keyHas(keys, name));
+    }
+    if (!unique) {
+        made.sharedNames = SharedFolderNames(connection, explorer);
+    }
+    if (!unique && made.sharedNames.empty()) {
+        made.uniqueIndex = IndexName(folders, "_NAME_KEY");
+        const std::vector<std::string> columns{
+            connection.SqlName("index column", explorer.FolderFieldNames.ParentId),
+            connection.SqlName("index column", explorer.FolderFieldNames.Name)};
+        connection.Execute(connection.Driver().CreateIndexStatement(
+            connection.SqlName("index name", made.uniqueIndex), connection.SqlName("table name", folders),
+            columns, true));
+        ++made.added;
+    }
+    made.added += CreateIndexes(connection, explorer);
     transaction.Commit();
-    return created;
+    return made;
 }
 
 bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table, int rows) {

@@ -88,28 +88,35 @@ TEST_F(DatabaseCommandsTest, LayoutsThatDoNotFitSayWhatIsThereAndWhichOptionToGi
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"ls", "--db", empty},
          3,
-         "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; `vuzazuz "
-         "init` creates them\n"},
+         "vuzazuz: error: " + empty +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; `vuzazuz init` "
+             "creates "
+             "them\n"},
         // init would put empty tables beside the user's own.
         {{"ls", "--db", snake},
          3,
-         "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; it has "
-         "tables that look like the explorer's: rb_folder (--folder-table) and rb_item (--item-table) (name "
-         "them with these options, and their columns with --field)\n"},
+         "vuzazuz: error: " + snake +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; it has "
+             "tables that look like the explorer's: rb_folder (--folder-table) and rb_item (--item-table) "
+             "(name "
+             "them with these options, and their columns with --field)\n"},
         {{"export", "--db", explorer, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"},
          3,
-         "vuzazuz: error: not an explorer database: it has no table rb_item; it has a table that looks like "
-         "the explorer's: RBITEM (--item-table) (name them with these options, and their columns with "
-         "--field)\n"},
+         "vuzazuz: error: " + explorer +
+             ": not an explorer database: it has no table rb_item; it has a table that looks like "
+             "the explorer's: RBITEM (--item-table) (name them with these options, and their columns with "
+             "--field)\n"},
         {{"ls", "--db", explorer, "--field", "item.Name=ReportName"},
          3,
-         "vuzazuz: error: the table RBITEM has no column ReportName (the setting item.Name); its columns are "
-         "ItemId, FolderId, Name, Size, ItemType, Modified, Deleted and Template: give the one to use with "
-         "--field item.Name=COLUMN\n"},
+         "vuzazuz: error: " + explorer +
+             ": the table RBITEM has no column ReportName (the setting item.Name); its columns are "
+             "ItemId, FolderId, Name, Size, ItemType, Modified, Deleted and Template: give the one to use "
+             "with "
+             "--field item.Name=COLUMN\n"},
         {{"import", "--db", explorer, "--dir", dir.Path(), "--field", "item.Name=Size"},
          2,
          "vuzazuz: item.Name and item.Size both name the column Size: each setting of a table needs a column "
@@ -238,9 +245,14 @@ TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
     r = run({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, tables + " exist already; nothing changed\n");
+    // init made the look-ups' indexes; --indexes adds the one that keeps folder names unique.
     r = run({"init", "--indexes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n") << "init made them all";
+    EXPECT_EQ(r.err.rfind("added 1 index (", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("_NAME_KEY"), std::string::npos) << r.err;
+    r = run({"init", "--indexes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
 
     fs::create_directories(dir.File("in"));
     r = RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
@@ -312,7 +324,7 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
 
     auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "added 4 indexes\n");
+    EXPECT_EQ(r.err, "added 4 indexes (RBFOLDER_NAME_KEY keeps folder names unique under their parent)\n");
     r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
     for (const auto& command : {ls, exporting, importing}) {
@@ -320,6 +332,28 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err, "") << command[0];
     }
+}
+
+// Folders that share a name under one parent keep the folder table from a unique index of names:
+// init --indexes says which, and is no failure.
+TEST_P(IndexCommandsTest, InitNamesTheFoldersThatShareAName) {
+    if (testing::ServerMissing(GetParam())) {
+        GTEST_SKIP() << testing::NoServerMessage(GetParam());
+    }
+    testing::TestDatabase db(GetParam());
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db.Url()}).status, 0);
+    {
+        ado::TADOConnection c(db.Url());
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Sales', 0), (4, 'Sales', 0)");
+    }
+    const auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.err,
+        "the explorer's indexes exist already; nothing changed\n"
+        "no unique index of folder names was added: in RBFOLDER, folders share a name under one parent: "
+        "\"Sales\" in folder 0 (ids 4 and 9); rename or merge them, then run `vuzazuz init --indexes` "
+        "again\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexCommandsTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
