@@ -8,6 +8,14 @@
 #include "apps/cli/EditorCommands.h"
 #include "host/Urls.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+// The C library's locale loading keeps what setlocale of a composite locale allocates for the life of
+// the process: no leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+#endif
+
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;
     std::setlocale(LC_ALL, "");
