@@ -169,6 +169,12 @@ inline ShortLockWait ShortLockWaitOf(Engine engine) {
     return {"SET lock_timeout = '200ms'", 200};
 }
 
+// The statement that makes a session of an engine with row locks fail at once (within a
+// millisecond) where another holds the lock it needs.
+inline std::string NoLockWaitStatement(Engine engine) {
+    return engine == Engine::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 0" : "SET lock_timeout = 1";
+}
+
 // The statement that lets a column of the table hold any text, or none where it can already (on
 // SQLite, which stores any kind in any column).
 inline std::string AnyTextColumnStatement(Engine engine, const std::string& table,
