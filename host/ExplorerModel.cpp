@@ -132,6 +132,14 @@ void ExplorerModel::PushUndo(UndoEntry entry) {
     Done(std::move(entry));
 }
 
+void ExplorerModel::Forget() {
+    undo_.clear();
+    redo_.clear();
+    cutItems_.clear();
+    cutFolder_.reset();
+    origins_.clear();
+}
+
 std::string ExplorerModel::UndoName() const {
     return undo_.empty() ? std::string() : undo_.back().name;
 }

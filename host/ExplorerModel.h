@@ -112,6 +112,9 @@ class ExplorerModel {
     [[nodiscard]] ActionOutcome Redo();
     // An action of the front end's own making (an import, say) onto the undo stack.
     void PushUndo(UndoEntry entry);
+    // Another database is opened (or none): what could be undone, what was cut and where deleted
+    // reports came from belong to the one before, and go.
+    void Forget();
 
     // ---- counts ----
     // "12 reports" for the folder shown, with ", 3 selected" when more than one is.

@@ -194,7 +194,7 @@ bool Allows(const Selection& s, Action action) {
         case Action::ImportDirectory:
             return s.databaseOpen;
         case Action::ExportReport:
-            return reports || (item && !s.onFolder);
+            return s.databaseOpen && (s.selected > 0 || item);
         case Action::EditTemplate:
             return item;
         // The recycle bin is exported like a folder; reports go into it by Delete, or back into it

@@ -32,6 +32,7 @@
 #include <map>
 #include <stdexcept>
 
+#include "apps/explorer/ExplorerViews.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
 #include "host/Urls.h"
@@ -46,7 +47,6 @@ namespace vuzazuz::explorer {
 
 namespace {
 
-constexpr int kIdRole = Qt::UserRole;
 // How many databases Database > Open recent offers.
 constexpr int kRecentCount = 5;
 constexpr const char* kRecentKey = "recentDatabases";
@@ -60,12 +60,6 @@ QString Q(const std::string& s) {
 std::string S(const QString& s) {
     return s.toUtf8().toStdString();
 }
-
-// A run that failed: its outcome says it all, so it is shown as it stands.
-class RunFailed : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
 
 // A cell of the item list that sorts by its number where it has one, else by its text.
 class ItemCell : public QTableWidgetItem {
@@ -330,19 +324,27 @@ void ExplorerSettings::Save(QSettings& store) const {
 }
 
 ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent)
-    : QMainWindow(parent), store_(std::move(store)), settings_(ExplorerSettings::Load(*store_)) {
+    : QMainWindow(parent),
+      store_(std::move(store)),
+      settings_(ExplorerSettings::Load(*store_)),
+      model_(session_.Component()) {
     ApplySettings();
     setWindowTitle(kTitle);
     resize(900, 560);
 
     splitter_ = new QSplitter(this);
-    folders_ = new QTreeWidget(splitter_);
+    folders_ = MakeFolderTree(splitter_);
+    folders_->setObjectName("folders");
     folders_->setHeaderLabel("Folders");
     folders_->setContextMenuPolicy(Qt::CustomContextMenu);
-    items_ = new QTableWidget(0, 5, splitter_);
+    // Renamed by F2 (or after New folder) only: a click selects, a double click opens.
+    folders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    items_ = MakeItemList(splitter_);
+    items_->setObjectName("items");
+    items_->setColumnCount(5);
     items_->setHorizontalHeaderLabels({"Name", "Id", "Size", "Type", "Modified"});
     items_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    items_->setSelectionMode(QAbstractItemView::SingleSelection);
+    items_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     items_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     items_->setContextMenuPolicy(Qt::CustomContextMenu);
     items_->verticalHeader()->hide();
@@ -362,13 +364,22 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
         view->setAcceptDrops(true);
         view->installEventFilter(this);
     }
+    for (QWidget* view : std::initializer_list<QWidget*>{folders_, items_}) {
+        view->installEventFilter(this);  // which of them has the focus
+    }
+    lastView_ = items_;
+    setTabOrder(folders_, items_);
+    BuildManageActions();
     BuildActions();
     RestoreLayout();
     connect(folders_, &QTreeWidget::currentItemChanged, this, [this] {
         ShowItems();
         UpdateActions();
     });
-    connect(items_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
+    connect(items_, &QTableWidget::itemSelectionChanged, this, [this] {
+        UpdateActions();
+        UpdateCounts();
+    });
     // Enter, and a double click (or a single one where the desktop opens items so).
     connect(items_, &QTableWidget::activated, this, [this] {
         if (editTemplateAction->isEnabled()) {
@@ -378,19 +389,28 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     connect(header, &QHeaderView::sortIndicatorChanged, this,
             [this](int column, Qt::SortOrder order) { items_->sortItems(column, order); });
     connect(items_, &QTableWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (const int row = items_->rowAt(pos.y()); row >= 0) {
+        // A right click on a row of the selection keeps the selection; on another, selects that one.
+        if (const int row = items_->rowAt(pos.y());
+            row >= 0 && (items_->item(row, 0) == nullptr || !items_->item(row, 0)->isSelected())) {
             items_->selectRow(row);
         }
+        lastView_ = items_;
+        UpdateActions();
         ShowContextMenu(items_, pos,
-                        {editTemplateAction, exportReportAction, nullptr, exportFolderAction,
+                        {editTemplateAction, exportReportAction, nullptr, renameAction, cutAction,
+                         pasteAction, deleteAction, restoreAction, nullptr, exportFolderAction,
                          exportTreeAction, importHereAction, nullptr, refreshAction});
     });
     connect(folders_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (QTreeWidgetItem* under = folders_->itemAt(pos)) {
             folders_->setCurrentItem(under);
         }
-        ShowContextMenu(folders_, pos,
-                        {exportFolderAction, exportTreeAction, importHereAction, nullptr, refreshAction});
+        lastView_ = folders_;  // the folder's own actions, whichever view had the focus
+        UpdateActions();
+        ShowContextMenu(
+            folders_, pos,
+            {exportFolderAction, exportTreeAction, importHereAction, nullptr, newFolderAction, renameAction,
+             cutAction, pasteAction, deleteAction, emptyRecycleBinAction, nullptr, refreshAction});
     });
 
     // Errors raised inside the component's windows are shown there; the window stays open.
@@ -438,6 +458,7 @@ void ExplorerWindow::BuildActions() {
     closeDatabaseAction = add("Close database", {}, &ExplorerWindow::CloseDatabase);
     quitAction = run("Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
     aboutAction = add("About Vuzazuz explorer", {}, &ExplorerWindow::ShowAbout);
+    aboutQtAction = run("About Qt", {}, [this] { QMessageBox::aboutQt(this, "About Qt"); });
     refreshAction = run("Refresh", QKeySequence::Refresh, [this] {
         Run("Refresh", [this] {
             Reload();
@@ -446,28 +467,41 @@ void ExplorerWindow::BuildActions() {
     });
     settingsAction = add("Settings...", {}, &ExplorerWindow::ShowSettings);
 
-    exportReportAction = run("Export report...", {}, [this] {
+    exportReportAction = run("Export report...", QKeySequence(Qt::CTRL | Qt::Key_E), [this] {
+        const std::vector<std::int32_t> ids = SelectedIds();
         const host::ListedItem* item = SelectedItem();
-        if (item == nullptr) {
+        if (item == nullptr || ids.empty()) {
             return;
         }
         const std::string name = item->name;
-        const std::int32_t id = item->id;
         const std::optional<std::string> directory = AskExportDirectory();
         if (!directory) {
             return;
         }
-        Run("Export of \"" + Q(name) + "\"", [this, id, directory] {
+        const QString what =
+            ids.size() == 1 ? "Export of \"" + Q(name) + "\"" : QString("Export of the reports");
+        Run(what, [this, ids, directory] {
             host::MakeDirectory(*directory);
             Component().ExportDirectory = *directory;
-            return Outcome(host::ExportItem(Component(), id), "exported",
-                           " into " + Q(rtl::ExpandFileName(*directory)));
+            const QString where = " into " + Q(rtl::ExpandFileName(*directory));
+            if (ids.size() == 1) {
+                return Outcome(host::ExportItem(Component(), ids.front()), "exported", where);
+            }
+            // Several reports go on past those that cannot be written, as a folder does.
+            host::RunObserver observer;
+            observer.failure = [this](const host::RunItem& failed) { return AskOnFailure(failed); };
+            const host::RunOutcome outcome =
+                host::ExportItems(Component(), ids, observer, host::OnFailure::KeepGoing);
+            ShowSkipped(outcome);
+            return Outcome(outcome, "exported", where);
         });
     });
-    exportFolderAction = run("Export folder...", {}, [this] { ExportFolder(false); });
-    exportTreeAction = run("Export folder with subfolders...", {}, [this] { ExportFolder(true); });
+    exportFolderAction = run("Export folder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
+                             [this] { ExportFolder(false); });
+    exportTreeAction = run("Export folder with subfolders...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
+                           [this] { ExportFolder(true); });
 
-    importFileAction = run("Import file...", {}, [this] {
+    importFileAction = run("Import file...", QKeySequence(Qt::CTRL | Qt::Key_I), [this] {
         Run("Import", [this] {
             const bool ok = Component().ImportReport();
             Reload();
@@ -475,19 +509,20 @@ void ExplorerWindow::BuildActions() {
                       : QString("Nothing imported (cancelled, or the import did not complete)");
         });
     });
-    importHereAction = run("Import file into this folder...", {}, [this] {
-        const std::optional<std::int32_t> folder = SelectedFolder();
-        if (!folder) {
-            return;
-        }
-        Run("Import", [this, folder] {
-            const bool ok = Component().ImportReportHere(*folder);
-            Reload();
-            return ok ? QString("Imported into folder %1").arg(*folder)
-                      : QString("Nothing imported (cancelled, or the import did not complete)");
+    importHereAction =
+        run("Import file into this folder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), [this] {
+            const std::optional<std::int32_t> folder = SelectedFolder();
+            if (!folder) {
+                return;
+            }
+            Run("Import", [this, folder] {
+                const bool ok = Component().ImportReportHere(*folder);
+                Reload();
+                return ok ? QString("Imported into folder %1").arg(*folder)
+                          : QString("Nothing imported (cancelled, or the import did not complete)");
+            });
         });
-    });
-    importDirectoryAction = run("Import directory...", {}, [this] {
+    importDirectoryAction = run("Import directory...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), [this] {
         const QString chosen =
             QFileDialog::getExistingDirectory(this, "Import a directory", settings_.importDirectory);
         if (chosen.isEmpty()) {
@@ -543,9 +578,17 @@ void ExplorerWindow::BuildActions() {
     QMenu* imports = menuBar()->addMenu("&Import");
     imports->addActions({importFileAction, importHereAction, importDirectoryAction});
     QMenu* edit = menuBar()->addMenu("E&dit");
+    edit->addActions({undoAction, redoAction});
+    edit->addSeparator();
+    edit->addActions({cutAction, pasteAction, deleteAction, renameAction, restoreAction});
+    edit->addSeparator();
+    edit->addActions({newFolderAction, emptyRecycleBinAction});
+    edit->addSeparator();
+    edit->addAction(selectAllAction);
+    edit->addSeparator();
     edit->addActions({editTemplateAction, editExchangeFileAction});
     QMenu* help = menuBar()->addMenu("&Help");
-    help->addAction(aboutAction);
+    help->addActions({aboutAction, aboutQtAction});
     ShowRecent();
 
     // Icons with short captions under them, so that every operation fits a window of 900 pixels;
@@ -636,20 +679,50 @@ void ExplorerWindow::ExportFolder(bool tree) {
     Run(tree ? "Export of the folder tree" : "Export of the folder", [this, folder, tree, directory] {
         host::MakeDirectory(*directory);
         Component().ExportDirectory = *directory;
-        return Outcome(host::ExportFolder(Component(), *folder, tree), "exported",
-                       " into " + Q(rtl::ExpandFileName(*directory)));
+        // A report that cannot be written does not end the run unless the user says so.
+        host::RunObserver observer;
+        observer.failure = [this](const host::RunItem& failed) { return AskOnFailure(failed); };
+        const host::RunOutcome outcome =
+            host::ExportFolder(Component(), *folder, tree, observer, host::OnFailure::KeepGoing);
+        ShowSkipped(outcome);
+        return Outcome(outcome, "exported", " into " + Q(rtl::ExpandFileName(*directory)));
     });
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Which of the two views the user works in: the explorer's own actions act on it.
+    if (event->type() == QEvent::FocusIn && (watched == folders_ || watched == items_)) {
+        lastView_ = static_cast<QWidget*>(watched);
+        UpdateActions();
+        return QMainWindow::eventFilter(watched, event);
+    }
     const bool onTree = watched == folders_->viewport();
     if (!onTree && watched != items_->viewport()) {
         return QMainWindow::eventFilter(watched, event);
     }
+    // A drag of the window's own reports or folder moves them (on the tree only).
+    const auto inside = [](const QMimeData* data) {
+        return !DraggedReports(data).empty() || DraggedFolder(data).has_value();
+    };
+    const auto nodeAt = [this](const QPoint& pos) -> std::optional<std::int32_t> {
+        const QTreeWidgetItem* under = folders_->itemAt(pos);
+        return under != nullptr ? std::optional<std::int32_t>(under->data(0, kIdRole).toInt()) : std::nullopt;
+    };
     switch (event->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (inside(drag->mimeData())) {
+                if (HasDatabase() && !busy_ && onTree &&
+                    MayDropInside(drag->mimeData(), nodeAt(drag->position().toPoint()))) {
+                    // A copy for the view it came from, which must not take its rows away.
+                    drag->setDropAction(Qt::CopyAction);
+                    drag->accept();
+                } else {
+                    drag->ignore();
+                }
+                return true;
+            }
             const bool wanted = HasDatabase() && !busy_ &&
                                 !Importable(DroppedFiles(drag->mimeData())).Empty() &&
                                 (!onTree || DropFolder(drag->position().toPoint()).has_value());
@@ -664,6 +737,17 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
             auto* drop = static_cast<QDropEvent*>(event);
             if (busy_) {
                 drop->ignore();
+                return true;
+            }
+            if (inside(drop->mimeData())) {
+                const std::optional<std::int32_t> onto = nodeAt(drop->position().toPoint());
+                if (!HasDatabase() || !onTree || !MayDropInside(drop->mimeData(), onto)) {
+                    drop->ignore();
+                    return true;
+                }
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
+                DropInside(drop->mimeData(), *onto);
                 return true;
             }
             const QStringList paths = DroppedFiles(drop->mimeData());
@@ -761,13 +845,13 @@ void ExplorerWindow::ShowError(const QString& text) {
 }
 
 QString ExplorerWindow::Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where) {
-    QString text = Q(outcome.Summary(verb));
+    // "Stopped after 432 of 3,000 reports" says it all; a run that went to its end says where.
+    QString text = Q(outcome.Summary(verb, outcome.state == host::RunOutcome::State::Done ? S(where) : ""));
     text[0] = text[0].toUpper();
     if (outcome.Failed()) {
         throw RunFailed(S(text));
     }
-    // "Stopped after 432 of 3,000 reports" says it all.
-    return outcome.state == host::RunOutcome::State::Done ? text + where : text;
+    return text;
 }
 
 QString ExplorerWindow::StatusText() const {
@@ -917,6 +1001,7 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
 
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
+    RememberFolder();
     try {
         session_.Open(text, host::OpenMode::omReadWrite, true);
     } catch (const std::exception& error) {
@@ -928,8 +1013,10 @@ bool ExplorerWindow::OpenDatabase(const QString& url) {
     databaseName_ = DatabaseName(text);
     setWindowTitle(QString(kTitle) + " - " + databaseName_);
     RememberDatabase(text);
+    model_.Forget();  // what it could undo was done in another database
     Run("Reading the lists", [this] {
         ReadLists();
+        ShowRememberedFolder();
         return "Opened " + databaseName_ + ": " + ListsText();
     });
     return true;
@@ -940,7 +1027,9 @@ void ExplorerWindow::CloseDatabase() {
         return;
     }
     const QString name = databaseName_;
+    RememberFolder();
     session_.Close();
+    model_.Forget();
     listing_ = host::Listing();
     shownItems_.clear();
     folders_->clear();
@@ -994,15 +1083,21 @@ void ExplorerWindow::ShowRecent() {
 }
 
 void ExplorerWindow::SaveLayout() {
+    store_->setValue("window/geometry", saveGeometry());
     store_->setValue("window/size", size());
     store_->setValue("window/splitter", splitter_->saveState());
+    // The columns' widths and order, and the column the list is sorted by.
     store_->setValue("window/columns", items_->horizontalHeader()->saveState());
+    RememberFolder();
     store_->sync();
 }
 
 void ExplorerWindow::RestoreLayout() {
-    if (const QSize kept = store_->value("window/size").toSize(); kept.isValid()) {
-        resize(kept);
+    // Where the window was and how large; settings of an older explorer kept the size alone.
+    if (!restoreGeometry(store_->value("window/geometry").toByteArray())) {
+        if (const QSize kept = store_->value("window/size").toSize(); kept.isValid()) {
+            resize(kept);
+        }
     }
     (void)splitter_->restoreState(store_->value("window/splitter").toByteArray());
     (void)items_->horizontalHeader()->restoreState(store_->value("window/columns").toByteArray());
@@ -1028,6 +1123,7 @@ void ExplorerWindow::ShowFolders() {
         auto* item = new QTreeWidgetItem(nodes.at(node.detached ? host::Listing::kRoot : node.shownUnder),
                                          {Q(listing_.Folder(node.folder)->name)});
         item->setData(0, kIdRole, node.folder);
+        item->setFlags(item->flags() | Qt::ItemIsEditable);  // renamed in place
         nodes.emplace(node.folder, item);
     }
     auto* bin = new QTreeWidgetItem(folders_, {"Recycle bin"});
@@ -1049,17 +1145,25 @@ void ExplorerWindow::ShowItems() {
         const bool dated = !item.modified.IsNull() && !item.modified.IsEmpty();
         const double when = dated ? item.modified.AsDouble() : std::numeric_limits<double>::lowest();
         auto* name = new ItemCell(Q(item.name));
-        name->setData(kIdRole, row);  // the row's item, wherever a sort puts the row
-        items_->setItem(row, 0, name);
-        items_->setItem(row, 1, new ItemCell(QString::number(item.id), item.id));
-        items_->setItem(row, 2, new ItemCell(QString::number(item.size), item.size));
-        items_->setItem(row, 3, new ItemCell(Q(host::ItemTypeName(item.type))));
-        items_->setItem(row, 4, new ItemCell(dated ? Q(rtl::DateTimeToStr(when)) : QString(), when));
+        name->setData(kRowRole, row);  // the row's item, wherever a sort puts the row
+        name->setData(kIdRole, item.id);
+        items_->setItem(row, 0, name);  // the one cell renamed in place
+        const std::pair<int, ItemCell*> others[] = {
+            {1, new ItemCell(QString::number(item.id), item.id)},
+            {2, new ItemCell(QString::number(item.size), item.size)},
+            {3, new ItemCell(Q(host::ItemTypeName(item.type)))},
+            {4, new ItemCell(dated ? Q(rtl::DateTimeToStr(when)) : QString(), when)},
+        };
+        for (const auto& [column, cell] : others) {
+            cell->setFlags(cell->flags() & ~Qt::ItemIsEditable);
+            items_->setItem(row, column, cell);
+        }
     }
     const QHeaderView* header = items_->horizontalHeader();
     if (header->sortIndicatorSection() >= 0 && header->sortIndicatorSection() < items_->columnCount()) {
         items_->sortItems(header->sortIndicatorSection(), header->sortIndicatorOrder());
     }
+    UpdateCounts();
 }
 
 std::optional<std::int32_t> ExplorerWindow::SelectedFolder() const {
@@ -1075,9 +1179,12 @@ const host::ListedItem* ExplorerWindow::SelectedItem() const {
     if (selected.isEmpty()) {
         return nullptr;
     }
-    const QTableWidgetItem* name = items_->item(selected.front()->row(), 0);
+    // The current row where it is selected (the one Enter opens), else the first selected.
+    const QTableWidgetItem* current = items_->currentItem();
+    const int row = current != nullptr && current->isSelected() ? current->row() : selected.front()->row();
+    const QTableWidgetItem* name = items_->item(row, 0);
     const auto at =
-        name != nullptr ? static_cast<std::size_t>(name->data(kIdRole).toInt()) : shownItems_.size();
+        name != nullptr ? static_cast<std::size_t>(name->data(kRowRole).toInt()) : shownItems_.size();
     return at < shownItems_.size() ? shownItems_[at] : nullptr;
 }
 
@@ -1089,6 +1196,12 @@ void ExplorerWindow::UpdateActions() {
     if (const host::ListedItem* item = SelectedItem()) {
         selection.item = item->id;
     }
+    selection.selected = SelectedIds().size();
+    selection.onFolder = OnFolder();
+    selection.cut = model_.HasCut();
+    selection.undo = model_.CanUndo();
+    selection.redo = model_.CanRedo();
+    selection.recycled = listing_.ItemsIn(host::Listing::kRecycleBin).size();
     const std::pair<QAction*, host::Action> actions[] = {
         {refreshAction, host::Action::Refresh},
         {exportReportAction, host::Action::ExportReport},
@@ -1099,10 +1212,25 @@ void ExplorerWindow::UpdateActions() {
         {importHereAction, host::Action::ImportHere},
         {importDirectoryAction, host::Action::ImportDirectory},
         {editExchangeFileAction, host::Action::EditExchangeFile},
+        {renameAction, host::Action::Rename},
+        {deleteAction, host::Action::Delete},
+        {restoreAction, host::Action::Restore},
+        {cutAction, host::Action::Cut},
+        {pasteAction, host::Action::Paste},
+        {newFolderAction, host::Action::NewFolder},
+        {emptyRecycleBinAction, host::Action::EmptyRecycleBin},
+        {undoAction, host::Action::Undo},
+        {redoAction, host::Action::Redo},
     };
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));
     }
+    selectAllAction->setEnabled(!busy_ && items_->rowCount() > 0);
+    // What Undo and Redo would take back or do again, in their captions.
+    const std::string undo = model_.UndoName();
+    const std::string redo = model_.RedoName();
+    undoAction->setText(undo.empty() ? QString("Undo") : "Undo " + Q(undo));
+    redoAction->setText(redo.empty() ? QString("Redo") : "Redo " + Q(redo));
     closeDatabaseAction->setEnabled(HasDatabase() && !busy_);
     for (QAction* action :
          {newDatabaseAction, openDatabaseAction, openServerAction, settingsAction, quitAction}) {

@@ -7,11 +7,18 @@
 // the selected one) or a directory, edit the selected item's template (also Enter or a double
 // click on it) or an exchange file, refresh. Exchange files and directories dropped on a folder or
 // on the list are imported. The Database menu makes a new database, opens one (also one of the
-// last few) and closes it. The window owns the host session (report explorer, component and, while
-// a database is open, the connection, the pipelines' data sets and the component's query).
-// Settings (directories, names, progress, key, delimiters, template format), the databases opened
-// last (never one whose connection string holds a password) and the window's layout are kept in
-// the QSettings given. Every operation ends with its result in the status line; an error goes to
+// last few) and closes it. The list selects many reports (Shift, Ctrl, Ctrl+A), which an export
+// writes as one run; the explorer's own actions (host::ExplorerModel) rename in place (F2), move
+// (a drag onto a folder, Cut and Paste), delete to the recycle bin (Del) and restore from it, empty
+// it, make folders (Ctrl+Shift+N) and undo and redo all of these (Ctrl+Z, Ctrl+Shift+Z). A folder
+// or tree export that meets a report it cannot write asks once whether to skip it, every such one,
+// or stop, and lists what it skipped at its end. The status bar counts the folder's reports and
+// the selected ones; every control has an accessible name and description. The window owns the host session
+// (report explorer, component and, while a database is open, the connection, the pipelines' data sets and the
+// component's query). Settings (directories, names, progress, key, delimiters, template format), the
+// databases opened last (never one whose connection string holds a password), the window's layout (geometry,
+// splitter, columns and sort) and the folder shown last in each database are kept in the QSettings
+// given. Every operation ends with its result in the status line; an error goes to
 // the status line and a message box, and leaves the window usable (a database that cannot be
 // opened leaves the previous one open). While an operation runs (a run lets the window handle its
 // events between reports; an editor is a window of its own), nothing that would start another one
@@ -31,13 +38,17 @@
 #include <string>
 #include <vector>
 
+#include "host/ExplorerModel.h"
 #include "host/Listing.h"
 #include "host/Runs.h"
 #include "host/Session.h"
 #include "host/Urls.h"
 
 class QAction;
+class QLabel;
 class QMenu;
+class QMimeData;
+class QTreeWidgetItem;
 class QSettings;
 class QSplitter;
 class QTableWidget;
@@ -118,6 +129,23 @@ class ExplorerWindow : public QMainWindow {
     QAction* editExchangeFileAction = nullptr;
     QAction* refreshAction = nullptr;
     QAction* settingsAction = nullptr;
+    QAction* aboutQtAction = nullptr;
+    // The explorer's own actions (host::ExplorerModel): on the selected reports, or on the folder
+    // when the folder tree has the focus.
+    QAction* renameAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* restoreAction = nullptr;
+    QAction* emptyRecycleBinAction = nullptr;
+    QAction* newFolderAction = nullptr;
+    QAction* cutAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* selectAllAction = nullptr;
+
+    // The counts of the status bar: "12 reports, 3 selected".
+    [[nodiscard]] QString CountsText() const;
+    [[nodiscard]] const host::ExplorerModel& Model() const { return model_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -163,6 +191,39 @@ class ExplorerWindow : public QMainWindow {
     [[nodiscard]] std::optional<std::int32_t> SelectedFolder() const;
     [[nodiscard]] const host::ListedItem* SelectedItem() const;
 
+    // ---- the explorer's own actions (ExplorerManage.cpp) ----
+    void BuildManageActions();
+    // The selected reports' ids, in list order.
+    [[nodiscard]] std::vector<std::int32_t> SelectedIds() const;
+    // The folder tree had the focus last (rather than the item list): Rename, Delete and Cut act on
+    // its folder.
+    [[nodiscard]] bool OnFolder() const;
+    // Runs an action of the model: the lists are read again and show where it acted; what it
+    // refused goes to the status line and a box. The outcome, when the action ran.
+    std::optional<host::ActionOutcome> Manage(const QString& what,
+                                              const std::function<host::ActionOutcome()>& action);
+    void StartRename();
+    void RenameItemTo(std::int32_t id, const QString& name);
+    void RenameFolderTo(std::int32_t id, const QString& name);
+    void DeleteSelected();
+    void CutSelected();
+    void EmptyRecycleBin();
+    void NewFolder();
+    // The folder's node in the tree, or null.
+    [[nodiscard]] QTreeWidgetItem* FolderNode(std::int32_t id) const;
+    void SelectItems(const std::vector<std::int32_t>& ids);
+    void UpdateCounts();
+    // Reports dragged from the list, or a folder from the tree, may be dropped on that folder.
+    [[nodiscard]] bool MayDropInside(const QMimeData* data, std::optional<std::int32_t> onto) const;
+    void DropInside(const QMimeData* data, std::int32_t onto);
+    // Asks whether a run that meets a report it cannot write goes on.
+    [[nodiscard]] host::FailureAnswer AskOnFailure(const host::RunItem& failed);
+    // Shows the reports a run went past, once it has ended.
+    void ShowSkipped(const host::RunOutcome& outcome);
+    // Remembers the folder shown for the open database, and shows it again when it is opened.
+    void RememberFolder();
+    void ShowRememberedFolder();
+
     std::unique_ptr<QSettings> store_;
     ExplorerSettings settings_;
     host::Session session_;
@@ -173,6 +234,10 @@ class ExplorerWindow : public QMainWindow {
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    QLabel* counts_ = nullptr;
+    host::ExplorerModel model_;
+    // The view that had the focus last, of the tree and the list.
+    QWidget* lastView_ = nullptr;
     // A run or an editor is open (see Run).
     bool busy_ = false;
 };

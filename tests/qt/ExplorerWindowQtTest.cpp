@@ -620,9 +620,10 @@ TEST_F(ExplorerWindowTest, ItemListSortsOpensAndOffersItsActions) {
     const QPoint costs = items.visualItemRect(items.item(RowOf(items, "Costs"), 0)).center();
     QContextMenuEvent right(QContextMenuEvent::Mouse, costs, items.viewport()->mapToGlobal(costs));
     QApplication::sendEvent(items.viewport(), &right);
-    EXPECT_EQ(offered, QStringList({"Edit template", "Export report...", "Export folder...",
-                                    "Export folder with subfolders...", "Import file into this folder...",
-                                    "Refresh"}));
+    EXPECT_EQ(offered,
+              QStringList({"Edit template", "Export report...", "Rename", "Cut", "Paste (off)", "Delete",
+                           "Restore (off)", "Export folder...", "Export folder with subfolders...",
+                           "Import file into this folder...", "Refresh"}));
     EXPECT_EQ(items.currentRow(), RowOf(items, "Costs"));
 
     auto* bar = window_->findChild<QToolBar*>("operations");

@@ -1,0 +1,44 @@
+// The explorer window's two views, the folder tree and the item list, with what their drags carry:
+// the dragged reports' ids or the dragged folder's id, in a type of their own, so that a drop knows
+// them whichever view it lands on (files from elsewhere come as URLs, as before); and the error of
+// an operation whose text says all there is to say.
+//
+// Each view is owned by its Qt parent. A row's item id, and a tree node's folder id, are in the
+// role kIdRole of the name cell and of the node. Raises nothing. GUI thread only.
+#pragma once
+
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+class QMimeData;
+
+namespace vuzazuz::explorer {
+
+// A run that failed, or an action that was refused: its outcome says it all, so it is shown as it
+// stands.
+class RunFailed : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Where the views keep ids: the tree its folder ids, the list's name cells their items' ids.
+inline constexpr int kIdRole = Qt::UserRole;
+// The place of a list row's item among the items shown (kept through sorts).
+inline constexpr int kRowRole = Qt::UserRole + 1;
+
+[[nodiscard]] QTreeWidget* MakeFolderTree(QWidget* parent);
+[[nodiscard]] QTableWidget* MakeItemList(QWidget* parent);
+
+// The reports a drag from the item list carries, in list order (none for another drag).
+[[nodiscard]] std::vector<std::int32_t> DraggedReports(const QMimeData* data);
+// The folder a drag from the tree carries.
+[[nodiscard]] std::optional<std::int32_t> DraggedFolder(const QMimeData* data);
+// Drag data as the views make it (for a drag that the user makes, or a test).
+[[nodiscard]] QMimeData* ReportsDrag(const std::vector<std::int32_t>& ids);
+[[nodiscard]] QMimeData* FolderDrag(std::int32_t id);
+
+}  // namespace vuzazuz::explorer
