@@ -114,8 +114,37 @@ void ExplorerWindow::BuildManageActions() {
 
     counts_ = new QLabel(this);
     counts_->setObjectName("counts");
+    counts_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // Room for large counts from the start, so that a long status message never squeezes them.
+    counts_->setMinimumWidth(counts_->fontMetrics().horizontalAdvance("000,000 reports, 000,000 selected"));
     statusBar()->addPermanentWidget(counts_);
+}
 
+void ExplorerWindow::DescribeControls() {
+    // What the tool bar's buttons and the menus say of each operation, beside its caption.
+    const std::pair<QAction*, const char*> tips[] = {
+        {newDatabaseAction, "Makes a new SQLite database with the explorer's tables and opens it"},
+        {openDatabaseAction, "Opens a SQLite file that holds the explorer's tables"},
+        {openServerAction, "Opens the explorer's tables on a database server"},
+        {closeDatabaseAction, "Closes the open database"},
+        {quitAction, "Closes the explorer"},
+        {aboutAction, "The explorer's version and what it does"},
+        {aboutQtAction, "The version of Qt the explorer runs on"},
+        {refreshAction, "Reads the folders and reports again, with what others changed"},
+        {settingsAction, "Directories, names, key, delimiters and the form of imported templates"},
+        {exportReportAction, "Writes the selected reports into exchange files in a directory you choose"},
+        {exportFolderAction, "Writes the reports of the selected folder into exchange files"},
+        {exportTreeAction, "Writes the reports of the selected folder and every folder below it"},
+        {importFileAction, "Reads an exchange file into the folder its name says"},
+        {importHereAction, "Reads an exchange file into the selected folder"},
+        {importDirectoryAction, "Reads every exchange file of a directory"},
+        {editTemplateAction, "Opens the selected report's template in the template editor"},
+        {editExchangeFileAction, "Opens an exchange file in the exchange file editor"},
+    };
+    for (const auto& [action, tip] : tips) {
+        action->setToolTip(tip);
+        action->setStatusTip(tip);
+    }
     // What assistive tools say of each control.
     const struct {
         QWidget* widget;
@@ -137,6 +166,14 @@ void ExplorerWindow::BuildManageActions() {
     for (const auto& d : described) {
         d.widget->setAccessibleName(d.name);
         d.widget->setAccessibleDescription(d.description);
+    }
+    for (QHeaderView* header : {items_->horizontalHeader(), folders_->header()}) {
+        header->setAccessibleName("Columns");
+        header->setAccessibleDescription("A click on a column sorts by it; a drag of its edge widens it");
+    }
+    if (auto* bar = findChild<QToolBar*>("operations")) {
+        bar->setAccessibleName("Operations");
+        bar->setAccessibleDescription("The operations used most: refresh, export, import, edit");
     }
 }
 

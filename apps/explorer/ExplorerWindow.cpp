@@ -371,6 +371,7 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     setTabOrder(folders_, items_);
     BuildManageActions();
     BuildActions();
+    DescribeControls();
     RestoreLayout();
     connect(folders_, &QTreeWidget::currentItemChanged, this, [this] {
         ShowItems();
@@ -1140,10 +1141,14 @@ void ExplorerWindow::ShowItems() {
     shownItems_ = folder ? listing_.ItemsIn(*folder) : std::vector<const host::ListedItem*>{};
     items_->clearContents();
     items_->setRowCount(static_cast<int>(shownItems_.size()));
+    // In the recycle bin, when a report went in matters more than when it was last changed.
+    const bool recycled = folder == kRecycleBin;
+    items_->horizontalHeaderItem(4)->setText(recycled ? "Deleted" : "Modified");
     for (int row = 0; row < static_cast<int>(shownItems_.size()); ++row) {
         const host::ListedItem& item = *shownItems_[static_cast<std::size_t>(row)];
-        const bool dated = !item.modified.IsNull() && !item.modified.IsEmpty();
-        const double when = dated ? item.modified.AsDouble() : std::numeric_limits<double>::lowest();
+        const rtl::Variant& date = recycled ? item.deleted : item.modified;
+        const bool dated = !date.IsNull() && !date.IsEmpty();
+        const double when = dated ? date.AsDouble() : std::numeric_limits<double>::lowest();
         auto* name = new ItemCell(Q(item.name));
         name->setData(kRowRole, row);  // the row's item, wherever a sort puts the row
         name->setData(kIdRole, item.id);

@@ -193,6 +193,8 @@ class ExplorerWindow : public QMainWindow {
 
     // ---- the explorer's own actions (ExplorerManage.cpp) ----
     void BuildManageActions();
+    // Tool tips of the actions, accessible names and descriptions of the controls.
+    void DescribeControls();
     // The selected reports' ids, in list order.
     [[nodiscard]] std::vector<std::int32_t> SelectedIds() const;
     // The folder tree had the focus last (rather than the item list): Rename, Delete and Cut act on
