@@ -6,6 +6,7 @@
 
 #include "datafile/DataFile.h"
 #include "editors/EditorHost.h"
+#include "editors/MemoTools.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SafeFile.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -118,6 +119,10 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHo
     for (vcl::TCustomEdit* control : TextControls()) {
         control->OnChange = [this](vcl::TComponent* /*sender*/) { ShowCaption(); };
     }
+    // Left of "Save", under the fields.
+    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 8, 196);
+    lblCaret = tools_->lblCaret;
+    Describe();
 
     OnCreate = [this](vcl::TComponent* sender) { FormCreate(sender); };
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
@@ -132,6 +137,43 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHo
 
 TfrmExchangeFileEditor::~TfrmExchangeFileEditor() {
     DoDestroy();
+}
+
+void TfrmExchangeFileEditor::Describe() {
+    AccessibleDescription = "Shows the fields and the template of an exchange file, to change and save them";
+    const struct {
+        vcl::TControl* control;
+        const char* description;
+    } described[] = {
+        {EditItemName, "The report's name"},
+        {EditFolderId, "The id of the report's folder in the database it came from"},
+        {EditItemId, "The report's id in the database it came from"},
+        {EditSize, "The size of the report's template, in bytes"},
+        {EditItemType, "The kind of item: 1 for a report"},
+        {EditModified, "When the report was last changed, in your regional format"},
+        {EditDeleted, "When the report went into the recycle bin, in your regional format"},
+        {MemoReport,
+         "The report's template in its text form. Ctrl+S saves the file, Ctrl+F finds text, F3 finds "
+         "it again, Ctrl+G goes to a line"},
+        {btnUpdate, "Saves the fields into this exchange file (Ctrl+S)"},
+        {btnSaveToFile, "Saves the fields into another exchange file that you choose"},
+        {btnReset, "Shows the file's fields again, as the file holds them now"},
+        {btnClose, "Closes the window (Escape), asking first about changes not saved"},
+    };
+    for (const auto& d : described) {
+        d.control->AccessibleDescription = d.description;
+    }
+    // Each field is named by its label.
+    const std::pair<vcl::TControl*, vcl::TLabel*> named[] = {
+        {EditItemName, lblItemName}, {EditFolderId, lblFolderId}, {EditItemId, lblItemId},
+        {EditSize, lblItemSize},     {EditItemType, lblItemType}, {EditModified, lblModified},
+        {EditDeleted, lblDeleted},
+    };
+    for (const auto& [edit, label] : named) {
+        edit->AccessibleName = label->Caption;
+        label->AccessibleDescription = "The name of the field beside it";
+    }
+    MemoReport->AccessibleName = "Template";
 }
 
 void TfrmExchangeFileEditor::FormCreate(vcl::TComponent* /*sender*/) {
@@ -220,6 +262,7 @@ void TfrmExchangeFileEditor::GetExchangeData() {
     MemoReport->SelStart = 0;
     MemoReport->SelLength = 0;
     MemoReport->ScrollCaret();
+    tools_->ShowCaret();
 }
 
 void TfrmExchangeFileEditor::SetExchangeData() {
@@ -274,10 +317,17 @@ bool TfrmExchangeFileEditor::WriteRecord(const std::string& fileName) {
 }
 
 void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,
-                                         const vcl::TShiftState& /*shift*/) {
+                                         const vcl::TShiftState& shift) {
     if (key == vcl::VK_ESCAPE) {
         Close();
+        return;
     }
+    if (key == 'S' && shift == vcl::TShiftState{vcl::TShiftStateItem::ssCtrl}) {
+        key = 0;
+        btnUpdateClick(this);
+        return;
+    }
+    (void)tools_->KeyDown(key, shift);
 }
 
 void TfrmExchangeFileEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {

@@ -8,7 +8,9 @@
 // conversion errors of the edits' texts (rtl::EConvertError, raised before anything is written),
 // the data file's errors ("Invalid file format." and file errors) leave the handler, or, while the
 // window opens, ShowModal. The caption names the file, with " *" while the controls hold changes
-// not saved into it; closing then asks whether to save them first. "Save to ..." asks before it
+// not saved into it; closing then asks whether to save them first. Ctrl+S saves as "Save" does;
+// the button panel shows the memo's caret line and column, and Ctrl+F, F3 and Ctrl+G find text in
+// the template and go to a line (editors::TMemoTools). "Save to ..." asks before it
 // writes into a file that is there. User-interface thread only.
 #pragma once
 
@@ -25,6 +27,9 @@
 namespace vuzazuz {
 
 class IEditorHost;
+namespace editors {
+class TMemoTools;
+}
 class TDataFile;
 class TZavaItemInfo;
 
@@ -77,6 +82,7 @@ class TfrmExchangeFileEditor : public vcl::TForm {
     vcl::TButton* btnSaveToFile = nullptr;
     vcl::TButton* btnReset = nullptr;
     vcl::TButton* btnClose = nullptr;
+    vcl::TLabel* lblCaret = nullptr;  // the memo's caret line and column, in Panel1
 
     std::string ExchangeFileName;
     std::unique_ptr<TDataFile> ExchangeFile;
@@ -93,8 +99,11 @@ class TfrmExchangeFileEditor : public vcl::TForm {
     void SetUnmodified();
     // The file's name, and " *" while modified.
     void ShowCaption();
+    // What assistive tools say of the controls.
+    void Describe();
 
     IEditorHost& host_;
+    std::unique_ptr<editors::TMemoTools> tools_;
 };
 
 // The text of a date-time edit: the process locale's date format (FormatSettings.ShortDateFormat)

@@ -7,6 +7,7 @@
 
 #include "editors/EditorHost.h"
 #include "editors/MemoFile.h"
+#include "editors/MemoTools.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Dialogs.h"
 
@@ -20,6 +21,8 @@ constexpr const char* kAskSave = "Template has been changed. Do you want to save
 constexpr const char* kExported = "Report template exported to: ";
 
 }  // namespace
+
+TfrmTemplateEditor::~TfrmTemplateEditor() = default;
 
 std::string TemplateFileName(std::string_view reportName) {
     std::string name(reportName);
@@ -47,6 +50,21 @@ TfrmTemplateEditor::TfrmTemplateEditor(vcl::TComponent* owner, IEditorHost& host
                                    [this](vcl::TComponent* sender) { btnResetClick(sender); });
     btnClose = editors::MakeButton(*this, *Panel1, "btnClose", "Close", 680, 3,
                                    [this](vcl::TComponent* sender) { btnCloseClick(sender); });
+    // Between "Save to ascii file 2" and "Refresh".
+    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 430, 80);
+    lblCaret = tools_->lblCaret;
+    MemoReport->OnChange = [this](vcl::TComponent* /*sender*/) { ShowCaption(); };
+
+    AccessibleDescription = "Shows a report's template as text, to change it and write it back";
+    MemoReport->AccessibleName = "Template";
+    MemoReport->AccessibleDescription =
+        "The report's template in its text form. Ctrl+S writes it to the database, Ctrl+F finds text, F3 "
+        "finds it again, Ctrl+G goes to a line";
+    btnUpdate->AccessibleDescription = "Writes the text into the report's template in the database (Ctrl+S)";
+    btnSaveToFile->AccessibleDescription = "Saves the text as a report template file named after the report";
+    btnSaveToFile2->AccessibleDescription = "Saves the text as a report template file where you choose";
+    btnReset->AccessibleDescription = "Puts back the text as it was when the window opened";
+    btnClose->AccessibleDescription = "Closes the window (Escape), asking first about changes not written";
 
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
     OnCloseQuery = [this](vcl::TComponent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
@@ -63,6 +81,12 @@ void TfrmTemplateEditor::ShowTemplateData() {
     MemoReport->SelLength = 0;
     MemoReport->ScrollCaret();
     MemoReport->Modified = false;
+    tools_->ShowCaret();
+    ShowCaption();
+}
+
+void TfrmTemplateEditor::ShowCaption() {
+    Caption = ReportName + (MemoReport->Modified ? " *" : "");
 }
 
 bool TfrmTemplateEditor::CheckMemoModified() {
@@ -92,15 +116,23 @@ void TfrmTemplateEditor::FormCloseQuery(vcl::TComponent* /*sender*/, bool& canCl
 }
 
 void TfrmTemplateEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key,
-                                     const vcl::TShiftState& /*shift*/) {
+                                     const vcl::TShiftState& shift) {
     if (key == vcl::VK_ESCAPE) {
         Close();
+        return;
     }
+    if (key == 'S' && shift == vcl::TShiftState{vcl::TShiftStateItem::ssCtrl}) {
+        key = 0;
+        btnUpdateClick(this);
+        return;
+    }
+    (void)tools_->KeyDown(key, shift);
 }
 
 void TfrmTemplateEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
     if (host_.UpdateTemplate(ItemId, MemoReport->Text())) {
         MemoReport->Modified = false;
+        ShowCaption();
     } else {
         vcl::ShowMessage(kUpdateFailed);
     }

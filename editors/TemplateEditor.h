@@ -4,6 +4,9 @@
 // five buttons: write the text back into the item, save it as a ".rtm" file (in the current
 // directory, or where the save dialog says), restore the text loaded at opening, close. Closing
 // (Close, Escape) and Refresh ask first when the memo holds changes not written to the database.
+// The caption names the report, with " *" while the memo holds changes not written; Ctrl+S writes
+// them as "Update to database" does; the button panel shows the caret's line and column, and
+// Ctrl+F, F3 and Ctrl+G find text and go to a line (editors::TMemoTools).
 // The component creates the window on the first EditTemplate, owns it and reuses it; the window's
 // controls are owned by the window, and it refers to its host (IEditorHost) for the item table and
 // the save dialog. Database and file errors are not caught here: they leave the handler to the
@@ -11,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/vcl/ExtCtrls.h"
@@ -20,11 +24,15 @@
 namespace vuzazuz {
 
 class IEditorHost;
+namespace editors {
+class TMemoTools;
+}
 
 class TfrmTemplateEditor : public vcl::TForm {
   public:
     // The host (the component) is usually the owner as well, and outlives the window.
     TfrmTemplateEditor(vcl::TComponent* owner, IEditorHost& host);
+    ~TfrmTemplateEditor() override;
 
     // Fills the memo with TemplateText, caret at the start, not modified.
     void ShowTemplateData();
@@ -48,13 +56,18 @@ class TfrmTemplateEditor : public vcl::TForm {
     vcl::TButton* btnSaveToFile2 = nullptr;
     vcl::TButton* btnReset = nullptr;
     vcl::TButton* btnClose = nullptr;
+    vcl::TLabel* lblCaret = nullptr;  // the caret's line and column, in Panel1
 
     std::int32_t ItemId = 0;
     std::string ReportName;
     std::string TemplateText;
 
   private:
+    // The report's name, and " *" while the memo is modified.
+    void ShowCaption();
+
     IEditorHost& host_;
+    std::unique_ptr<editors::TMemoTools> tools_;
 };
 
 // The name of the ".rtm" file that "Save to ascii file" writes for a report: the report name with

@@ -40,6 +40,7 @@ inline constexpr TKey VK_BACK = 8;
 inline constexpr TKey VK_TAB = 9;
 inline constexpr TKey VK_RETURN = 13;
 inline constexpr TKey VK_ESCAPE = 27;
+inline constexpr TKey VK_F3 = 114;
 
 enum class TShiftStateItem { ssShift, ssAlt, ssCtrl };
 using TShiftState = std::set<TShiftStateItem>;
@@ -60,6 +61,13 @@ enum class TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 enum class TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = std::set<TAnchorKind>;
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
+
+// A place in text or on screen: X across (a column), Y down (a line).
+struct VUZAZUZ_API TPoint {
+    int X = 0;
+    int Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
 
 struct VUZAZUZ_API TRect {
     int Left = 0;
@@ -120,6 +128,10 @@ class VUZAZUZ_API TControl : public TComponent {
     bool ParentFont = true;
     // Position in the parent's tab order; -1 keeps the creation order after the numbered ones.
     int TabOrder = -1;
+    // What assistive tools (a screen reader) say of the control: its name (empty: the caption or
+    // text the widgetset shows) and what it is for.
+    std::string AccessibleName;
+    std::string AccessibleDescription;
     TNotifyEvent OnClick;
 
   protected:

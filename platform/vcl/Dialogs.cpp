@@ -14,6 +14,15 @@ bool TOpenDialog::Execute() {
     return true;
 }
 
+bool InputQuery(std::string_view caption, std::string_view prompt, std::string& value) {
+    std::string typed = value;
+    if (!CurrentWidgetset().InputQuery(std::string(caption), std::string(prompt), typed)) {
+        return false;
+    }
+    value = typed;
+    return true;
+}
+
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory) {
     std::string chosen = directory;
     if (!CurrentWidgetset().SelectDirectory(caption, root, chosen)) {

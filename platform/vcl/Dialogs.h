@@ -98,6 +98,11 @@ inline constexpr int IDNO = 7;
 [[nodiscard]] VUZAZUZ_API int MessageBox(std::string_view text, std::string_view caption,
                                          unsigned flags = MB_OK);
 
+// Asks for one line of text in a box captioned caption, with prompt above the field, which starts
+// with value; true with value set to what the user typed, false when the box was cancelled.
+[[nodiscard]] VUZAZUZ_API bool InputQuery(std::string_view caption, std::string_view prompt,
+                                          std::string& value);
+
 // Asks the user for a directory, starting at directory; true with directory set to the choice.
 [[nodiscard]] VUZAZUZ_API bool SelectDirectory(const std::string& caption, const std::string& root,
                                                std::string& directory);

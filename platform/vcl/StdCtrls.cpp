@@ -68,6 +68,15 @@ void TCustomEdit::UserType(std::string_view typed) {
     TakeUserText(text);
 }
 
+void TCustomEdit::UserSelect(int selStart, int selLength) {
+    const int length = static_cast<int>(rtl::Utf8CharCount(DisplayText()));
+    SelStart = std::clamp(selStart, 0, length);
+    SelLength = std::clamp(selLength, 0, length - SelStart);
+    if (OnSelectionChange) {
+        OnSelectionChange(this);
+    }
+}
+
 void TCustomEdit::TakeUserText(std::string_view text) {
     const rtl::TTextCoding coding = Coding();
     std::string bytes;
@@ -133,6 +142,38 @@ int TMemo::CaretLine() const {
     const std::string_view head(text.data(),
                                 rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
     return static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+}
+
+TPoint TMemo::CaretPos() const {
+    const std::string text = DisplayText();
+    const std::string_view head(text.data(),
+                                rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
+    const std::size_t lineStart = head.rfind('\n');
+    const std::string_view line = lineStart == std::string_view::npos ? head : head.substr(lineStart + 1);
+    return {static_cast<int>(rtl::Utf8CharCount(line)),
+            static_cast<int>(std::count(head.begin(), head.end(), '\n'))};
+}
+
+void TMemo::SetCaretPos(TPoint pos) {
+    const std::string text = DisplayText();
+    std::size_t from = 0;
+    for (int line = 0; line < pos.Y; ++line) {
+        const std::size_t end = text.find('\n', from);
+        if (end == std::string::npos) {
+            break;  // the last line
+        }
+        from = end + 1;
+    }
+    std::size_t to = text.find('\n', from);
+    to = to == std::string::npos ? text.size() : to;
+    if (to > from && text[to - 1] == '\r') {
+        --to;
+    }
+    const std::string_view line(text.data() + from, to - from);
+    const std::size_t column =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(pos.X, 0)), rtl::Utf8CharCount(line));
+    SelStart = static_cast<int>(rtl::Utf8CharCount(std::string_view(text.data(), from)) + column);
+    SelLength = 0;
 }
 
 void TMemo::ScrollCaret() {

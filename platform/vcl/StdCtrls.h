@@ -6,9 +6,11 @@
 // as messages (UserInput.h) in characters, are held to MaxLength, written back in the same coding
 // and mark the control Modified, so that what the user left alone keeps its bytes. An edit holding
 // a character the coding cannot write is not taken: the text stays as it was and a message box says
-// which character and why. Lengths and caret positions count characters. A memo keeps its lines in
-// Lines and whether its text ends with a line break, so that Text() gives back the text it was set
-// to, with its breaks as CR LF. Raises nothing of its own. User-interface thread only.
+// which character and why. Lengths and caret positions count characters of the text as the display
+// shows it (DisplayText), a line break (CR LF) as two. The user's moves of the caret and the
+// selection arrive as messages too. A memo keeps its lines in Lines and whether its text ends with a
+// line break, so that Text() gives back the text it was set to, with its breaks as CR LF; its caret
+// also reads as a line and a column (CaretPos). Raises nothing of its own. User-interface thread only.
 #pragma once
 
 #include <optional>
@@ -58,6 +60,8 @@ class VUZAZUZ_API TCustomEdit : public TWinControl {
     // The user's typing (characters, UTF-8) at the end of the text; what would pass MaxLength is
     // not taken.
     void UserType(std::string_view typed);
+    // The user moving the caret, or selecting: held to the text, then OnSelectionChange.
+    void UserSelect(int selStart, int selLength);
 
     // Most characters the user may type; 0 for no limit. Texts the program sets are not cut.
     int MaxLength = 0;
@@ -69,6 +73,8 @@ class VUZAZUZ_API TCustomEdit : public TWinControl {
     int SelLength = 0;
     // After the user's edit was taken (not for texts the program sets).
     TNotifyEvent OnChange;
+    // After the user moved the caret or changed the selection.
+    TNotifyEvent OnSelectionChange;
 
   protected:
     // Keeps bytes as the control's text, leaving the coding as it is.
@@ -110,8 +116,12 @@ class VUZAZUZ_API TMemo : public TCustomEdit {
 
     // First visible line, kept by ScrollCaret.
     [[nodiscard]] int TopLine() const { return topLine_; }
-    // Line and column of the caret.
+    // The line of the caret, from 0.
     [[nodiscard]] int CaretLine() const;
+    // The caret as a column (X) and a line (Y), both from 0; setting it puts the caret there (held
+    // to the lines there are, and to the line's end) with nothing selected.
+    [[nodiscard]] TPoint CaretPos() const;
+    void SetCaretPos(TPoint pos);
     // Scrolls the caret into view.
     void ScrollCaret();
     // How many times ScrollCaret ran; a peer follows it when it changes.

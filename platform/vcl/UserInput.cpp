@@ -34,6 +34,10 @@ void PostEdit(TCustomEdit& edit, std::string_view text) {
     Application().Post(&edit, [&edit, whole = std::string(text)] { edit.UserEdit(whole); });
 }
 
+void PostSelect(TCustomEdit& edit, int selStart, int selLength) {
+    Application().Post(&edit, [&edit, selStart, selLength] { edit.UserSelect(selStart, selLength); });
+}
+
 void PostCloseBox(TForm& form) {
     Application().Post(&form, [&form] {
         if (form.Visible() && form.BorderIcons.contains(TBorderIcon::biSystemMenu)) {

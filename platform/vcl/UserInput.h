@@ -28,6 +28,8 @@ VUZAZUZ_API void PostKeyDown(TWinControl& target, TKey key, TShiftState shift = 
 VUZAZUZ_API void PostTyping(TCustomEdit& edit, std::string_view typed);
 // The user's edit leaving the whole text as given (held to its MaxLength).
 VUZAZUZ_API void PostEdit(TCustomEdit& edit, std::string_view text);
+// The user moving the caret of an edit, or selecting selLength characters from selStart.
+VUZAZUZ_API void PostSelect(TCustomEdit& edit, int selStart, int selLength = 0);
 // The close box of the title bar; a form without a system menu has none and ignores it.
 VUZAZUZ_API void PostCloseBox(TForm& form);
 // The user resizing a form's outer frame.

@@ -47,6 +47,9 @@ class VUZAZUZ_API Widgetset {
     // Shows a box and waits for the user: the button pressed, mrCancel when the box was closed
     // without choosing.
     [[nodiscard]] virtual TModalResult ShowMessageBox(const TMessageBoxRequest& request) = 0;
+    // Asks for a line of text (see InputQuery); true with value set to it, false when cancelled.
+    [[nodiscard]] virtual bool InputQuery(const std::string& caption, const std::string& prompt,
+                                          std::string& value) = 0;
 
     // A peer for control, or null where nothing is shown (headless).
     [[nodiscard]] virtual std::unique_ptr<TControlPeer> CreatePeer(TControl& control) = 0;

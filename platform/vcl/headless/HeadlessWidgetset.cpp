@@ -65,6 +65,12 @@ TModalResult HeadlessWidgetset::ShowMessageBox(const TMessageBoxRequest& request
     return answer;
 }
 
+bool HeadlessWidgetset::InputQuery(const std::string& caption, const std::string& prompt,
+                                   std::string& value) {
+    dialogs_.push_back({"input", caption, {}, {}, value, prompt, {}});
+    return Answer(inputAnswers_, "input box \"" + caption + "\"", value);
+}
+
 std::unique_ptr<TControlPeer> HeadlessWidgetset::CreatePeer(TControl& /*control*/) {
     return nullptr;
 }

@@ -6,7 +6,8 @@
 // to dispatch runs the next queued user action (which posts the user's messages, UserInput.h).
 // A dialog, a box that offers a choice, or a modal loop waiting for the user while nothing is
 // queued raises EInvalidOperation naming it, so that a script that runs out of answers fails
-// instead of hanging. A box whose only button is OK needs no answer: it is recorded and answers
+// instead of hanging. An input box takes the next queued text answer likewise. A box whose only
+// button is OK needs no answer: it is recorded and answers
 // mrOk, without using up the queued answers. A save dialog with ofOverwritePrompt whose answer
 // names a file that exists asks, as a real one does, whether to replace it (a box, recorded, that
 // takes a queued answer); No goes back to the dialog, which takes the next queued file answer.
@@ -28,7 +29,7 @@ class HeadlessWidgetset : public Widgetset {
   public:
     // What a dialog was asked with.
     struct DialogRecord {
-        std::string kind;  // "open", "save" or "directory"
+        std::string kind;  // "open", "save", "directory" or "input"
         std::string title;
         std::string filter;
         std::string defaultExt;
@@ -53,6 +54,8 @@ class HeadlessWidgetset : public Widgetset {
     }
     // Queues the button pressed in the next box that offers a choice (mrCancel: closed without one).
     void QueueBoxAnswer(TModalResult answer) { boxAnswers_.push_back(answer); }
+    // Queues what the user types into the next input box (InputQuery), or nullopt for Cancel.
+    void QueueInputAnswer(std::optional<std::string> answer) { inputAnswers_.push_back(std::move(answer)); }
     // Queues what the user does the next time a modal loop waits for them; the action typically
     // posts a click or a key (UserInput.h) on a window that may not exist yet when queued.
     void QueueUserAction(UserAction action) { userActions_.push_back(std::move(action)); }
@@ -66,6 +69,10 @@ class HeadlessWidgetset : public Widgetset {
     [[nodiscard]] bool SelectDirectory(const std::string& caption, const std::string& root,
                                        std::string& directory) override;
     [[nodiscard]] TModalResult ShowMessageBox(const TMessageBoxRequest& request) override;
+    // Recorded as a dialog of kind "input", its prompt as the file name and the value it started with
+    // as the initial directory.
+    [[nodiscard]] bool InputQuery(const std::string& caption, const std::string& prompt,
+                                  std::string& value) override;
     [[nodiscard]] std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override;
     void ProcessEvents() override {}
     [[nodiscard]] bool WaitForUserAction() override;
@@ -81,6 +88,7 @@ class HeadlessWidgetset : public Widgetset {
     std::deque<std::optional<std::string>> fileAnswers_;
     std::deque<std::optional<std::string>> directoryAnswers_;
     std::deque<TModalResult> boxAnswers_;
+    std::deque<std::optional<std::string>> inputAnswers_;
     std::deque<UserAction> userActions_;
     std::vector<DialogRecord> dialogs_;
     std::vector<BoxRecord> boxes_;

@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QIcon>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +88,39 @@ std::string FromQDocument(const QTextDocument& document) {
     q.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return FromQ(q);
+}
+
+// Where the caret is: a memo counts the characters of its text, a line break (CR LF) as two; Qt
+// counts the UTF-16 units of its document, a line break as one. document is the document's raw text.
+bool IsBreak(QChar c) {
+    return c == QChar::ParagraphSeparator || c == QLatin1Char('\n');
+}
+// The units a character takes in document from at (a surrogate pair: two), and the characters it
+// is to the memo (a line break: two).
+std::pair<int, int> CharacterAt(const QString& document, qsizetype at) {
+    const QChar c = document.at(at);
+    if (c.isHighSurrogate() && at + 1 < document.size() && document.at(at + 1).isLowSurrogate()) {
+        return {2, 1};
+    }
+    return {1, IsBreak(c) ? 2 : 1};
+}
+int ControlPosition(const QString& document, int qtPosition) {
+    int control = 0;
+    for (qsizetype at = 0; at < qtPosition && at < document.size();) {
+        const auto [units, characters] = CharacterAt(document, at);
+        at += units;
+        control += characters;
+    }
+    return control;
+}
+int QtPosition(const QString& document, int controlPosition) {
+    qsizetype at = 0;
+    for (int control = 0; at < document.size() && control < controlPosition;) {
+        const auto [units, characters] = CharacterAt(document, at);
+        at += units;
+        control += characters;
+    }
+    return static_cast<int>(at);
 }
 
 // The role of the application's palette that a system colour stands for; fallback for others.
@@ -369,6 +403,7 @@ class QtPeer : public TControlPeer {
         }
         syncing_ = true;
         SyncSelf();
+        SyncAccessible();
         syncing_ = false;
     }
 
@@ -389,6 +424,19 @@ class QtPeer : public TControlPeer {
 
     // While a sync runs: the widget's signals then come from the sync, not from the user.
     [[nodiscard]] bool Syncing() const { return syncing_; }
+
+    // What assistive tools say of the control, where the control names it.
+    void SyncAccessible() {
+        QWidget& w = *widget_;
+        if (!control_.AccessibleName.empty()) {
+            SetIfChanged(w, &QWidget::accessibleName, &QWidget::setAccessibleName,
+                         ForDisplay(control_.AccessibleName));
+        }
+        if (!control_.AccessibleDescription.empty()) {
+            SetIfChanged(w, &QWidget::accessibleDescription, &QWidget::setAccessibleDescription,
+                         ForDisplay(control_.AccessibleDescription));
+        }
+    }
 
     // What most controls show: bounds, enabled, their own font, colours.
     void SyncControl(Fill fill) {
@@ -684,6 +732,18 @@ class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
                 PostUserEdit(FromQDocument(*widget->document()));
             }
         });
+        // The caret and the selection as the user moves them, after the edit that moved them.
+        const auto moved = [this, widget] {
+            if (Syncing()) {
+                return;
+            }
+            const QTextCursor cursor = widget->textCursor();
+            const QString document = widget->document()->toRawText();
+            const int start = ControlPosition(document, cursor.selectionStart());
+            PostSelect(Source(), start, ControlPosition(document, cursor.selectionEnd()) - start);
+        };
+        QObject::connect(widget, &QPlainTextEdit::cursorPositionChanged, moved);
+        QObject::connect(widget, &QPlainTextEdit::selectionChanged, moved);
         return widget;
     }
 
@@ -715,10 +775,15 @@ class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
                      &QPlainTextEdit::setHorizontalScrollBarPolicy,
                      horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         if (source.ScrollRequests() != scrolls_) {
+            // The caret, and the selection the program made, where the control has them.
             scrolls_ = source.ScrollRequests();
+            const QString document = memo.document()->toRawText();
+            const int last = static_cast<int>(memo.document()->characterCount() - 1);
+            const int start = std::clamp(QtPosition(document, source.SelStart), 0, last);
+            const int end = std::clamp(QtPosition(document, source.SelStart + source.SelLength), start, last);
             QTextCursor cursor = memo.textCursor();
-            cursor.setPosition(
-                std::clamp(source.SelStart, 0, static_cast<int>(memo.document()->characterCount() - 1)));
+            cursor.setPosition(start);
+            cursor.setPosition(end, QTextCursor::KeepAnchor);
             memo.setTextCursor(cursor);
             memo.ensureCursorVisible();
         }
@@ -823,6 +888,8 @@ TKey ToKey(int qtKey) {
             return VK_TAB;
         case Qt::Key_Backspace:
             return VK_BACK;
+        case Qt::Key_F3:
+            return VK_F3;
         default:
             break;
     }
@@ -982,6 +1049,17 @@ class QtWidgetset : public Widgetset {
         (void)box.exec();
         QAbstractButton* clicked = box.clickedButton();
         return clicked == nullptr ? mrCancel : FromQButton(box.standardButton(clicked));
+    }
+
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(ActiveWindow(), ForDisplay(caption), ForDisplay(prompt),
+                                                    QLineEdit::Normal, ToQ(value), &ok);
+        if (!ok) {
+            return false;
+        }
+        value = FromQ(typed);
+        return true;
     }
 
     std::unique_ptr<TControlPeer> CreatePeer(TControl& control) override { return MakePeer(control); }

@@ -203,6 +203,41 @@ TEST(ProgressBarTest, StepItNeverPassesTheMaximum) {
     EXPECT_EQ(bar->Position(), 0);
 }
 
+// The caret of a memo as a line and a column, from SelStart (characters, a line break as two) and
+// back; what the user selects arrives as a message, held to the text.
+TEST(MemoTest, TheCaretReadsAsALineAndAColumn) {
+    TComponent owner(nullptr);
+    auto* memo = CreateOwned<TMemo>(&owner);
+    memo->SetText("object R\r\n  \xC5\xBEuto = 1\r\nend\r\n");  // a two-byte letter on line 2
+    const struct {
+        int selStart;
+        TPoint caret;
+    } cases[] = {{0, {0, 0}}, {8, {8, 0}}, {10, {0, 1}}, {13, {3, 1}}, {22, {0, 2}}, {25, {3, 2}}};
+    for (const auto& c : cases) {
+        memo->SelStart = c.selStart;
+        EXPECT_EQ(memo->CaretPos(), c.caret) << c.selStart;
+        memo->SelStart = 99;
+        memo->SetCaretPos(c.caret);
+        EXPECT_EQ(memo->SelStart, c.selStart) << c.selStart;
+    }
+    // Past the end of a line, or past the last line: at the end of it.
+    memo->SetCaretPos({40, 1});
+    EXPECT_EQ(memo->CaretPos(), (TPoint{10, 1}));
+    memo->SetCaretPos({0, 9});
+    EXPECT_EQ(memo->CaretPos().Y, 3);
+
+    int told = 0;
+    memo->OnSelectionChange = [&told](TComponent*) { ++told; };
+    PostSelect(*memo, 13, 4);
+    Application().ProcessMessages();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(memo->SelStart, 13);
+    EXPECT_EQ(memo->SelLength, 4);
+    memo->UserSelect(90, 5);
+    EXPECT_EQ(memo->SelStart, 27);
+    EXPECT_EQ(memo->SelLength, 0);
+}
+
 TEST(ControlTest, DestroyedControlLeavesItsParentAndItsMessages) {
     TComponent owner(nullptr);
     auto* form = CreateOwned<TForm>(&owner);
