@@ -1,10 +1,11 @@
 #!/bin/sh
 # Installs the build tree into a new prefix, checks that each installed piece is where it belongs and
 # works from there, and builds and runs a host of the library against the prefix, with CMake and
-# with pkg-config. The build tree is used as it is (nothing of the project is rebuilt).
-# install-test.sh SOURCE_DIR BUILD_DIR WORK_DIR WITH_QT CXX GENERATOR MAKE_PROGRAM
+# with pkg-config; every public header compiles on its own with the prefix's include directory
+# alone. The build tree is used as it is (nothing of the project is rebuilt).
+# install-test.sh SOURCE_DIR BUILD_DIR WORK_DIR WITH_QT CXX GENERATOR MAKE_PROGRAM LIBDIR
 set -eu
-src=$1 build=$2 work=$3 with_qt=$4 cxx=$5 generator=$6 make_program=$7
+src=$1 build=$2 work=$3 with_qt=$4 cxx=$5 generator=$6 make_program=$7 libdir=$8
 
 fail() {
     echo "install-test: $*" >&2
@@ -19,13 +20,14 @@ mkdir -p "$work/run-cmake" "$work/run-pkg-config"
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" || fail "cmake --install failed (see $work/install.log)"
 
-for f in bin/vuzazuz share/man/man1/vuzazuz.1 share/bash-completion/completions/vuzazuz \
+for f in bin/vuzazuz share/man/man1/vuzazuz.1.gz share/bash-completion/completions/vuzazuz \
     include/vuzazuz/Vuzazuz.h include/vuzazuz/component/Vuzazuz.h include/vuzazuz/platform/rtl/Export.h \
-    lib/cmake/Vuzazuz/VuzazuzConfig.cmake lib/cmake/Vuzazuz/VuzazuzConfigVersion.cmake lib/pkgconfig/vuzazuz.pc; do
+    "$libdir/cmake/Vuzazuz/VuzazuzConfig.cmake" "$libdir/cmake/Vuzazuz/VuzazuzConfigVersion.cmake" \
+    "$libdir/pkgconfig/vuzazuz.pc"; do
     expect_file "$f"
 done
 if [ "$with_qt" = 1 ]; then
-    for f in bin/vuzazuz-explorer share/man/man1/vuzazuz-explorer.1 share/applications/vuzazuz-explorer.desktop \
+    for f in bin/vuzazuz-explorer share/man/man1/vuzazuz-explorer.1.gz share/applications/vuzazuz-explorer.desktop \
         share/icons/hicolor/scalable/apps/vuzazuz.svg include/vuzazuz/platform/vcl/qt/QtWidgetset.h; do
         expect_file "$f"
     done
@@ -48,7 +50,7 @@ version=$("$prefix/bin/vuzazuz" --version) || fail "vuzazuz --version failed"
 
 # man finds the page in the tree, and it carries the commands and the environment.
 page=$(MANPATH=$prefix/share/man man -w vuzazuz) || fail "man -w vuzazuz"
-[ "$page" = "$prefix/share/man/man1/vuzazuz.1" ] || fail "man vuzazuz finds $page"
+[ "$page" = "$prefix/share/man/man1/vuzazuz.1.gz" ] || fail "man vuzazuz finds $page"
 MANPATH=$prefix/share/man MANWIDTH=100 man vuzazuz 2>/dev/null > "$work/man.txt" || fail "man vuzazuz"
 for word in export import VUZAZUZ_DB VUZAZUZ_KEY 'Exit status' 'stopped after N of M'; do
     grep -q "$word" "$work/man.txt" || fail "man vuzazuz says nothing of $word"
@@ -62,13 +64,30 @@ completed=$(PATH=$prefix/bin:$PATH bash -c '. "$1"; COMP_WORDS=(vuzazuz exp); CO
 [ "$completed" = "export
 --tree" ] || fail "bash completion gave: $completed"
 
-# A host with CMake: find_package(Vuzazuz) from the prefix alone.
+# The public headers: each compiles on its own with the prefix's include directory alone, and none
+# of the drivers' or widgetsets' internals is installed.
+find "$prefix/include/vuzazuz" -name '*.h' | grep -E '/(postgres|sqlite|headless)/|/host/|/apps/' \
+    && fail "headers of drivers, widgetsets or front ends are installed"
+find "$prefix/include/vuzazuz" -name '*.h' ! -path '*/qt/*' | sed "s|^$prefix/include/||" > "$work/headers.txt"
+[ -s "$work/headers.txt" ] || fail "no public headers are installed"
+# shellcheck disable=SC2016
+xargs -P 4 -I{} sh -c 'echo "#include <$1>" | "$2" -std=c++20 -fsyntax-only -Wall -Werror -I"$3/include" -x c++ - \
+    || { echo "install-test: <$1> does not compile on its own" >&2; exit 255; }' sh {} "$cxx" "$prefix" \
+    < "$work/headers.txt" || fail "public headers do not compile with -I$prefix/include alone"
+
+# A host with CMake: find_package(Vuzazuz) from the prefix alone, with no C++ standard of its own (the
+# targets ask for C++20).
 cmake -S "$src/tests/install/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
     > "$work/consumer-configure.log" 2>&1 || { cat "$work/consumer-configure.log"; fail "consumer: configure"; }
-grep -qx "Vuzazuz_DIR:PATH=$prefix/lib/cmake/Vuzazuz" "$work/consumer/CMakeCache.txt" \
+grep -qx "Vuzazuz_DIR:PATH=$prefix/$libdir/cmake/Vuzazuz" "$work/consumer/CMakeCache.txt" \
     || fail "the consumer did not find Vuzazuz in $prefix"
 cmake --build "$work/consumer" > "$work/consumer-build.log" 2>&1 || { cat "$work/consumer-build.log"; fail "consumer: build"; }
+# The compiler saw the prefix's include directory and no other of ours.
+grep -q -- "-isystem $prefix/include\|-I$prefix/include" "$work/consumer/compile_commands.json" \
+    || fail "the consumer was not compiled with $prefix/include"
+grep -q -- "$prefix/include/vuzazuz" "$work/consumer/compile_commands.json" \
+    && fail "the consumer was compiled with $prefix/include/vuzazuz on its include path"
 "$work/consumer/consumer" "$work/run-cmake" || fail "the consumer built with CMake failed"
 [ -f "$work/run-cmake/Sales#Invoice.vav" ] || fail "the consumer wrote no exchange file"
 if [ "$with_qt" = 1 ]; then
@@ -76,9 +95,14 @@ if [ "$with_qt" = 1 ]; then
     QT_QPA_PLATFORM=offscreen "$work/consumer/consumer-qt" || fail "the Qt consumer failed"
 fi
 
-# The same host with pkg-config.
-export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# The same host with pkg-config, whose flags are the include directory and the libraries.
+export PKG_CONFIG_PATH="$prefix/$libdir/pkgconfig"
 [ "$(pkg-config --modversion vuzazuz)" = 0.1.0 ] || fail "pkg-config --modversion vuzazuz"
+cflags=$(pkg-config --cflags vuzazuz)
+# shellcheck disable=SC2086
+set -- $cflags
+[ $# = 1 ] && [ "$(cd "${1#-I}" && pwd -P)" = "$(cd "$prefix/include" && pwd -P)" ] \
+    || fail "pkg-config --cflags vuzazuz is not the prefix's include directory alone: $cflags"
 # shellcheck disable=SC2046
 "$cxx" -std=c++20 -o "$work/consumer-pkg-config" "$src/tests/install/consumer/consumer.cpp" \
     $(pkg-config --cflags --libs vuzazuz) -Wl,-rpath,"$(pkg-config --variable=libdir vuzazuz)" \
