@@ -129,25 +129,25 @@ if(TARGET vuzazuz-windows)
   # that the command line needs no Qt.
   install(TARGETS vuzazuz-windows RUNTIME DESTINATION ${VUZAZUZ_WINDOWS_DIR} COMPONENT windows)
 endif()
-find_program(VUZAZUZ_HELP2MAN help2man)
-if(VUZAZUZ_HELP2MAN)
-  # vuzazuz(1) is the program's own --help and --version, with the sections of data/vuzazuz.h2m.
-  set(man_page ${PROJECT_BINARY_DIR}/man/vuzazuz.1)
-  add_custom_command(OUTPUT ${man_page}.gz
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
-    COMMAND ${VUZAZUZ_HELP2MAN} --no-info --section=1 --include=${PROJECT_SOURCE_DIR}/data/vuzazuz.h2m
-            "--name=move report templates between report-explorer databases and exchange files"
-            --output=${man_page} $<TARGET_FILE:vuzazuz_cli>
-    COMMAND gzip -9nf ${man_page}
-    DEPENDS vuzazuz_cli ${PROJECT_SOURCE_DIR}/data/vuzazuz.h2m
-    COMMENT "Writing the man page vuzazuz(1) from vuzazuz --help")
-  add_custom_target(vuzazuz_man ALL DEPENDS ${man_page}.gz)
-  install(FILES ${man_page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli)
-else()
-  message(WARNING "help2man not found: vuzazuz(1) is not built (scripts/install-deps.sh installs it)")
-endif()
-install(FILES data/vuzazuz.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+# The man pages (vuzazuz(1), vuzazuz-COMMAND(1)) and the bash, zsh and fish completions, written by
+# vuzazuz_docs from the command line that vuzazuz sets up, so that they say what --help says.
+set(docs_dir ${PROJECT_BINARY_DIR}/docs)
+add_custom_command(OUTPUT ${docs_dir}/stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${docs_dir}/man ${docs_dir}/completion
+  COMMAND vuzazuz_docs ${docs_dir}
+  COMMAND sh -c "gzip -9nf '${docs_dir}'/man/*.1"
+  COMMAND ${CMAKE_COMMAND} -E touch ${docs_dir}/stamp
+  DEPENDS vuzazuz_docs
+  COMMENT "Writing the man pages and completions of vuzazuz from its command line")
+add_custom_target(vuzazuz_man ALL DEPENDS ${docs_dir}/stamp)
+install(DIRECTORY ${docs_dir}/man/ DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT cli
+  FILES_MATCHING PATTERN "*.1.gz")
+install(FILES ${docs_dir}/completion/vuzazuz.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
   RENAME vuzazuz COMPONENT cli)
+install(FILES ${docs_dir}/completion/_vuzazuz DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions
+  COMPONENT cli)
+install(FILES ${docs_dir}/completion/vuzazuz.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d
+  COMPONENT cli)
 
 if(TARGET vuzazuz-explorer)
   install(TARGETS vuzazuz-explorer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)

@@ -48,21 +48,69 @@ fi
 version=$("$prefix/bin/vuzazuz" --version) || fail "vuzazuz --version failed"
 [ "$version" = "vuzazuz 0.1.0" ] || fail "vuzazuz --version printed '$version'"
 
-# man finds the page in the tree, and it carries the commands and the environment.
-page=$(MANPATH=$prefix/share/man man -w vuzazuz) || fail "man -w vuzazuz"
+# man finds the pages in the tree: vuzazuz(1) with the commands, the environment, the files and the
+# exit statuses, and one page per command whose options are those of its --help.
+export MANPATH="$prefix/share/man" MANWIDTH=200
+page=$(man -w vuzazuz) || fail "man -w vuzazuz"
 [ "$page" = "$prefix/share/man/man1/vuzazuz.1.gz" ] || fail "man vuzazuz finds $page"
-MANPATH=$prefix/share/man MANWIDTH=100 man vuzazuz 2>/dev/null > "$work/man.txt" || fail "man vuzazuz"
-for word in export import VUZAZUZ_DB VUZAZUZ_KEY 'Exit status' 'stopped after N of M'; do
-    grep -q "$word" "$work/man.txt" || fail "man vuzazuz says nothing of $word"
+man --nh --nj vuzazuz 2>"$work/man.err" > "$work/man.txt" || fail "man vuzazuz"
+[ -s "$work/man.err" ] && fail "man vuzazuz: $(cat "$work/man.err")"
+for word in export import VUZAZUZ_DB VUZAZUZ_KEY VUZAZUZ_CONFIG 'EXIT STATUS' 'stopped after N of M' FILES \
+    '\[profile.NAME\]' 'vuzazuz-export(1)'; do
+    grep -q -- "$word" "$work/man.txt" || fail "man vuzazuz says nothing of $word"
 done
-[ "$(grep -ci 'exit status' "$work/man.txt")" = 1 ] || fail "man vuzazuz lists the exit statuses more than once"
+commands=$("$prefix/bin/vuzazuz" --help | sed -n '/^Subcommands:/,/^$/s/^  \([a-z][a-z-]*\) .*/\1/p')
+[ -n "$commands" ] || fail "vuzazuz --help lists no commands"
+for command in $commands; do
+    man --nh --nj "vuzazuz-$command" 2>"$work/man.err" > "$work/man-$command.txt" || fail "man vuzazuz-$command"
+    [ -s "$work/man.err" ] && fail "man vuzazuz-$command: $(cat "$work/man.err")"
+    "$prefix/bin/vuzazuz" "$command" --help > "$work/help-$command.txt"
+    # Each option that --help lists, with the first words of its help, is on the page.
+    sed -nE 's/^  +((-[A-Za-z0-9],)?--?[A-Za-z0-9-]+)( [A-Z=]+(:\{[a-z,]+\})?)? +([A-Z][a-z]+ [a-z]+).*/\1|\5/p' \
+        "$work/help-$command.txt" > "$work/options-$command.txt"
+    [ "$command" = help ] || [ -s "$work/options-$command.txt" ] || fail "vuzazuz $command --help lists no options"
+    while IFS='|' read -r names words; do
+        for name in $(echo "$names" | tr ',' ' '); do
+            grep -q -- "$name" "$work/man-$command.txt" || fail "man vuzazuz-$command lacks $name"
+        done
+        grep -q -- "$words" "$work/man-$command.txt" || fail "man vuzazuz-$command lacks the help of $names ($words)"
+    done < "$work/options-$command.txt"
+    grep -q 'EXIT STATUS' "$work/man-$command.txt" || fail "man vuzazuz-$command has no exit statuses"
+done
+grep -q 'VUZAZUZ_KEY' "$work/man-export.txt" || fail "man vuzazuz-export names no environment"
+grep -q 'vuzazuz export --db' "$work/man-export.txt" || fail "man vuzazuz-export has no example"
+unset MANPATH MANWIDTH
 
-# Completion of a command and of one of its options, through the installed program.
-completed=$(PATH=$prefix/bin:$PATH bash -c '. "$1"; COMP_WORDS=(vuzazuz exp); COMP_CWORD=1; _vuzazuz
-    echo "${COMPREPLY[*]}"; COMP_WORDS=(vuzazuz export --tr); COMP_CWORD=2; _vuzazuz; echo "${COMPREPLY[*]}"' \
-    sh "$prefix/share/bash-completion/completions/vuzazuz")
-[ "$completed" = "export
---tree" ] || fail "bash completion gave: $completed"
+# Completion of commands, options and their values through the installed program, in each shell
+# with its own way to ask: bash's compgen (through the completion function), zsh's completion
+# system in a pseudo-terminal, fish's complete -C.
+mkdir -p "$work/complete/Reports"
+cd "$work/complete"
+bash_completes() {
+    PATH=$prefix/bin:$PATH bash -c '. "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _vuzazuz
+        printf "%s\n" "${COMPREPLY[@]}"' sh "$prefix/share/bash-completion/completions/vuzazuz" "$@"
+}
+zsh_completes() {
+    PATH=$prefix/bin:$PATH zsh "$src/tests/install/zsh-complete.zsh" "$prefix/share/zsh/vendor-completions" "$*"
+}
+fish_completes() {
+    PATH=$prefix/bin:$PATH fish --no-config -c "source '$prefix/share/fish/vendor_completions.d/vuzazuz.fish'
+        complete -C '$*'" | cut -f1
+}
+for shell in bash zsh fish; do
+    expect() {
+        got=$("${shell}_completes" "$@" | sort -u | tr '\n' ' ')
+        [ "$got" = "$want " ] || fail "$shell completes '$*' to '$got', not '$want'"
+    }
+    want=export; expect vuzazuz exp
+    want=--tree; expect vuzazuz export --tr
+    want=--profile; expect vuzazuz --pro
+    want="binary text"; expect vuzazuz convert --to ''
+    want=import; expect vuzazuz help im
+    want=Reports/; [ "$shell" = fish ] || want=Reports
+    expect vuzazuz export --out Rep
+done
+cd - > /dev/null
 
 # The public headers: each compiles on its own with the prefix's include directory alone, and none
 # of the drivers' or widgetsets' internals is installed.
