@@ -20,7 +20,7 @@ termios echoOnState{};
 
 void RestoreAndRaise(int signal) {
     if (echoOffTerminal >= 0) {
-        ::tcsetattr(echoOffTerminal, TCSAFLUSH, &echoOnState);
+        ::tcsetattr(echoOffTerminal, TCSADRAIN, &echoOnState);
         static const char kNewLine = '\n';
         (void)!::write(echoOffTerminal, &kNewLine, 1);
     }
@@ -62,13 +62,13 @@ class EchoOff {
         termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
-        ::tcsetattr(fd_, TCSAFLUSH, &quiet);
+        ::tcsetattr(fd_, TCSADRAIN, &quiet);
     }
     ~EchoOff() {
         if (fd_ < 0) {
             return;
         }
-        ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        ::tcsetattr(fd_, TCSADRAIN, &saved_);
         echoOffTerminal = -1;
         for (const int s : kSignals) {
             std::signal(s, previous_[Index(s)]);
@@ -104,11 +104,12 @@ std::optional<std::string> AskPassword(const std::string& prompt) {
     if (terminal.Fd() < 0 || ::isatty(terminal.Fd()) == 0) {
         return std::nullopt;
     }
+    // The echo goes before the prompt shows: what is typed as soon as it does is not echoed.
+    const EchoOff echoOff(terminal.Fd());
     if (::write(terminal.Fd(), prompt.data(), prompt.size()) < 0) {
         return std::nullopt;
     }
     std::string answer;
-    const EchoOff echoOff(terminal.Fd());
     for (char c = 0;;) {
         const ssize_t n = ::read(terminal.Fd(), &c, 1);
         if (n < 0 && errno == EINTR) {
