@@ -15,18 +15,22 @@ using SchemaTest = ExplorerTest;
 // A column is unique only where the engine guarantees it: the one key column, or a unique index of
 // that column alone and without a condition.
 TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
-    for (const char* sql : {
-             "CREATE TABLE U1 (A integer, B integer)",
-             "CREATE UNIQUE INDEX U1_A ON U1 (A)",
-             "CREATE TABLE U2 (A integer, B integer, PRIMARY KEY (A, B))",
-             "CREATE TABLE U3 (A integer)",
-             "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
-             "CREATE TABLE U4 (A integer)",
-             "CREATE INDEX U4_A ON U4 (A)",
-             "CREATE TABLE U5 (A integer, B integer)",
-             "CREATE UNIQUE INDEX U5_AB ON U5 (A, B)",
-             "CREATE TABLE U6 (A varchar(10) PRIMARY KEY, B integer)",
-             "CREATE TABLE U7 (A integer UNIQUE, B integer)",
+    // Firebird has no index with a condition: one on an expression of the column stands for it.
+    const std::string conditional = ByEngine(GetParam(), "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
+                                             "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
+                                             "CREATE UNIQUE INDEX U3_A ON U3 COMPUTED BY (A + 0)");
+    for (const std::string& sql : {
+             std::string("CREATE TABLE U1 (A integer, B integer)"),
+             std::string("CREATE UNIQUE INDEX U1_A ON U1 (A)"),
+             std::string("CREATE TABLE U2 (A integer NOT NULL, B integer NOT NULL, PRIMARY KEY (A, B))"),
+             std::string("CREATE TABLE U3 (A integer)"),
+             conditional,
+             std::string("CREATE TABLE U4 (A integer)"),
+             std::string("CREATE INDEX U4_A ON U4 (A)"),
+             std::string("CREATE TABLE U5 (A integer, B integer)"),
+             std::string("CREATE UNIQUE INDEX U5_AB ON U5 (A, B)"),
+             std::string("CREATE TABLE U6 (A varchar(10) NOT NULL PRIMARY KEY, B integer)"),
+             std::string("CREATE TABLE U7 (A integer UNIQUE, B integer)"),
          }) {
         Exec(sql);
     }

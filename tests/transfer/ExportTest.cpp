@@ -461,7 +461,17 @@ TEST_P(ExportTest, BatchedReadsExportWhatReadingEachRowExports) {
     EXPECT_EQ(keyed[0], "2@2:r1");
     EXPECT_EQ(run(true), keyed);
 
-    Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
+    if (GetParam() == Engine::Firebird) {
+        // No CREATE TABLE ... AS there: the copy is made and filled.
+        Exec(
+            "CREATE TABLE RBITEM2 (ItemId INTEGER, FolderId INTEGER, Name VARCHAR(255), Size INTEGER, "
+            "ItemType "
+            "INTEGER, Modified DOUBLE PRECISION, Deleted DOUBLE PRECISION, Template " +
+            BlobType() + ")");
+        Exec("INSERT INTO RBITEM2 SELECT * FROM RBITEM");
+    } else {
+        Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
+    }
     ASSERT_FALSE(rb::HasUniqueColumn(*connection_, "RBITEM2", "ItemId"));
     explorer_->ItemTableName = "RBITEM2";
     EXPECT_EQ(run(false), keyed);

@@ -217,6 +217,11 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
             "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
             "LANGUAGE plpgsql");
         Exec("CREATE TRIGGER refuse BEFORE INSERT ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
+    } else if (GetParam() == Engine::Firebird) {
+        Exec("CREATE EXCEPTION injected 'injected failure'");
+        Exec(
+            "CREATE TRIGGER refuse FOR RBITEM ACTIVE BEFORE INSERT POSITION 1 AS BEGIN EXCEPTION injected; "
+            "END");
     } else {
         Exec(
             "CREATE TRIGGER refuse BEFORE INSERT ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "

@@ -276,7 +276,7 @@ class StoredValuesTest : public ::testing::TestWithParam<testing::Engine> {
 };
 
 TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
-    if (GetParam() == testing::Engine::PostgreSQL) {
+    if (GetParam() != testing::Engine::SQLite) {
         Exec("ALTER TABLE RBITEM ALTER COLUMN Size TYPE VARCHAR(20)");
     }
     Exec("UPDATE RBITEM SET Size = 'abc'");
