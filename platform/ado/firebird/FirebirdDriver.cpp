@@ -635,12 +635,7 @@ class FbConnection final : public DriverConnection {
     // The transaction to read a blob in for a result whose own transaction has ended.
     [[nodiscard]] isc_tr_handle* ReaderHandle() { return Reader().Handle(); }
     void Attach(FbResult* result) { results_.push_back(result); }
-    // The reading transaction ends with the last result: a transaction that has read a table keeps
-    // the engine from dropping it, whoever asks.
-    void Detach(FbResult* result) noexcept {
-        std::erase(results_, result);
-        EndIdleReader();
-    }
+    void Detach(FbResult* result) noexcept { std::erase(results_, result); }
     void Give(std::string text, std::unique_ptr<Statement> stmt) noexcept;
 
   private:
@@ -666,8 +661,10 @@ class FbConnection final : public DriverConnection {
         }
         return explicit_;
     }
-    // The read-only read-committed transaction for reads outside the caller's: it holds up no writer,
-    // and lasts while results read in it.
+    // The read-only read-committed transaction for reads outside the caller's: it holds up no writer
+    // and sees each statement's latest commits, so it stays for the next read (a transaction begun
+    // per read would cost as much as the read). It holds the tables it has read, though: the engine
+    // drops or changes none of them while it runs, so it ends before this connection changes a table.
     [[nodiscard]] Transaction& Reader() {
         if (!reader_.Active()) {
             reader_.Start(TransactionParameters(false, false, false));
@@ -681,8 +678,6 @@ class FbConnection final : public DriverConnection {
             reader_.RollbackQuietly();
         }
     }
-    [[nodiscard]] std::unique_ptr<DriverResult> OpenRows(const ParsedSql& sql,
-                                                         std::span<const BoundValue> values);
     void StartOwnWrite(Transaction& tx) const { tx.Start(TransactionParameters(!readOnly_, false, true)); }
     void EndTransaction(bool commit);
     // Each row of a catalog select with the one parameter name.
@@ -1057,16 +1052,6 @@ void FbConnection::Bind(Statement& stmt, const ParsedSql& sql, std::span<const B
 }
 
 std::unique_ptr<DriverResult> FbConnection::Open(const ParsedSql& sql, std::span<const BoundValue> values) {
-    try {
-        return OpenRows(sql, values);
-    } catch (...) {
-        EndIdleReader();
-        throw;
-    }
-}
-
-std::unique_ptr<DriverResult> FbConnection::OpenRows(const ParsedSql& sql,
-                                                     std::span<const BoundValue> values) {
     Transaction* tx = inTransaction_ ? &Explicit() : nullptr;
     Lease lease = TakeFor(sql, tx != nullptr ? tx->Handle() : Reader().Handle());
     if (!lease->ReturnsRows()) {
@@ -1111,8 +1096,10 @@ std::int64_t FbConnection::ExecuteIn(Transaction& tx, const ParsedSql& sql,
     const bool schema = stmt.type == isc_info_sql_stmt_ddl || stmt.type == isc_info_sql_stmt_set_generator;
     if (schema) {
         // A prepared statement holds the tables it names: the engine changes none of them while one
-        // is kept, and one kept from before the change would no longer fit.
+        // is kept, and one kept from before the change would no longer fit. The reading transaction
+        // holds them too, where no result reads in it any more.
         FreeIdleStatements();
+        EndIdleReader();
     }
     TParameterStore store;
     Bind(stmt, sql, values, tx.Handle(), store);
@@ -1204,21 +1191,42 @@ bool FbConnection::LockTableExists() {
 }
 
 void FbConnection::MakeLockTable() {
-    Transaction own(&db_);
-    StartOwnWrite(own);
-    try {
-        ExecuteIn(
-            own, ParseSql("CREATE TABLE " + std::string(kLockTable) + " (SLOT INTEGER NOT NULL PRIMARY KEY)"),
-            {});
-        own.Commit();
-    } catch (const EDatabaseError&) {
-        own.RollbackQuietly();
-        // Another connection made it meanwhile; otherwise this failure is the answer.
-        if (!LockTableExists()) {
-            throw;
+    {
+        Transaction own(&db_);
+        StartOwnWrite(own);
+        try {
+            ExecuteIn(
+                own,
+                ParseSql("CREATE TABLE " + std::string(kLockTable) + " (SLOT INTEGER NOT NULL PRIMARY KEY)"),
+                {});
+            own.Commit();
+        } catch (const EDatabaseError&) {
+            own.RollbackQuietly();
+            // Another connection made it meanwhile (and fills it); otherwise this failure is the answer.
+            if (!LockTableExists()) {
+                throw;
+            }
+            FreeIdleStatements();
+            return;
         }
     }
     FreeIdleStatements();
+    // Every row at once (64 times 64 of them), so that a lock seldom has a row to add first.
+    static_assert(kLockSlots == 64 * 64, "the rows are made as a square");
+    Transaction fill(&db_);
+    StartOwnWrite(fill);
+    try {
+        ExecuteIn(
+            fill,
+            ParseSql("INSERT INTO " + std::string(kLockTable) +
+                     " (SLOT) WITH RECURSIVE c(n) AS (SELECT 0 FROM RDB$DATABASE UNION ALL SELECT n + 1 FROM "
+                     "c WHERE n < 63) SELECT a.n * 64 + b.n FROM c a CROSS JOIN c b"),
+            {});
+        fill.Commit();
+    } catch (const EDatabaseError&) {
+        // A row still missing is added when it is first locked.
+        fill.RollbackQuietly();
+    }
 }
 
 bool FbConnection::TryLockSlot(int slot) {

@@ -599,6 +599,8 @@ TEST_F(FirebirdDriver, AKeyLockMakesAnotherTransactionWaitUntilTheFirstEnds) {
     second->LockKey("folder 0/Reports");
     second->Commit();
     EXPECT_EQ(first->Tables(), std::vector<std::string>{"VUZAZUZ_KEY_LOCKS"});
+    EXPECT_EQ(Column(*first, "SELECT COUNT(*) FROM VUZAZUZ_KEY_LOCKS")[0].AsInteger(), kLockSlots)
+        << "every lock row made with the table";
 }
 
 TEST_F(FirebirdDriver, UpdateConflictsAreBusy) {
