@@ -8,7 +8,8 @@
 //                                         --heads each template's first bytes as well)
 //   bench_Floor import URL DIR            one insert per file, one transaction each
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
-// URL is sqlite:PATH or a postgresql:// URI.
+// URL is sqlite:PATH or a postgresql:// URI; gen and sql, which go through the library, take any
+// engine's (bench_FloorFirebird is the floor of the others on Firebird).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -90,7 +91,7 @@ void Generate(const std::string& url, int reports, int folders) {
     }
     q.Close();
     connection.CommitTrans();
-    if (!IsSqlite(url)) {
+    if (url.rfind("postgres", 0) == 0) {
         connection.Execute("ANALYZE");
     }
 }

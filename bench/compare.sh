@@ -1,33 +1,41 @@
 #!/usr/bin/env bash
 # Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
-# sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
-# with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
-# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000).
+# sqlite3/libpq calls and plain files (bench_Floor; bench_FloorFirebird through libfbclient): tree
+# export over indexed tables and over tables with primary keys only, directory import, and the
+# listing, on SQLite, on PostgreSQL (a throwaway cluster on a spare loopback port) and on Firebird
+# (files through the embedded engine, both sides under one configuration of their own: SuperClassic,
+# lock files in the work directory), at 1,000 and 10,000 reports (--large adds 100,000).
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
+#                    [--engine sqlite|pg|firebird]...
 # The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
-# build unless --floor names another (so that an older build can be measured against one floor).
+# build unless --floor names another (so that an older build can be measured against one floor);
+# --engine, given once or more, runs those engines only.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 floor=
 port=54395
 sizes=(1000 10000)
-engines=(sqlite pg)
+engines=(sqlite pg firebird)
+chosen=()
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
         --build) build=$(cd "$2" && pwd); shift ;;
         --floor) floor=$2; shift ;;
         --port) port=$2; shift ;;
-        --sqlite-only) engines=(sqlite) ;;
-        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]" >&2; exit 2 ;;
+        --sqlite-only) chosen=(sqlite) ;;
+        --engine) chosen+=("$2"); shift ;;
+        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only] [--engine E]..." >&2; exit 2 ;;
     esac
     shift
 done
+[ ${#chosen[@]} -gt 0 ] && engines=("${chosen[@]}")
 vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
+fbfloor=$(dirname "$floor")/bench_FloorFirebird
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
 pgdir=$work/pg
 cleanup() {
@@ -61,6 +69,8 @@ init() {  # init URL: the explorer tables, its closing line kept out of the tabl
 url_for() {  # url_for ENGINE NAME
     if [ "$1" = sqlite ]; then
         echo "sqlite:$work/$2.db"
+    elif [ "$1" = firebird ]; then
+        echo "firebird:$work/$2.fdb"
     else
         "$floor" sql "$pgurl" "CREATE SCHEMA $2"
         echo "$pgurl?options=-csearch_path%3D$2"
@@ -69,9 +79,26 @@ url_for() {  # url_for ENGINE NAME
 
 drop_indexes() {  # the explorer tables as many databases have them: primary keys only
     for index in RBITEM_FOLDER RBITEM_FOLDER_NAME RBFOLDER_PARENT RBFOLDER_PARENT_NAME; do
-        "$floor" sql "$1" "DROP INDEX IF EXISTS $index"
+        case "$1" in
+            firebird:*) "$floor" sql "$1" "DROP INDEX $index" ;;  # no IF EXISTS there
+            *) "$floor" sql "$1" "DROP INDEX IF EXISTS $index" ;;
+        esac
     done
 }
+
+# The floor of the engine's work: bench_Floor, or bench_FloorFirebird for Firebird's.
+floor_of() {
+    if [ "$1" = firebird ]; then echo "$fbfloor"; else echo "$floor"; fi
+}
+
+# One Firebird configuration for both sides (the driver leaves a FIREBIRD that is set as it is).
+fbroot=$work/fbroot
+mkdir -p "$fbroot" "$work/fblock"
+{
+    [ -f /etc/firebird/3.0/firebird.conf ] && echo "include /etc/firebird/3.0/firebird.conf"
+    echo "ServerMode = SuperClassic"
+} >"$fbroot/firebird.conf"
+export FIREBIRD=$fbroot FIREBIRD_LOCK=$work/fblock
 
 for engine in "${engines[@]}"; do
     if [ "$engine" = pg ]; then
@@ -83,16 +110,17 @@ for engine in "${engines[@]}"; do
         init "$src"
         "$floor" gen "$src" "$n" "$folders"
 
+        f=$(floor_of "$engine")
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$f" export "$src" "$work/floor-out"
         row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
         measure "$work/v" "$vz" ls --db "$src"
-        measure "$work/f" "$floor" list "$src"
+        measure "$work/f" "$f" list "$src"
         row "ls" "$engine" "$n" "$work/v" "$work/f"
         # The listing shows each template's form, from its first bytes: the floor reads them too.
-        measure "$work/f" "$floor" list "$src" --heads
+        measure "$work/f" "$f" list "$src" --heads
         row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
 
         dst=$(url_for "$engine" "dst$n")
@@ -100,16 +128,17 @@ for engine in "${engines[@]}"; do
         fdst=$(url_for "$engine" "fdst$n")
         init "$fdst"
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-        measure "$work/f" "$floor" import "$fdst" "$work/out"
+        measure "$work/f" "$f" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
         drop_indexes "$src"
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$f" export "$src" "$work/floor-out"
         row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
+        [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     done
     if [ "$engine" = pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
