@@ -88,9 +88,14 @@ class Session {
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }
 
-    // One line for the user when the open database's tables are large and lack indexes that the
-    // statements look rows up by (naming them and how to add them); empty otherwise.
-    [[nodiscard]] std::string MissingIndexHint();
+    // What MissingIndexHint looks at: a listing hints only where the tables are large; an export or
+    // an import hints whatever their size, at the indexes its statements need (an export lists
+    // folders' items and subfolders, an import looks them up by name), since each report's work
+    // grows with the tables without them.
+    enum class IndexUse { Listing, Export, Import };
+    // One line for the user when the open database's tables lack indexes that the statements look
+    // rows up by (naming them and how to add them); empty otherwise.
+    [[nodiscard]] std::string MissingIndexHint(IndexUse use = IndexUse::Listing);
 
     // The explorer's folder tree and items as they are now (the lists are read again).
     [[nodiscard]] Listing ReadListing();

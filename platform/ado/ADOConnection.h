@@ -91,6 +91,12 @@ class VUZAZUZ_API TADOConnection {
     // Runs one statement without parameters (schema work); answers the rows it changed.
     int Execute(std::string_view sql);
 
+    // Where the database is a file (SQLite): raises EDatabaseError when its name no longer names the
+    // file the connection has open (the file was removed, or another put in its place, since it was
+    // opened), in words for the user that say where what the connection wrote went. Nothing to check
+    // for a connection that is not open, or for a server's database.
+    void CheckStillThere();
+
     // The engine session, opened on first use as the platform does for a query on a closed connection.
     [[nodiscard]] DriverConnection& Driver();
 

@@ -159,6 +159,8 @@ class TestDatabase {
     [[nodiscard]] std::string Keywords() const {
         return KeywordPairs(PostgresUrl()) + " options='-csearch_path=" + schema_ + "'";
     }
+    // The database file (SQLite and Firebird only).
+    [[nodiscard]] std::string File() const { return url_.substr(url_.find(':') + 1); }
     // The database file's directory (SQLite and Firebird only).
     [[nodiscard]] const TempDir& Dir() const { return *dir_; }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -628,6 +629,7 @@ class FbConnection final : public DriverConnection {
                ") CHARACTER SET OCTETS)";
     }
     [[nodiscard]] bool InsertReturns() const override { return true; }
+    [[nodiscard]] bool UniqueKeysWithNullsDiffer() const override { return false; }
     void CheckStillThere() override;
 
     // ---- for results and leases ----
@@ -691,9 +693,9 @@ class FbConnection final : public DriverConnection {
     isc_db_handle db_ = 0;
     bool readOnly_ = false;
     bool embedded_ = true;
-    std::string path_;  // the local file, for CheckStillThere
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    std::string path_;                               // the local file, for CheckStillThere
+    std::optional<std::pair<dev_t, ino_t>> opened_;  // the local file as it was opened
+    bool wrote_ = false;                             // a statement that changes rows has run
     Transaction reader_{&db_};
     Transaction explicit_{&db_};
     TTransactionKind pending_ = TTransactionKind::tkWrite;
@@ -926,8 +928,7 @@ FbConnection::FbConnection(std::string_view connectionString, TOpenMode mode)
     if (embedded_) {
         struct stat info {};
         if (::stat(path_.c_str(), &info) == 0) {
-            device_ = info.st_dev;
-            inode_ = info.st_ino;
+            opened_.emplace(info.st_dev, info.st_ino);
         }
     }
 }
@@ -1076,6 +1077,7 @@ std::unique_ptr<DriverResult> FbConnection::Open(const ParsedSql& sql, std::span
         result->First();
         return result;
     }
+    wrote_ = true;
     // A statement that answers one row (INSERT ... RETURNING, a procedure's outputs); its blobs are
     // read afterwards in the caller's transaction, or once this one is committed in the reading one.
     auto result = std::make_unique<FbResult>(*this, std::move(lease), own ? Reader() : *tx, false);
@@ -1105,6 +1107,7 @@ std::int64_t FbConnection::ExecuteIn(Transaction& tx, const ParsedSql& sql,
     Bind(stmt, sql, values, tx.Handle(), store);
     Status status;
     std::int64_t changed = -1;
+    wrote_ = wrote_ || !stmt.IsSelect();
     if (stmt.IsSelect()) {
         Fbclient().isc_dsql_execute(status.get(), tx.Handle(), &stmt.handle, SQLDA_VERSION1, stmt.in->get());
         Check(status);
@@ -1371,17 +1374,31 @@ std::vector<std::string> FbConnection::CreateTableStatements(const TTableSpec& t
     return statements;
 }
 
+// The embedded engine keeps the file it opened; a name that no longer leads there takes what was
+// written with the file that had it.
 void FbConnection::CheckStillThere() {
-    if (!embedded_) {
+    if (!embedded_ || !opened_) {
         return;
     }
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0 || info.st_dev != device_ || info.st_ino != inode_) {
-        throw EDatabaseError("the database file " + path_ +
-                             " was removed or replaced while it was open: what was written through this "
-                             "connection went into the file that was removed, not into " +
-                             path_);
+    struct stat now {};
+    const bool there = ::stat(path_.c_str(), &now) == 0;
+    if (!there && errno != ENOENT && errno != ENOTDIR) {
+        return;  // the name cannot be looked at now: nothing to tell
     }
+    if (there && now.st_dev == opened_->first && now.st_ino == opened_->second) {
+        return;
+    }
+    const std::string text = "the database file " + path_ +
+                             (there ? " was replaced by another file" : " was removed") +
+                             " while this program had it open";
+    if (!wrote_) {
+        throw EDatabaseError(
+            text + "; what it read came from the file it had opened, which is no longer at that name");
+    }
+    throw EDatabaseError(
+        text +
+        ": what it wrote went into the file it had opened, which is no longer at that name, and "
+        "is lost with it");
 }
 
 // Only "firebird:" strings: a bare path is SQLite's.

@@ -1,9 +1,11 @@
 #include "platform/ado/sqlite/SqliteDriver.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -396,6 +398,7 @@ class SqliteConnection final : public DriverConnection {
     void Rollback() override { Run("ROLLBACK"); }
     // A transaction that writes holds the write lock of the whole file: nothing more to lock.
     void LockKey(std::string_view) override {}
+    void CheckStillThere() override;
 
     [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
         return QuotedName(exactName);
@@ -462,6 +465,8 @@ class SqliteConnection final : public DriverConnection {
     static int OnBusy(void* self, int count);
 
     DatabasePtr db_;
+    // The device and inode of the file as it was opened (none for a database in memory).
+    std::optional<std::pair<dev_t, ino_t>> opened_;
     std::vector<StreamedResult*> streamed_;
     std::chrono::steady_clock::time_point busySince_;
     std::minstd_rand random_{std::random_device{}()};
@@ -494,6 +499,12 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");
+    if (const char* file = sqlite3_db_filename(db_.get(), "main"); file != nullptr && *file != '\0') {
+        struct stat st {};
+        if (::stat(file, &st) == 0) {
+            opened_.emplace(st.st_dev, st.st_ino);
+        }
+    }
     if (plan.queryOnly) {
         Run("PRAGMA query_only = ON");
     }
@@ -515,6 +526,41 @@ TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::s
         return TFieldType::ftUnknown;
     }
     return TypeFromDeclaration(declared);
+}
+
+// SQLite's unix files compare the inode they have open with the name's; the device is compared
+// here too. A file removed or replaced under an open connection takes its writes with it: SQLite then
+// leaves the -wal as it is (no checkpoint into a file that has moved), and it is all that remains.
+void SqliteConnection::CheckStillThere() {
+    const char* file = sqlite3_db_filename(db_.get(), "main");
+    if (!opened_ || file == nullptr) {
+        return;
+    }
+    int moved = 0;
+    (void)sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    struct stat now {};
+    const bool there = ::stat(file, &now) == 0;
+    if (!there && errno != ENOENT && errno != ENOTDIR) {
+        return;  // the name cannot be looked at now: nothing to tell
+    }
+    if (there && moved == 0 && now.st_dev == opened_->first && now.st_ino == opened_->second) {
+        return;
+    }
+    const std::string path = file;
+    std::string text = "the database file " + path +
+                       (there ? " was replaced by another file" : " was removed") +
+                       " while this program had it open";
+    if (sqlite3_total_changes64(db_.get()) == 0) {
+        throw EDatabaseError(
+            text + "; what it read came from the file it had opened, which is no longer at that name");
+    }
+    text += ": what it wrote went into the file it had opened, which is no longer at that name";
+    std::error_code ec;
+    if (std::filesystem::exists(path + "-wal", ec)) {
+        throw EDatabaseError(text + ", and into " + path + "-wal, left beside it (move " + path +
+                             "-wal and " + path + "-shm away before " + path + " is opened again)");
+    }
+    throw EDatabaseError(text + ", and is lost with it");
 }
 
 int SqliteConnection::OnBusy(void* self, int count) {

@@ -10,7 +10,8 @@
 // reused. Each connection has the SQL function vuzazuz_head(table, column, rowid, isText, n), the
 // first n of a text or blob value as SUBSTR gives them, read without loading the rest (see the
 // driver). Raises EDatabaseError with SQLite's message, EDatabaseBusy where SQLite answers busy or
-// locked. One thread at a time per connection.
+// locked. A file removed or replaced while a connection has it open is told by CheckStillThere (see
+// TADOConnection::CheckStillThere). One thread at a time per connection.
 //
 // Two writers queue: a statement that meets another connection's lock tries again every millisecond
 // or two (often enough to find the lock free between the other's transactions) for up to

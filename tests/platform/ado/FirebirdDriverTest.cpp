@@ -671,11 +671,18 @@ TEST_F(FirebirdDriver, TheFileRemovedOrReplacedUnderTheConnectionIsAnError) {
     { auto other = Open(TOpenMode::omReadWriteCreate, "other.fdb"); }
     std::filesystem::rename(dir_.File("other.fdb"), path);
     std::string message = Message([&] { db->CheckStillThere(); });
-    EXPECT_NE(message.find("the database file " + path + " was removed or replaced"), std::string::npos)
-        << message;
+    EXPECT_EQ(message,
+              "the database file " + path +
+                  " was replaced by another file while this program had it open; what it read came from "
+                  "the file it had opened, which is no longer at that name");
+    Exec(*db, "CREATE TABLE T (A INTEGER)");
+    Exec(*db, "INSERT INTO T VALUES (1)");
     std::filesystem::remove(path);
     message = Message([&] { db->CheckStillThere(); });
-    EXPECT_NE(message.find("was removed or replaced"), std::string::npos) << message;
+    EXPECT_EQ(message,
+              "the database file " + path +
+                  " was removed while this program had it open: what it wrote went into the file it had "
+                  "opened, which is no longer at that name, and is lost with it");
 }
 
 TEST(Fbclient, LoadsEveryFunctionTheDriverCalls) {
