@@ -4,7 +4,8 @@
 # export over indexed tables and over tables with primary keys only, directory import, and the
 # listing, on SQLite, on PostgreSQL (a throwaway cluster on a spare loopback port) and on Firebird
 # (files through the embedded engine, both sides under one configuration of their own: SuperClassic,
-# lock files in the work directory), at 1,000 and 10,000 reports (--large adds 100,000).
+# lock files in the work directory), at 1,000 and 10,000 reports (--large adds 100,000), and a
+# directory import of 3,000 reports into one folder.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
@@ -140,6 +141,22 @@ for engine in "${engines[@]}"; do
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
         [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     done
+    # Every report into one folder: the folder's reports are looked up by name as it fills.
+    one=3000
+    src=$(url_for "$engine" "onesrc")
+    init "$src"
+    "$floor" gen "$src" "$one" 1
+    "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet >/dev/null 2>&1
+    dst=$(url_for "$engine" "onedst")
+    init "$dst"
+    fdst=$(url_for "$engine" "onefdst")
+    init "$fdst"
+    measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
+    measure "$work/f" "$(floor_of "$engine")" import "$fdst" "$work/out"
+    row "directory import into one folder" "$engine" "$one" "$work/v" "$work/f"
+    rm -rf "$work/out"
+    [ "$engine" = sqlite ] && rm -f "$work"/*.db
+    [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     if [ "$engine" = pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
     fi

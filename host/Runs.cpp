@@ -317,7 +317,7 @@ RunOutcome ExportFolderKeepingOn(TVuzazuz& c, Watch& watch, std::int32_t folderI
     return Guarded(
         watch, [&] { return total; },
         [&] {
-            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkSnapshot);
+            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkLongRead);
             if (folderId >= 1 && !c.RunSQLSelectFolder(folderId)) {
                 watch.SetCurrent("folder " + std::to_string(folderId));
                 return watch.Failed(0, "no such folder");

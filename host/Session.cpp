@@ -144,6 +144,20 @@ int Session::CreateTables(const std::string& url) const {
     return rb::CreateExplorerTables(connection, *explorer_);
 }
 
+IndexesMade Session::CreateIndexes(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadWrite);
+    const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(connection, *explorer_);
+    IndexesMade result{made.added, made.uniqueIndex, {}};
+    for (const rb::SharedFolderName& name : made.sharedNames) {
+        result.sharedNames.push_back(name.Text());
+    }
+    return result;
+}
+
+void CheckName(std::string_view setting, const std::string& name) {
+    (void)ado::SqlIdentifier(setting, name);
+}
+
 void Session::Close() {
     if (component_ != nullptr) {
         component_->SetAdoQuery(nullptr);

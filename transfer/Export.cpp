@@ -31,16 +31,17 @@ std::string ReportText(std::int32_t itemId, std::string_view itemName) {
     return "report " + std::to_string(itemId) + " \"" + std::string(itemName) + "\"";
 }
 
-// A run, or one report's export, reads the tree and its items as of one moment, in one transaction
-// on the query's connection (unless the host has one open): nobody's later change shows up half
-// way (a report's row with another version's template), and the engine takes its read locks once
-// rather than per statement; it holds up no writer (a snapshot transaction, see
-// ado::TTransactionKind). The export itself changes nothing; it commits at the end, also when it
-// failed, so that whatever a host's event handler wrote on the same connection stays. A commit that
-// fails after a successful export reaches the caller.
+// One report's export reads its row and template as of one moment (tkSnapshot: a report's row never
+// comes with another version's template); a folder run reads the tree and its items as one long run
+// of reads (tkLongRead: as of one moment where the engine's readers hold up no writer, and without a
+// lock that would keep peers from writing for the run's length where they would), in one
+// transaction on the query's connection unless the host has one open; the engine takes its read
+// locks once rather than per statement. The export itself changes nothing; it commits at the end,
+// also when it failed, so that whatever a host's event handler wrote on the same connection stays.
+// A commit that fails after a successful export reaches the caller.
 template <class Run>
-bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
+bool InReadSnapshot(ado::TADOQuery& query, ado::TTransactionKind kind, Run&& run) {
+    ado::TOwnTransaction transaction(query.Connection(), kind);
     return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 
@@ -159,7 +160,7 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
 bool TTransfer::ExportReport(std::int32_t itemId) {
     fields_.LastExportError.clear();
     // The name and folder that name the file, and the row and template in it, of one version.
-    return InReadSnapshot(host_.Query(), [&] {
+    return InReadSnapshot(host_.Query(), ado::TTransactionKind::tkSnapshot, [&] {
         TExplorerStatements statements = RefreshedStatements();
         if (!statements.SelectReport(itemId)) {
             fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
@@ -246,7 +247,7 @@ bool TTransfer::ExportFolderReports(std::int32_t folderId, bool ownRun) {
 // until the run ends (see TFolderRunCache).
 template <class Run>
 bool TTransfer::InFolderRun(Run&& run) {
-    return InReadSnapshot(host_.Query(), [&] {
+    return InReadSnapshot(host_.Query(), ado::TTransactionKind::tkLongRead, [&] {
         fields_.RunCache = std::make_unique<TFolderRunCache>();
         const rtl::Finally forget([this]() noexcept { fields_.RunCache.reset(); });
         const TExplorerNames names = RefreshedStatements().Names();

@@ -13,7 +13,7 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/TerminalText.h"
 #include "host/Runs.h"
-#include "platform/ado/ConnectionString.h"
+#include "host/Urls.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -234,12 +234,12 @@ int ExitStatus() {
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
+    std::cerr << "vuzazuz: " << TerminalLine(host::WithoutPassword(message)) << '\n';
     EndWith(Cause::ReportOrFile);
 }
 
 void Error(const std::string& message, Cause cause) {
-    std::cerr << "vuzazuz: error: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
+    std::cerr << "vuzazuz: error: " << TerminalLine(host::WithoutPassword(message)) << '\n';
     EndWith(cause);
 }
 
@@ -351,7 +351,7 @@ int Run(CLI::App& app, int argc, char** argv) {
             return ExitStatus();
         }
         const std::string where = chosen.empty() ? "vuzazuz" : "vuzazuz " + chosen.front()->get_name();
-        std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(e.what())) << "\nRun '" << where
+        std::cerr << "vuzazuz: " << TerminalLine(host::WithoutPassword(e.what())) << "\nRun '" << where
                   << " --help' for more information.\n";
         EndWith(Cause::Usage);
     } catch (const std::bad_alloc&) {

@@ -12,7 +12,6 @@
 #include "apps/cli/Session.h"
 #include "apps/cli/TerminalText.h"
 #include "host/Listing.h"
-#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -198,11 +197,8 @@ void RunInit(const InitOptions& o) {
     const rb::TppReportExplorer& explorer = names.Explorer();
     const std::string url = o.db.Resolve();
     if (o.indexes) {
-        rb::ExplorerIndexesMade made;
-        OnDatabase(url, [&] {
-            ado::TADOConnection connection(url, ado::TOpenMode::omReadWrite);
-            made = rb::CreateExplorerIndexes(connection, explorer);
-        });
+        host::IndexesMade made;
+        OnDatabase(url, [&] { made = names.CreateIndexes(url); });
         const int added = made.added;
         Note(added == 0
                  ? std::string("the explorer's indexes exist already; nothing changed")
@@ -213,8 +209,8 @@ void RunInit(const InitOptions& o) {
         if (!made.sharedNames.empty()) {
             // Not a failure: the other indexes are there, and the rows are the user's to sort out.
             std::string shared;
-            for (const rb::SharedFolderName& name : made.sharedNames) {
-                shared += (shared.empty() ? "" : ", ") + name.Text();
+            for (const std::string& name : made.sharedNames) {
+                shared += (shared.empty() ? "" : ", ") + name;
             }
             Note("no unique index of folder names was added: in " + explorer.FolderTableName +
                  ", folders share a name under one parent: " + shared +
@@ -232,7 +228,7 @@ void RunInit(const InitOptions& o) {
 
 void RunList(const ListOptions& o) {
     Session session(o.layout);
-    session.ConnectHinting(o.db.Resolve(), ado::TOpenMode::omReadOnly);
+    session.ConnectHinting(o.db.Resolve(), host::OpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {

@@ -5,10 +5,7 @@
 #include <iostream>
 
 #include "apps/cli/Commands.h"
-#include "platform/ado/ConnectionString.h"
-#include "platform/ado/DataSet.h"
-#include "platform/ado/SqlText.h"
-#include "platform/rbuilder/ExplorerSchema.h"
+#include "host/Urls.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -125,7 +122,8 @@ void LayoutOptions::AddTo(host::Settings& settings) const {
     // The session checks every name too; checked here, the error names the option that gave it.
     const auto checked = [](const std::string& option, const std::string& setting, const std::string& value) {
         try {
-            return ado::SqlIdentifier(setting, value);
+            host::CheckName(setting, value);
+            return value;
         } catch (const rtl::EArgumentError& e) {
             throw CLI::ValidationError(option, e.Message());
         }
@@ -185,41 +183,21 @@ Session::Session(const LayoutOptions& layout) {
     ApplyOptions(*this, settings);
 }
 
-namespace {
-
-// Whether message names the database at url already, in any of the forms it may be named in.
-bool NamesDatabase(const std::string& message, const std::string& url) {
-    std::vector<std::string> forms{url, ado::DescribeConnection(url)};
-    // The engine's own messages name what follows the scheme (a file's path).
-    if (const std::string_view scheme = ado::SchemeOf(url); !scheme.empty()) {
-        std::string_view rest = std::string_view(url).substr(scheme.size() + 1);
-        if (rest.starts_with("//")) {
-            rest.remove_prefix(2);
-        }
-        forms.emplace_back(rest);
-    }
-    return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
-        return !form.empty() && message.find(form) != std::string::npos;
-    });
-}
-
-}  // namespace
-
 void OnDatabase(const std::string& url, const std::function<void()>& use) {
     try {
         use();
     } catch (const rtl::Exception& error) {
         const std::string& message = error.Message();
-        throw ado::EDatabaseError(
-            NamesDatabase(message, url) ? message : ado::DescribeConnection(url) + ": " + message);
+        throw host::DatabaseError(host::NamesDatabase(message, url) ? message
+                                                                    : host::ShownUrl(url) + ": " + message);
     }
 }
 
-void Session::Connect(const std::string& url, ado::TOpenMode mode) {
+void Session::Connect(const std::string& url, host::OpenMode mode) {
     OnDatabase(url, [&] { Open(url, mode); });
 }
 
-void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode, IndexUse use) {
+void Session::ConnectHinting(const std::string& url, host::OpenMode mode, IndexUse use) {
     Connect(url, mode);
     if (const std::string hint = MissingIndexHint(use); !hint.empty()) {
         std::cerr << hint << '\n';

@@ -181,7 +181,7 @@ void RunExport(const ExportOptions& o) {
     const std::string url = o.run.db.Resolve();
     BeforeRun(o.run, "exported", [&] {
         // Export only reads: the database is opened so, and no handler of ours writes on it.
-        session.ConnectHinting(url, ado::TOpenMode::omReadOnly, Session::IndexUse::Export);
+        session.ConnectHinting(url, host::OpenMode::omReadOnly, Session::IndexUse::Export);
         host::MakeDirectory(o.out);
     });
     TVuzazuz& c = session.Component();
@@ -346,7 +346,7 @@ void RunImport(const ImportOptions& o) {
     Session session(o.run.settings);
     const std::string url = o.run.db.Resolve();
     BeforeRun(o.run, "imported",
-              [&] { session.ConnectHinting(url, ado::TOpenMode::omReadWrite, Session::IndexUse::Import); });
+              [&] { session.ConnectHinting(url, host::OpenMode::omReadWrite, Session::IndexUse::Import); });
     TVuzazuz& c = session.Component();
     RunReport report(o.run);
     host::RunOutcome outcome;

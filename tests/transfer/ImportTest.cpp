@@ -153,15 +153,29 @@ TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
 }
 
 // A peer that makes folders as the README tells it to (on PostgreSQL: the advisory lock of the
-// folder's key, here that of "Sales" in the root as the README works it out) makes no twin beside
-// an import of the same folder: the import waits for the peer's transaction and takes its folder.
+// folder's key, here that of "Sales" in the root as the README works it out; on Firebird the row of
+// that key's slot) makes no twin beside an import of the same folder: the import waits for the
+// peer's transaction and takes its folder.
 TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
-    if (!Pg()) {
+    if (GetParam() == Engine::SQLite) {
         GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
+    }
+    const bool firebird = GetParam() == Engine::Firebird;
+    if (firebird) {
+        // The lock rows are made by the first run that takes a key lock.
+        ASSERT_TRUE(component_->ImportReport(Write("Other#R"), -1)) << component_->LastImportError;
     }
     ado::TADOConnection peer(db_->Url());
     peer.BeginTrans();
-    peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+    ado::TADOQuery lock(&peer);
+    if (firebird) {
+        lock.SQL().Add("SELECT SLOT FROM VUZAZUZ_KEY_LOCKS WHERE SLOT = 2621 WITH LOCK");
+        lock.Open();
+        ASSERT_FALSE(lock.Eof());
+        lock.Close();
+    } else {
+        peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+    }
     ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
     std::thread commit([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -658,7 +658,7 @@ class FbConnection final : public DriverConnection {
     // The transaction the caller began, started at its first statement.
     [[nodiscard]] Transaction& Explicit() {
         if (!explicit_.Active()) {
-            const bool snapshot = pending_ == TTransactionKind::tkSnapshot;
+            const bool snapshot = pending_ != TTransactionKind::tkWrite;
             explicit_.Start(TransactionParameters(!readOnly_, snapshot, true));
         }
         return explicit_;
@@ -1181,7 +1181,7 @@ void FbConnection::LockKey(std::string_view key) {
         return;
     }
     // A snapshot does not see the row added after it began; the transaction run again will.
-    if (pending_ == TTransactionKind::tkSnapshot) {
+    if (pending_ != TTransactionKind::tkWrite) {
         throw EDatabaseBusy("the key lock row " + std::to_string(slot) + " of " + std::string(kLockTable) +
                             " was added after this snapshot began");
     }
