@@ -1,4 +1,5 @@
-// The Firebird client library's functions as the Firebird driver calls them (its ISC API), taken
+// The Firebird client library's functions as the Firebird driver calls them (its ISC API: plain C
+// functions found by name, as libpq's are, whose descriptors name each parameter's type), taken
 // from libfbclient.so.2 when the first Firebird database is opened. A program that opens none never
 // loads the library, nor the engine it loads in turn for a database opened without a server. Before
 // the first load, where FIREBIRD is not set, the process is given a configuration root of its own

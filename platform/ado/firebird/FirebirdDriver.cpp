@@ -1152,7 +1152,15 @@ void FbConnection::EndTransaction(bool commit) {
         if (commit) {
             explicit_.Commit();  // on failure the transaction stays, for the caller's rollback
         } else {
-            explicit_.Rollback();
+            try {
+                explicit_.Rollback();
+            } catch (const EDatabaseError&) {
+                // The engine could not end it (the connection lost, say): it is over here all the
+                // same, and the next transaction is a new one.
+                explicit_.RollbackQuietly();
+                inTransaction_ = false;
+                throw;
+            }
         }
     }
     inTransaction_ = false;

@@ -25,15 +25,21 @@
 // the rest (each row as its few bytes: a blob is its id until read).
 //
 // Transactions. Work outside a transaction runs in one of its own: a read in the connection's
-// read-only read-committed transaction (which holds up nobody), a write in a read-committed
-// transaction committed at once. tkWrite is read committed, waiting up to kLockTimeoutSeconds for a
-// row that another transaction holds; tkSnapshot is the engine's snapshot (concurrency) isolation,
-// which sees the database as of its first statement and holds up no writer. A session opened
-// omReadOnly runs every transaction read-only. Deadlocks, update conflicts and lock time-outs are
-// EDatabaseBusy. The key lock is a row lock (SELECT ... WITH LOCK) on one of kLockSlots rows of a
-// small table VUZAZUZ_KEY_LOCKS, which the driver makes (and fills) in transactions of its own when
-// it first needs it: the engine has no named locks, and a row lock is held until the transaction ends
-// and makes another transaction that wants it wait, which is what the key lock is.
+// read-only read-committed transaction, which holds up no writer and stays for the next read (the
+// engine keeps a table that a running transaction has read from being dropped or changed, so it ends
+// before this connection runs a schema statement, where no result reads in it); a write in a
+// read-committed transaction committed at once. tkWrite is read committed, waiting up to
+// kLockTimeoutSeconds for a row that another transaction holds; tkSnapshot and tkLongRead are the
+// engine's snapshot (concurrency) isolation, which sees the database as of its first statement and
+// holds up no writer. A session opened omReadOnly runs every transaction read-only. Deadlocks,
+// update conflicts and lock time-outs are EDatabaseBusy (a write that waited for a row that the
+// other transaction then changed is one). The key lock is a row lock (SELECT ... WITH LOCK) on one
+// of kLockSlots rows of a small table VUZAZUZ_KEY_LOCKS, made with all its rows in transactions of
+// the driver's own when a database first needs it: the engine has no named locks, and a row lock is
+// held until the transaction ends and makes another transaction that wants it wait, which is what
+// the key lock is. The row of a key is its 64-bit FNV-1a hash modulo kLockSlots (the README tells
+// other programs). A unique index takes keys alike but for a NULL as one key
+// (UniqueKeysWithNullsDiffer is false).
 //
 // Names: plain identifiers fold to upper case; quoted ones are exact. `init` makes the InterBase
 // layout: an INTEGER key set by a generator and a BEFORE INSERT trigger, VARCHAR(255) names,
