@@ -158,6 +158,24 @@ TEST(FirebirdTarget, ReadsBothFormsAndRefusesWhatNamesNoDatabase) {
     }
 }
 
+// The engine list sends both forms here, in any letter case; a local file's string lasts as its
+// absolute path; a failed open does not show the password.
+TEST(FirebirdEngine, TakesItsUrlsFromTheEngineList) {
+    for (const char* url : {"firebird:explorer.fdb", "Firebird:/srv/x.fdb", "FIREBIRD://u:p@h/db"}) {
+        EXPECT_EQ(EngineOf(url).Name, "Firebird") << url;
+    }
+    EXPECT_EQ(LastingConnectionString("firebird:some/where/../x.fdb"),
+              "firebird:" + (std::filesystem::current_path() / "some/x.fdb").string());
+    EXPECT_EQ(LastingConnectionString("firebird://u:p@h:3050//srv/x.fdb"),
+              "firebird://u:p@h:3050//srv/x.fdb");
+    EXPECT_TRUE(Engine().CreatesDatabase);
+    const std::string message = Message([] {
+        (void)ConnectDriver("firebird://sysdba:s3cret-word@127.0.0.1:1/x.fdb", TOpenMode::omReadWrite);
+    });
+    EXPECT_NE(message.find("127.0.0.1"), std::string::npos) << message;
+    EXPECT_EQ(message.find("s3cret-word"), std::string::npos) << message;
+}
+
 TEST_F(FirebirdDriver, ValuesComeBackAsTheQueryLayerKnowsThem) {
     auto db = Open();
     Exec(*db,
