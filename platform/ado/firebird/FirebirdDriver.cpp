@@ -566,6 +566,57 @@ std::string DeclaredType(int fieldType, int subType, int length, int precision, 
     }
 }
 
+// An open blob, read a segment at a time; closed when it goes.
+class BlobReader {
+  public:
+    BlobReader(isc_db_handle* db, isc_tr_handle* tr, ISC_QUAD id) {
+        Status status;
+        Fbclient().isc_open_blob2(status.get(), db, tr, &blob_, &id, 0, nullptr);
+        Check(status);
+    }
+    ~BlobReader() {
+        Status ignored;
+        Fbclient().isc_close_blob(ignored.get(), &blob_);
+    }
+    BlobReader(const BlobReader&) = delete;
+    BlobReader& operator=(const BlobReader&) = delete;
+
+    [[nodiscard]] std::size_t TotalLength() {
+        const char items[] = {isc_info_blob_total_length};
+        char answer[32] = {};
+        Status status;
+        Fbclient().isc_blob_info(status.get(), &blob_, sizeof items, items, sizeof answer, answer);
+        Check(status);
+        if (answer[0] != isc_info_blob_total_length) {
+            return 0;
+        }
+        const short length = static_cast<short>(VaxInteger(answer + 1, 2));
+        return static_cast<std::size_t>(VaxInteger(answer + 3, length));
+    }
+    // Reads up to room bytes (at most a segment's worth) to at; answers how many, 0 at the end.
+    [[nodiscard]] std::size_t Read(char* at, std::size_t room) {
+        if (done_ || room == 0) {
+            return 0;
+        }
+        unsigned short got = 0;
+        Status status;
+        const ISC_STATUS rc = Fbclient().isc_get_segment(
+            status.get(), &blob_, &got, static_cast<unsigned short>(std::min(room, kSegment)), at);
+        if (rc == isc_segstr_eof) {
+            done_ = true;
+            return 0;
+        }
+        if (rc != 0 && rc != isc_segment) {
+            Fail(status);
+        }
+        return got;
+    }
+
+  private:
+    isc_blob_handle blob_ = 0;
+    bool done_ = false;
+};
+
 class FbConnection;
 
 // A statement on loan from the connection's cache; goes back there when released.
@@ -636,6 +687,11 @@ class FbConnection final : public DriverConnection {
     [[nodiscard]] isc_db_handle* Db() { return &db_; }
     // The transaction to read a blob in for a result whose own transaction has ended.
     [[nodiscard]] isc_tr_handle* ReaderHandle() { return Reader().Handle(); }
+    // A segment's room, for the blobs that results copy to streams.
+    [[nodiscard]] std::string& SegmentBuffer() {
+        segment_.resize(kSegment);
+        return segment_;
+    }
     void Attach(FbResult* result) { results_.push_back(result); }
     void Detach(FbResult* result) noexcept { std::erase(results_, result); }
     void Give(std::string text, std::unique_ptr<Statement> stmt) noexcept;
@@ -703,6 +759,7 @@ class FbConnection final : public DriverConnection {
     bool schemaChanged_ = false;  // a schema statement ran in the caller's transaction
     bool lockTableReady_ = false;
     std::vector<FbResult*> results_;
+    std::string segment_;
     std::unordered_multimap<std::string, std::unique_ptr<Statement>> idle_;
     std::vector<std::string> order_;  // texts in the order they entered the cache
 };
@@ -800,10 +857,17 @@ class FbResult final : public DriverResult {
         if (c.SqlType != SQL_BLOB || IsNullIn(c, row)) {
             return ValueIn(c, row);
         }
-        std::string bytes;
-        ReadBlob(
-            BlobIdIn(c, row), [&bytes](const char* data, std::size_t size) { bytes.append(data, size); },
-            [&bytes](std::size_t total) { bytes.reserve(total); });
+        // Its length asked first, and the segments read straight into place.
+        BlobReader blob(connection_.Db(), BlobTransaction(), BlobIdIn(c, row));
+        std::string bytes(blob.TotalLength(), '\0');
+        std::size_t at = 0;
+        for (std::size_t got = 1; got > 0; at += got) {
+            if (at == bytes.size()) {
+                bytes.resize(at + kSegment);  // more than it said it held
+            }
+            got = blob.Read(bytes.data() + at, bytes.size() - at);
+        }
+        bytes.resize(at);
         return c.Type == TFieldType::ftMemo ? rtl::Variant(std::move(bytes))
                                             : rtl::Variant::FromBytes(std::move(bytes));
     }
@@ -816,12 +880,11 @@ class FbResult final : public DriverResult {
         }
         if (c.SqlType == SQL_BLOB) {
             // Segment by segment into the stream: the blob is never whole in memory here.
-            ReadBlob(
-                BlobIdIn(c, row),
-                [&stream](const char* data, std::size_t size) {
-                    stream.WriteBuffer(data, static_cast<std::int64_t>(size));
-                },
-                [](std::size_t) {});
+            BlobReader blob(connection_.Db(), BlobTransaction(), BlobIdIn(c, row));
+            std::string& segment = connection_.SegmentBuffer();
+            while (const std::size_t got = blob.Read(segment.data(), segment.size())) {
+                stream.WriteBuffer(segment.data(), static_cast<std::int64_t>(got));
+            }
             return;
         }
         if (c.SqlType == SQL_TEXT || c.SqlType == SQL_VARYING) {
@@ -869,45 +932,6 @@ class FbResult final : public DriverResult {
         }
         return connection_.ReaderHandle();
     }
-    template <typename Sink, typename Reserve>
-    void ReadBlob(ISC_QUAD id, Sink&& sink, Reserve&& reserve) {
-        isc_blob_handle blob = 0;
-        Status status;
-        Fbclient().isc_open_blob2(status.get(), connection_.Db(), BlobTransaction(), &blob, &id, 0, nullptr);
-        Check(status);
-        const auto close = [&blob] {
-            Status ignored;
-            Fbclient().isc_close_blob(ignored.get(), &blob);
-        };
-        try {
-            const char items[] = {isc_info_blob_total_length};
-            char answer[32] = {};
-            Fbclient().isc_blob_info(status.get(), &blob, sizeof items, items, sizeof answer, answer);
-            Check(status);
-            if (answer[0] == isc_info_blob_total_length) {
-                const short length = static_cast<short>(VaxInteger(answer + 1, 2));
-                reserve(static_cast<std::size_t>(VaxInteger(answer + 3, length)));
-            }
-            std::string segment(kSegment, '\0');
-            for (;;) {
-                unsigned short got = 0;
-                const ISC_STATUS rc = Fbclient().isc_get_segment(
-                    status.get(), &blob, &got, static_cast<unsigned short>(kSegment), segment.data());
-                if (rc == isc_segstr_eof) {
-                    break;
-                }
-                if (rc != 0 && rc != isc_segment) {
-                    Fail(status);
-                }
-                sink(segment.data(), got);
-            }
-        } catch (...) {
-            close();
-            throw;
-        }
-        close();
-    }
-
     FbConnection& connection_;
     Lease lease_;
     Transaction* tx_;
