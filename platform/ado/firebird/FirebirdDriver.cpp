@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -1433,9 +1434,17 @@ void FbConnection::CheckStillThere() {
         "is lost with it");
 }
 
-// Only "firebird:" strings: a bare path is SQLite's.
-bool TakesNothingBare(std::string_view) {
-    return false;
+// A path without a scheme that names a Firebird (or InterBase) database file, as its first page
+// says: a header page (type 1) of a page size the engines make. Any other path is SQLite's, as is
+// one that names no file yet.
+bool IsDatabaseFile(std::string_view connectionString) {
+    std::ifstream in{std::string(connectionString), std::ios::binary};
+    unsigned char header[20] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
+        return false;
+    }
+    const unsigned pageSize = header[16] | (header[17] << 8);
+    return header[0] == 1 && pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
 }
 
 // A local file by its absolute path; a server's database is the same from anywhere.
@@ -1456,7 +1465,7 @@ std::unique_ptr<DriverConnection> Connect(std::string_view connectionString, TOp
 const TEngine& Engine() {
     static const TEngine engine{"Firebird",
                                 {"firebird"},
-                                &TakesNothingBare,
+                                &IsDatabaseFile,
                                 &Connect,
                                 true,
                                 "firebird:PATH (a local file) or firebird://USER:PASSWORD@HOST:PORT/DATABASE",

@@ -123,7 +123,11 @@ TFirebirdTarget ParseServer(std::string_view rest) {
 
 TFirebirdTarget ParseFirebirdTarget(std::string_view connectionString) {
     if (!rtl::StartsText(kScheme, connectionString)) {
-        Refuse("does not start with firebird:");
+        // A file's path given bare, which the engine list took for a Firebird file.
+        if (connectionString.empty()) {
+            Refuse("names no database file");
+        }
+        return {true, std::string(connectionString), {}, {}};
     }
     const std::string_view rest = connectionString.substr(kScheme.size());
     if (rest.starts_with("//")) {

@@ -101,6 +101,22 @@ TEST_F(FirebirdDriver, MakesAMissingFileOnlyWhenAskedAndOpensItAgain) {
               std::vector<rtl::Variant>{rtl::Variant("NONE")});
 }
 
+// A path without a scheme goes to Firebird where it names a Firebird file, as its first page tells,
+// and to SQLite otherwise (a SQLite file, another file, no file yet).
+TEST_F(FirebirdDriver, ABarePathOfAFirebirdFileOpensItHere) {
+    const std::string path = dir_.File("explorer.fdb");
+    { Exec(*Open(), "CREATE TABLE T (A INTEGER)"); }
+    EXPECT_EQ(EngineOf(path).Name, "Firebird");
+    auto db = ConnectDriver(path, TOpenMode::omReadWrite);
+    EXPECT_EQ(db->Tables(), std::vector<std::string>{"T"});
+    EXPECT_EQ(LastingConnectionString(path), "firebird:" + path);
+    const std::string notes = dir_.File("notes.fdb");
+    std::ofstream(notes) << "not a database at all, though long enough to have a first page";
+    for (const std::string& other : {notes, dir_.File("missing.fdb"), dir_.File("explorer.db")}) {
+        EXPECT_EQ(EngineOf(other).Name, "SQLite") << other;
+    }
+}
+
 TEST_F(FirebirdDriver, AFileThatIsNoDatabaseIsRefusedWithTheEnginesMessage) {
     const std::string path = dir_.File("notes.fdb");
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -143,6 +159,7 @@ TEST(FirebirdTarget, ReadsBothFormsAndRefusesWhatNamesNoDatabase) {
         const char* says;
     } refused[] = {
         {"firebird:", "names no database file"},
+        {"", "names no database file"},
         {"firebird://u:secret@host", "names no database after its host"},
         {"firebird://u:secret@host/", "names no database after its host"},
         {"firebird://u:secret@/srv/a.fdb", "names no host"},
