@@ -9,8 +9,8 @@
 //   bench_Floor import URL DIR            one insert per file, one transaction each (SQLite: WAL,
 //                                         synchronous NORMAL)
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
-// URL is sqlite:PATH or a postgresql:// URI; gen and sql, which go through the library, take any
-// engine's (bench_FloorFirebird is the floor of the others on Firebird).
+// URL is sqlite:PATH or a postgresql:// URI; gen and sql take any URL vuzazuz takes (the MariaDB
+// and Firebird floors, bench_FloorMariaDb and bench_FloorFirebird, use them).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 

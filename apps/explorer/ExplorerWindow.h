@@ -13,7 +13,10 @@
 // last (never one whose connection string holds a password) and the window's layout are kept in
 // the QSettings given. Every operation ends with its result in the status line; an error goes to
 // the status line and a message box, and leaves the window usable (a database that cannot be
-// opened leaves the previous one open).
+// opened leaves the previous one open). While an operation runs (a run lets the window handle its
+// events between reports; an editor is a window of its own), nothing that would start another one
+// is enabled, drops are refused and the window does not close; the progress window and its Stop
+// button stay live.
 // The component's own windows (progress, editors) come through the vcl Qt widgetset, which must
 // be installed before the window is made. GUI thread only.
 #pragma once
@@ -31,6 +34,7 @@
 #include "host/Listing.h"
 #include "host/Runs.h"
 #include "host/Session.h"
+#include "host/Urls.h"
 
 class QAction;
 class QMenu;
@@ -54,6 +58,8 @@ struct ExplorerSettings {
     // The explorer database's tables: plain SQL identifiers or names in double quotes.
     QString folderTable = "RBFOLDER";
     QString itemTable = "RBITEM";
+    // The single-byte code page in which the editors show 8-bit text that is not UTF-8.
+    QString codePage = "windows-1252";
 
     [[nodiscard]] static ExplorerSettings Load(QSettings& store);
     void Save(QSettings& store) const;
@@ -73,11 +79,15 @@ class ExplorerWindow : public QMainWindow {
     // created nor has its journal mode changed) holding the explorer's tables (those the settings
     // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
-    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it.
+    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it; a file
+    // that holds a database without them gets them only when the user agrees.
     bool CreateDatabase(const QString& file);
     // Opens the database that was open when the window last closed; false when there is none or
     // it cannot be opened.
     bool ReopenLast();
+    // Opens the server database of the fields (the "Open server database" dialog's); false, with
+    // the reason shown, when it cannot.
+    bool OpenServer(const host::ServerFields& fields);
     void CloseDatabase();
     // The databases opened last, the latest first, as Database > Open recent offers them.
     [[nodiscard]] QStringList RecentDatabases() const;
@@ -119,6 +129,8 @@ class ExplorerWindow : public QMainWindow {
     void ChooseNewDatabase();
     void ChooseDatabaseFile();
     void ChooseServer();
+    // Opens a remembered URL, asking first for the password that was not kept with it.
+    bool OpenRemembered(const QString& url);
     void ShowSettings();
     // Runs an operation: its answer goes to the status line, an error to the status line and a box.
     void Run(const QString& what, const std::function<QString()>& operation);
@@ -161,6 +173,8 @@ class ExplorerWindow : public QMainWindow {
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    // A run or an editor is open (see Run).
+    bool busy_ = false;
 };
 
 }  // namespace vuzazuz::explorer

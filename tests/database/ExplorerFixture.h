@@ -34,7 +34,9 @@ class ExplorerTest : public ::testing::TestWithParam<Engine> {
     }
 
     [[nodiscard]] bool Pg() const { return GetParam() == Engine::PostgreSQL; }
-    [[nodiscard]] std::string BlobType() const { return testing::BlobType(GetParam()); }
+    // SQLite alone keeps a value's own kind in any column (text in a blob column stays text).
+    [[nodiscard]] bool Sqlite() const { return GetParam() == Engine::SQLite; }
+    [[nodiscard]] const char* BlobType() const { return TypesOf(GetParam()).blob; }
 
     // Runs a statement on the direct query; values by marker order.
     int Exec(const std::string& sql, std::initializer_list<rtl::Variant> values = {}) {
@@ -76,17 +78,8 @@ class ExplorerTest : public ::testing::TestWithParam<Engine> {
         return Select("SELECT COUNT(*) AS C FROM RBITEM WHERE " + where).FieldByName("C").AsInteger();
     }
 
-    // Restarts the sequences after rows with explicit ids (PostgreSQL's identity and Firebird's
-    // generators do not follow them).
+    // Restarts the sequences after rows with explicit ids (PostgreSQL's identity does not follow them).
     void SyncIds() {
-        if (GetParam() == Engine::Firebird) {
-            for (const char* table : {"RBITEM", "RBFOLDER"}) {
-                const std::string t(table);
-                const std::string key = t == "RBITEM" ? "ItemId" : "FolderId";
-                Exec("SELECT GEN_ID(" + t + "_GEN, (SELECT COALESCE(MAX(" + key + "), 0) FROM " + t +
-                     ") - GEN_ID(" + t + "_GEN, 0)) FROM RDB$DATABASE");
-            }
-        }
         if (Pg()) {
             Exec(
                 "SELECT setval(pg_get_serial_sequence('rbitem', 'itemid'), (SELECT COALESCE(MAX(ItemId), 0) "

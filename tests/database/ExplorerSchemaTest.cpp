@@ -16,22 +16,18 @@ using SchemaTest = ExplorerTest;
 // A column is unique only where the engine guarantees it: the one key column, or a unique index of
 // that column alone and without a condition.
 TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
-    // Firebird has no index with a condition: one on an expression of the column stands for it.
-    const std::string conditional = ByEngine(GetParam(), "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
-                                             "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
-                                             "CREATE UNIQUE INDEX U3_A ON U3 COMPUTED BY (A + 0)");
-    for (const std::string& sql : {
-             std::string("CREATE TABLE U1 (A integer, B integer)"),
-             std::string("CREATE UNIQUE INDEX U1_A ON U1 (A)"),
-             std::string("CREATE TABLE U2 (A integer NOT NULL, B integer NOT NULL, PRIMARY KEY (A, B))"),
-             std::string("CREATE TABLE U3 (A integer)"),
-             conditional,
-             std::string("CREATE TABLE U4 (A integer)"),
-             std::string("CREATE INDEX U4_A ON U4 (A)"),
-             std::string("CREATE TABLE U5 (A integer, B integer)"),
-             std::string("CREATE UNIQUE INDEX U5_AB ON U5 (A, B)"),
-             std::string("CREATE TABLE U6 (A varchar(10) NOT NULL PRIMARY KEY, B integer)"),
-             std::string("CREATE TABLE U7 (A integer UNIQUE, B integer)"),
+    for (const char* sql : {
+             "CREATE TABLE U1 (A integer, B integer)",
+             "CREATE UNIQUE INDEX U1_A ON U1 (A)",
+             "CREATE TABLE U2 (A integer NOT NULL, B integer NOT NULL, PRIMARY KEY (A, B))",
+             "CREATE TABLE U3 (A varchar(10))",
+             TypesOf(GetParam()).partlyUniqueIndex,
+             "CREATE TABLE U4 (A integer)",
+             "CREATE INDEX U4_A ON U4 (A)",
+             "CREATE TABLE U5 (A integer, B integer)",
+             "CREATE UNIQUE INDEX U5_AB ON U5 (A, B)",
+             "CREATE TABLE U6 (A varchar(10) NOT NULL PRIMARY KEY, B integer)",
+             "CREATE TABLE U7 (A integer UNIQUE, B integer)",
          }) {
         Exec(sql);
     }
@@ -113,8 +109,8 @@ TEST_P(SchemaTest, FolderNamesBecomeUniqueWhereTheRowsAllowIt) {
 
 // Tables with their keys only: the unique index also serves the look-ups by parent and name.
 TEST_P(SchemaTest, TheUniqueIndexServesTheLookUpsByParentAndName) {
-    Exec("DROP INDEX RBFOLDER_PARENT");
-    Exec("DROP INDEX RBFOLDER_PARENT_NAME");
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT", "RBFOLDER"));
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT_NAME", "RBFOLDER"));
     const rb::TppReportExplorer explorer(nullptr);
     const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(*connection_, explorer);
     EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");

@@ -189,7 +189,7 @@ struct HeadCase {
     bool text;  // stored as text where the engine's column takes text (SQLite), else as bytes
     rtl::Variant value;
     rtl::Variant sqliteHead;  // what the list shows on SQLite
-    rtl::Variant pgHead;      // and on PostgreSQL and Firebird, where text is stored as bytes
+    rtl::Variant pgHead;      // and on the other engines, where text is stored as bytes
 };
 
 rtl::Variant Bytes(std::string bytes) {
@@ -222,11 +222,9 @@ std::vector<HeadCase> HeadCases() {
 
 TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEveryShapeOfTable) {
     const std::vector<HeadCase> cases = HeadCases();
-    // Only SQLite stores text as text in a binary column; the others keep its bytes.
-    const bool sqlite = GetParam() == Engine::SQLite;
     for (const HeadTable& shape : kHeadTables) {
         SCOPED_TRACE(shape.name);
-        if (!sqlite && std::string(shape.tail).find("ROWID") != std::string::npos) {
+        if (!Sqlite() && std::string(shape.tail).find("ROWID") != std::string::npos) {
             continue;  // the same as IdIsTheRowid there
         }
         if (GetParam() == Engine::Firebird &&
@@ -238,15 +236,15 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
         const std::string templ = shape.templ;
         Exec("CREATE TABLE " + table + " (" + idColumn +
              ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, " + "ItemType INTEGER, Modified " +
-             (sqlite ? "DATETIME" : "TIMESTAMP") + ", Deleted " + (sqlite ? "DATETIME" : "TIMESTAMP") + ", " +
-             templ + " " + BlobType() + ")" + (sqlite ? shape.tail : ""));
+             TypesOf(GetParam()).timestamp + ", Deleted " + TypesOf(GetParam()).timestamp + ", " + templ +
+             " " + BlobType() + ")" + (Sqlite() ? shape.tail : ""));
         if (shape.view) {
             Exec(std::string("CREATE VIEW ") + shape.table + " AS SELECT * FROM " + table);
         }
         // Ids run against the order of insertion, so that they are not the rowids.
         for (std::size_t k = 0; k < cases.size(); ++k) {
             const HeadCase& c = cases[k];
-            const rtl::Variant value = !sqlite && c.text ? Bytes(c.value.AsString()) : c.value;
+            const rtl::Variant value = !Sqlite() && c.text ? Bytes(c.value.AsString()) : c.value;
             Exec("INSERT INTO " + table + " (" + shape.id + ", FolderId, Name, Size, ItemType, " + templ +
                      ") VALUES (:I, 1, :N, 0, 1, :T)",
                  {static_cast<std::int32_t>(100 - k), "case " + std::to_string(k), value});
@@ -261,18 +259,19 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
             // The same heads as SUBSTR on the same rows, in the list's order.
             ado::TADOQuery plain(&connection);
             const std::string n = std::to_string(rb::kTemplateHeadLength);
-            const std::string substr = "SUBSTR(" + std::string(shape.templ) + ", 1, " + n + ")";
-            plain.SQL().Add("SELECT " +
-                            ByEngine(GetParam(), substr, substr,
-                                     "SUBSTRING(" + std::string(shape.templ) + " FROM 1 FOR " + n + ")") +
-                            " AS H FROM " + shape.table + " ORDER BY " + shape.id);
+            // Firebird has SUBSTRING only, in the standard's words.
+            const std::string substr =
+                GetParam() == Engine::Firebird
+                    ? "SUBSTRING(" + std::string(shape.templ) + " FROM 1 FOR " + n + ")"
+                    : "SUBSTR(" + std::string(shape.templ) + ", 1, " + n + ")";
+            plain.SQL().Add("SELECT " + substr + " AS H FROM " + shape.table + " ORDER BY " + shape.id);
             plain.Open();
             for (std::size_t k = cases.size(); k-- > 0;) {
                 SCOPED_TRACE("case " + std::to_string(k));
                 ASSERT_FALSE(items.Eof());
                 EXPECT_EQ(items.FieldByName("Name").AsString(), "case " + std::to_string(k));
                 const ado::TField& head = items.FieldByName(rb::kTemplateHeadColumn);
-                const rtl::Variant& expected = sqlite ? cases[k].sqliteHead : cases[k].pgHead;
+                const rtl::Variant& expected = Sqlite() ? cases[k].sqliteHead : cases[k].pgHead;
                 EXPECT_EQ(head.IsNull(), expected.IsNull());
                 EXPECT_EQ(head.Value().VarType(), expected.VarType());
                 if (!expected.IsNull()) {

@@ -335,10 +335,10 @@ TEST_P(ItemQueriesTest, MissingColumnsAreTheEnginesError) {
 
 TEST_P(ItemQueriesTest, TimestampDateColumnsWorkThroughTheDriver) {
     Exec("DROP TABLE RBITEM");
-    Exec("CREATE TABLE RBITEM (ItemId " + KeyType(GetParam()) +
-         ", FolderId integer, Name varchar(255), Size integer, ItemType integer, Modified timestamp, Deleted "
-         "timestamp, Template " +
-         BlobType() + ")");
+    const TestTypes types = TypesOf(GetParam());
+    Exec(std::string("CREATE TABLE RBITEM (ItemId ") + types.key +
+         ", FolderId integer, Name varchar(255), Size integer, ItemType integer, Modified " +
+         types.timestamp + ", Deleted " + types.timestamp + ", Template " + BlobType() + ")");
     TZavaItemInfo info;
     info.FolderId = 1;
     info.ItemName = "stamped";

@@ -9,6 +9,7 @@
 #include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/Driver.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -159,16 +160,17 @@ class NamesTest : public ::testing::TestWithParam<Engine> {
 // Tables another program made with quoted upper-case names: the plain names do not reach them (on
 // PostgreSQL), and init and the other operations agree on that; the quoted names do.
 TEST_P(NamesTest, QuotedTablesOfAnotherProgramAreFoundByTheirQuotedNames) {
-    const bool pg = GetParam() == Engine::PostgreSQL;
-    const std::string key = GetParam() == Engine::SQLite ? "INTEGER PRIMARY KEY" : KeyType(GetParam());
+    const TestTypes types = TypesOf(GetParam());
+    const std::string key = types.key;
     connection_->Execute("CREATE TABLE \"RBFOLDER\" (FolderId " + key +
                          ", Name varchar(255), ParentId integer)");
     connection_->Execute("CREATE TABLE \"RBITEM\" (ItemId " + key +
                          ", FolderId integer, Name varchar(255), Size integer, ItemType integer, Modified "
                          "double precision, Deleted double precision, Template " +
-                         BlobType(GetParam()) + ")");
+                         types.blob + ")");
     connection_->Execute("INSERT INTO \"RBFOLDER\" (Name, ParentId) VALUES ('Shared', 0)");
-    if (pg) {
+    // Where a plain name means its lower-case form, the plain names miss the upper-case tables.
+    if (connection_->Driver().IdentifierCase() == ado::TIdentifierCase::FoldsLower) {
         try {
             rb::RequireExplorerTables(*connection_, explorer_);
             ADD_FAILURE() << "the plain names found the quoted tables";
@@ -252,13 +254,12 @@ using PeerTablesTest = NamesTest;
 // back without their padding (file names stay short); on SQLite the dates are written as ISO text,
 // which other readers read as the same moment, and read back as written.
 TEST_P(PeerTablesTest, FixedWidthNamesAndDateColumnsAreWrittenAndReadTheEnginesWay) {
-    const std::string key = GetParam() == Engine::SQLite ? "INTEGER PRIMARY KEY" : KeyType(GetParam());
+    const TestTypes types = TypesOf(GetParam());
+    const std::string key = types.key;
     connection_->Execute("CREATE TABLE RBFOLDER (FolderId " + key + ", Name char(60), ParentId integer)");
-    connection_->Execute(
-        "CREATE TABLE RBITEM (ItemId " + key +
-        ", FolderId integer, Name char(60), Size integer, ItemType integer, Modified timestamp, "
-        "Deleted timestamp, Template " +
-        BlobType(GetParam()) + ")");
+    connection_->Execute("CREATE TABLE RBITEM (ItemId " + key +
+                         ", FolderId integer, Name char(60), Size integer, ItemType integer, Modified " +
+                         types.timestamp + ", Deleted " + types.timestamp + ", Template " + types.blob + ")");
     connection_->Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)");
     TZavaItemInfo info;
     info.FolderId = 1;
@@ -271,12 +272,10 @@ TEST_P(PeerTablesTest, FixedWidthNamesAndDateColumnsAreWrittenAndReadTheEnginesW
     ASSERT_GT(item, 0);
     ASSERT_TRUE(component_.RunSQLUpdateReport(item, Binary(kText)));
     ado::TADOQuery check(connection_.get());
-    check.SQL().Add(ByEngine(GetParam(), "SELECT typeof(Modified) || ' ' || Modified AS S FROM RBITEM",
-                             "SELECT to_char(Modified, 'YYYY-MM-DD HH24:MI:SS') AS S FROM RBITEM",
-                             "SELECT CAST(Modified AS VARCHAR(30)) AS S FROM RBITEM"));
+    check.SQL().Add("SELECT " + StoredDateText(GetParam(), "Modified") + " AS S FROM RBITEM");
     check.Open();
-    EXPECT_EQ(check.FieldByName("S").AsString(), ByEngine(GetParam(), "text 2023-07-16 12:00:00",
-                                                          "2023-07-16 12:00:00", "2023-07-16 12:00:00.0000"));
+    EXPECT_EQ(check.FieldByName("S").AsString(),
+              GetParam() == Engine::SQLite ? "text 2023-07-16 12:00:00" : "2023-07-16 12:00:00");
     check.Close();
 
     TempDir out;

@@ -13,6 +13,7 @@
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
@@ -45,8 +46,7 @@ class HostTest : public ::testing::TestWithParam<Engine> {
     void Item(int id, int folder, const std::string& name) {
         setup_->Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Template) VALUES (" +
                         std::to_string(id) + ", " + std::to_string(folder) + ", '" + name + "', 10, 1, " +
-                        (GetParam() == Engine::PostgreSQL ? "convert_to('" : "CAST('") + kTemplate +
-                        (GetParam() == Engine::PostgreSQL ? "', 'UTF8'))" : "' AS BLOB))"));
+                        testing::BlobLiteral(GetParam(), kTemplate) + ")");
     }
     int Count(const std::string& table) {
         ado::TADOQuery q(setup_.get());
@@ -103,11 +103,21 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         bool allowed;
     };
     const Case cases[] = {
-        {{false, 1, 2}, Action::ExportReport, false},    {{true, 1, 2}, Action::ExportReport, true},
-        {{true, 1, {}}, Action::EditTemplate, false},    {{true, 1, {}}, Action::ExportTree, true},
-        {{true, -1, {}}, Action::ExportFolder, false},   {{true, -1, {}}, Action::ImportHere, false},
-        {{true, {}, {}}, Action::ImportDirectory, true}, {{false, {}, {}}, Action::EditExchangeFile, true},
+        {{false, 1, 2}, Action::ExportReport, false},
+        {{true, 1, 2}, Action::ExportReport, true},
+        {{true, 1, {}}, Action::EditTemplate, false},
+        {{true, 1, {}}, Action::ExportTree, true},
+        {{true, -1, {}}, Action::ExportFolder, false},
+        {{true, -1, {}}, Action::ImportHere, false},
+        {{true, {}, {}}, Action::ImportDirectory, true},
+        {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
+        // while a run or an editor is open, nothing else starts
+        {{true, 1, 2, true}, Action::ExportReport, false},
+        {{true, 1, {}, true}, Action::ExportFolder, false},
+        {{true, {}, {}, true}, Action::ImportDirectory, false},
+        {{false, {}, {}, true}, Action::EditExchangeFile, false},
+        {{true, {}, {}, true}, Action::Refresh, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);
@@ -356,9 +366,8 @@ TEST_P(HostTest, ARunCountsEveryReportThatCannotHaveAFileOfItsOwn) {
     EXPECT_EQ(files, std::vector<std::string>{"F#X.vav"});
 }
 
-// The database file removed during an import: the reports went into the removed file (on SQLite and
-// its -wal), so the run fails and says so instead of reporting them imported. On PostgreSQL the same
-// run is done.
+// The SQLite file removed during an import: the reports went into the removed file and its -wal,
+// so the run fails and says so instead of reporting them imported. On a server the same run is done.
 TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     Folder(1, "Sales", 0);
     Item(11, 1, "One");
@@ -371,33 +380,29 @@ TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     session.Open(db_->Url());
     TVuzazuz& c = session.Component();
     ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
-    const bool pg = GetParam() == Engine::PostgreSQL;
+    // Only a file can be removed under the program; a server's database stays where it is.
+    const bool onFile = GetParam() == Engine::SQLite;
     c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
-        if (!pg) {
-            std::filesystem::remove(db_->File());
+        if (onFile) {
+            std::filesystem::remove(db_->Dir().File("explorer.db"));
         }
     };
     const RunOutcome imported = ImportDirectory(c, out.Path());
-    if (pg) {
+    if (!onFile) {
         EXPECT_EQ(imported.Summary("imported"), "imported 2 reports");
         return;
     }
     EXPECT_TRUE(imported.Failed());
     EXPECT_TRUE(imported.raised);
     EXPECT_EQ(imported.done, 2);
-    const std::string file = db_->File();
+    const std::string file = db_->Dir().File("explorer.db");
     EXPECT_EQ(imported.Summary("imported")
                   .rfind("import failed (2 of 2 reports done): the database file " + file +
                              " was removed while this program had it open",
                          0),
               0u)
         << imported.Summary("imported");
-    if (GetParam() == Engine::SQLite) {
-        EXPECT_NE(imported.reason.find(file + "-wal, left beside it"), std::string::npos) << imported.reason;
-    } else {
-        EXPECT_NE(imported.reason.find(": what it wrote went into the file it had opened"), std::string::npos)
-            << imported.reason;
-    }
+    EXPECT_NE(imported.reason.find(file + "-wal, left beside it"), std::string::npos) << imported.reason;
 }
 
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {
@@ -465,6 +470,29 @@ TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
                      "item row 2 (\"B\"): the Size column holds 'big', which is not a whole number from "
                      "-2147483648 to 2147483647");
     }
+}
+
+// The code page is the process's: the windows show 8-bit text in it. A name that is no single-byte
+// page is refused, naming it, and leaves the page that was set.
+TEST(SessionSettings, TheCodePageIsTheOneTheWindowsReadEightBitTextIn) {
+    Session session;
+    Settings settings;
+    settings.codePage = "windows-1250";
+    session.Apply(settings);
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1250");
+    EXPECT_EQ(rtl::DisplayText("\x8A"), "Š");
+    settings.codePage = "UTF-8";
+    settings.autoNames = false;
+    try {
+        session.Apply(settings);
+        ADD_FAILURE() << "UTF-8 was taken as a single-byte code page";
+    } catch (const rtl::EArgumentError& e) {
+        EXPECT_NE(e.Message().find("\"UTF-8\" is not a single-byte code page"), std::string::npos)
+            << e.Message();
+    }
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1250");
+    EXPECT_TRUE(session.Component().AutoNames);
+    rtl::SetAnsiCodePage(rtl::TCodePage::Windows1252());
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // after every statement the component's query opens, every row it moves to, and in every export
 // event: on SQLite through a connection of its own without a busy timeout, on PostgreSQL with a
 // lock timeout of one millisecond, so that a write that meets a lock of the component's fails at
-// once (on Firebird as it is: its new rows meet no lock of a reader's). The fixture counts the
-// peer's writes and failures. Test thread only.
+// once. The fixture counts the peer's writes and failures. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -65,13 +64,10 @@ class ExportBesideAPeer : public ExplorerTest {
         }
     }
 
-    [[nodiscard]] bool Sqlite() const { return GetParam() == Engine::SQLite; }
-
     // The journal modes to run in: a file with a rollback journal (as other programs make them)
     // and one in WAL mode (as this one does); the server has none.
     [[nodiscard]] std::vector<std::string> Journals() const {
-        return Sqlite() ? std::vector<std::string>{"DELETE", "WAL"}
-                        : std::vector<std::string>{"(engine's own)"};
+        return !Sqlite() ? std::vector<std::string>{"(server)"} : std::vector<std::string>{"DELETE", "WAL"};
     }
 
     struct Tree {
@@ -100,10 +96,9 @@ class ExportBesideAPeer : public ExplorerTest {
     // From here on the peer writes at every step of the component's.
     void StartPeer() {
         if (!Sqlite()) {
-            // Firebird's peer inserts rows that no reader locks: it has nothing to wait for.
-            pgPeer_ = std::make_unique<ado::TADOConnection>(db_->Url());
-            if (Pg()) {
-                pgPeer_->Execute("SET lock_timeout = 1");
+            serverPeer_ = std::make_unique<ado::TADOConnection>(db_->Url());
+            if (const std::string noWait = NoLockWaitStatement(GetParam()); !noWait.empty()) {
+                serverPeer_->Execute(noWait);
             }
         } else {
             sqlitePeer_ = std::make_unique<SqlitePeer>(db_->Url().substr(std::string("sqlite:").size()));
@@ -119,7 +114,7 @@ class ExportBesideAPeer : public ExplorerTest {
     void ExpectThePeerWroteThroughout(int atLeast) {
         peerOn_ = false;
         sqlitePeer_.reset();
-        pgPeer_.reset();
+        serverPeer_.reset();
         EXPECT_GE(writes_, atLeast);
         EXPECT_EQ(failures_, 0) << "first: " << firstFailure_;
         EXPECT_EQ(CountItems("FolderId = 4242"), writes_ - failures_);
@@ -142,7 +137,7 @@ class ExportBesideAPeer : public ExplorerTest {
             failure = sqlitePeer_->Write(insert);
         } else {
             try {
-                pgPeer_->Execute(insert);
+                serverPeer_->Execute(insert);
             } catch (const std::exception& e) {
                 failure = e.what();
             }
@@ -157,7 +152,7 @@ class ExportBesideAPeer : public ExplorerTest {
 
     std::unique_ptr<QueryBesideAPeer> query_;
     std::unique_ptr<SqlitePeer> sqlitePeer_;
-    std::unique_ptr<ado::TADOConnection> pgPeer_;
+    std::unique_ptr<ado::TADOConnection> serverPeer_;
     bool peerOn_ = false;
     int writes_ = 0;
     int failures_ = 0;

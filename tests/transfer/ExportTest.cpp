@@ -512,8 +512,8 @@ TEST_P(ExportTest, TreeRunWithoutTheFolderIndexesIsTheSame) {
     EXPECT_EQ(indexed.size(), 4u + 4u + 4u);
     ASSERT_TRUE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
     adoQ_->Close();
-    Exec("DROP INDEX RBITEM_FOLDER");
-    Exec("DROP INDEX RBITEM_FOLDER_NAME");
+    Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER", "RBITEM"));
+    Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER_NAME", "RBITEM"));
     ASSERT_FALSE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
     EXPECT_EQ(run(), indexed);
 }
@@ -558,11 +558,10 @@ TEST_P(ExportTest, BatchedReadsExportWhatReadingEachRowExports) {
 
     if (GetParam() == Engine::Firebird) {
         // No CREATE TABLE ... AS there: the copy is made and filled.
-        Exec(
-            "CREATE TABLE RBITEM2 (ItemId INTEGER, FolderId INTEGER, Name VARCHAR(255), Size INTEGER, "
-            "ItemType "
-            "INTEGER, Modified DOUBLE PRECISION, Deleted DOUBLE PRECISION, Template " +
-            BlobType() + ")");
+        Exec(std::string(
+                 "CREATE TABLE RBITEM2 (ItemId INTEGER, FolderId INTEGER, Name VARCHAR(255), Size INTEGER, "
+                 "ItemType INTEGER, Modified DOUBLE PRECISION, Deleted DOUBLE PRECISION, Template ") +
+             BlobType() + ")");
         Exec("INSERT INTO RBITEM2 SELECT * FROM RBITEM");
     } else {
         Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
@@ -607,8 +606,8 @@ TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
     };
     for (const bool indexed : {true, false}) {
         if (!indexed) {
-            Exec("DROP INDEX RBITEM_FOLDER");
-            Exec("DROP INDEX RBITEM_FOLDER_NAME");
+            Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER", "RBITEM"));
+            Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER_NAME", "RBITEM"));
         }
         connection_->BeginTrans(ado::TTransactionKind::tkSnapshot);
         const int items = scans("rbitem");

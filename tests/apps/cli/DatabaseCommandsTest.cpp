@@ -283,13 +283,13 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     testing::TestDatabase db(GetParam());
     testing::TempDir dir;
     ado::TADOConnection c(db.Url(), ado::TOpenMode::omReadWriteCreate);
-    const std::string key =
-        GetParam() == Engine::SQLite ? "INTEGER PRIMARY KEY" : testing::KeyType(GetParam());
+    const testing::TestTypes types = testing::TypesOf(GetParam());
+    const std::string key = types.key;
     c.Execute("CREATE TABLE RBFOLDER (FolderId " + key + ", Name VARCHAR(60), ParentId INTEGER)");
     c.Execute("CREATE TABLE RBITEM (ItemId " + key +
               ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, ItemType INTEGER, Modified DOUBLE "
               "PRECISION, Deleted DOUBLE PRECISION, Template " +
-              testing::BlobType(GetParam()) + ")");
+              types.blob + ")");
     fs::create_directories(dir.File("in"));
     ASSERT_EQ(RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
                          "object R: TppReport\r\nend\r\n")
@@ -316,16 +316,8 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err, hint) << command[0];
     }
-    // Firebird recurses at most 1024 levels: its rows come from a square of 100.
-    c.Execute(testing::ByEngine(
-        GetParam(),
-        "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 5001) INSERT "
-        "INTO RBITEM (FolderId, Name, Size, ItemType) SELECT 7, 'r' || n, 0, 1 FROM c",
-        "INSERT INTO RBITEM (FolderId, Name, Size, ItemType) SELECT 7, 'r' || n, 0, 1 FROM "
-        "generate_series(1, 5001) AS n",
-        "INSERT INTO RBITEM (FolderId, Name, Size, ItemType) WITH RECURSIVE c(n) AS (SELECT 0 FROM "
-        "RDB$DATABASE UNION ALL SELECT n + 1 FROM c WHERE n < 99) SELECT 7, 'r' || (a.n * 100 + b.n + 1), 0, "
-        "1 FROM c a CROSS JOIN c b WHERE a.n * 100 + b.n < 5001"));
+    c.Execute(testing::InsertSeries(GetParam(), "INSERT INTO RBITEM (FolderId, Name, Size, ItemType)",
+                                    "7, 'r' || n, 0, 1", 5001));
     const auto large = RunVuzazuz(ls);
     EXPECT_EQ(large.status, 0) << large.err;
     EXPECT_EQ(large.err, listingHint);

@@ -24,10 +24,7 @@
 namespace ado {
 namespace {
 
-using vuzazuz::testing::BlobType;
-using vuzazuz::testing::ByEngine;
 using vuzazuz::testing::Engine;
-using vuzazuz::testing::KeyType;
 using vuzazuz::testing::TestDatabase;
 
 class QueryTest : public ::testing::TestWithParam<Engine> {
@@ -40,10 +37,10 @@ class QueryTest : public ::testing::TestWithParam<Engine> {
         connection_ = std::make_unique<TADOConnection>(db_->Url());
         connection_->Open();
         query_ = std::make_unique<TADOQuery>(connection_.get());
-        connection_->Execute(
-            "CREATE TABLE T (Id " + KeyType(GetParam()) +
-            ", Name varchar(100), Num integer, Real1 double precision, Stamp timestamp, Data " +
-            BlobType(GetParam()) + ")");
+        const vuzazuz::testing::TestTypes types = vuzazuz::testing::TypesOf(GetParam());
+        connection_->Execute(std::string("CREATE TABLE T (Id ") + types.key +
+                             ", Name varchar(100), Num integer, Real1 double precision, Stamp " +
+                             types.timestamp + ", Data " + types.blob + ")");
     }
 
     // Runs one statement through the query: clear, add the line, set the parameters, execute.
@@ -103,15 +100,8 @@ TEST_P(QueryTest, RecordCountIsExactAndRowsComeInOrder) {
 // The rows are counted as they are read: a statement whose rows differ from one run to the next
 // (a random half here) counts the rows this walk saw, which a second run of it would not.
 TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
-    Exec(ByEngine(GetParam(),
-                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 2000) "
-                  "INSERT INTO T (Name, Num) SELECT 'r', 1 FROM c",
-                  "INSERT INTO T (Name, Num) SELECT 'r', 1 FROM generate_series(1, 2000)",
-                  "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 2000) DO BEGIN "
-                  "INSERT INTO T (Name, Num) VALUES ('r', 1); I = I + 1; END END"));
-    Open(ByEngine(GetParam(), "SELECT * FROM T WHERE Num=:NUM AND abs(random()) % 2 = 0",
-                  "SELECT * FROM T WHERE Num=:NUM AND random() < 0.5",
-                  "SELECT * FROM T WHERE Num=:NUM AND RAND() < 0.5"),
+    Exec(vuzazuz::testing::InsertSeries(GetParam(), "INSERT INTO T (Name, Num)", "'r', 1", 2000));
+    Open(std::string("SELECT * FROM T WHERE Num=:NUM AND ") + vuzazuz::testing::TypesOf(GetParam()).coinFlip,
          {{"NUM", std::int32_t{1}}});
     // A value set after Open belongs to the next run, not to this one's count.
     query_->ParamByName("NUM").Value = std::int32_t{2};
@@ -131,7 +121,7 @@ TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
 // chosen while the table was empty does not stay with a statement as the table grows.
 TEST_P(QueryTest, PreparedStatementsArePlannedAgainAsTheTableGrows) {
     if (GetParam() != Engine::PostgreSQL) {
-        GTEST_SKIP() << "SQLite plans each run";
+        GTEST_SKIP() << "the engine plans each run";
     }
     connection_->Execute("CREATE TABLE G (K integer, Pad text)");
     connection_->Execute("CREATE INDEX G_K ON G (K)");
@@ -467,12 +457,7 @@ TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
 // A walk goes on, row for row and with its count, while other statements run on its connection:
 // another walk, changes, a transaction's end, and a walk left part way and closed.
 TEST_P(QueryTest, AWalkGoesOnWhileItsConnectionRunsOtherStatements) {
-    Exec(ByEngine(GetParam(),
-                  "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 300) "
-                  "INSERT INTO T (Name, Num) SELECT 'r' || n, n FROM c",
-                  "INSERT INTO T (Name, Num) SELECT 'r' || g, g FROM generate_series(1, 300) AS g",
-                  "INSERT INTO T (Name, Num) WITH RECURSIVE c(n) AS (SELECT 1 FROM RDB$DATABASE UNION ALL "
-                  "SELECT n + 1 FROM c WHERE n < 300) SELECT 'r' || n, n FROM c"));
+    Exec(vuzazuz::testing::InsertSeries(GetParam(), "INSERT INTO T (Name, Num)", "'r' || n, n", 300));
     connection_->Execute("CREATE TABLE U (Name varchar(10))");
     connection_->BeginTrans(TTransactionKind::tkSnapshot);
     TADOQuery walk(connection_.get());
