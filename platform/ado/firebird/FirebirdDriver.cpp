@@ -1469,7 +1469,8 @@ const TEngine& Engine() {
                                 &Connect,
                                 true,
                                 "firebird:PATH (a local file) or firebird://USER:PASSWORD@HOST:PORT/DATABASE",
-                                &Lasting};
+                                &Lasting,
+                                3050};
     return engine;
 }
 
