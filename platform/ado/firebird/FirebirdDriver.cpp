@@ -673,12 +673,13 @@ class FbConnection final : public DriverConnection {
     [[nodiscard]] std::string LimitRows(std::string_view select, std::int64_t rows) const override {
         return std::string(select) + " ROWS " + std::to_string(std::max<std::int64_t>(rows, 0));
     }
-    // SUBSTRING reads a blob's first segments only; the cast makes the head a string of its bytes.
+    // SUBSTRING reads a blob's first segments only; the cast makes the head a string of its bytes,
+    // with room for the characters of a text column in a character set of up to four bytes each.
     [[nodiscard]] std::string HeadExpression(std::string_view, std::string_view, std::string_view column,
                                              std::string_view, int length) override {
-        const std::string n = std::to_string(std::max(length, 1));
-        return "CAST(SUBSTRING(" + std::string(column) + " FROM 1 FOR " + n + ") AS VARCHAR(" + n +
-               ") CHARACTER SET OCTETS)";
+        const int n = std::max(length, 1);
+        return "CAST(SUBSTRING(" + std::string(column) + " FROM 1 FOR " + std::to_string(n) +
+               ") AS VARCHAR(" + std::to_string(4 * n) + ") CHARACTER SET OCTETS)";
     }
     [[nodiscard]] bool InsertReturns() const override { return true; }
     [[nodiscard]] bool UniqueKeysWithNullsDiffer() const override { return false; }

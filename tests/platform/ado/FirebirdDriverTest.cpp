@@ -555,11 +555,15 @@ TEST_F(FirebirdDriver, NamesFoldToUpperCaseAndQuotedOnesAreExact) {
 
 TEST_F(FirebirdDriver, LimitAndHeadReadOnlyWhatIsAsked) {
     auto db = Open();
-    Exec(*db, "CREATE TABLE T (ID INTEGER, TEMPLATE BLOB SUB_TYPE 0, TEXT_TEMPLATE BLOB SUB_TYPE 1)");
+    Exec(*db,
+         "CREATE TABLE T (ID INTEGER, TEMPLATE BLOB SUB_TYPE 0, TEXT_TEMPLATE BLOB SUB_TYPE 1 CHARACTER SET "
+         "UTF8)");
     const std::string big = LargeTemplate(3 * 1024 * 1024);
     for (int id = 1; id <= 4; ++id) {
         Exec(*db, "INSERT INTO T VALUES (:I, :T, :X)",
-             {rtl::Variant(id), rtl::Variant::FromBytes(big), rtl::Variant("object T")});
+             {rtl::Variant(id), rtl::Variant::FromBytes(big),
+              rtl::Variant("\xc3\x84\xc3\x96"
+                           "bject T")});
     }
     EXPECT_EQ(Query(*db, db->LimitRows("SELECT ID FROM T ORDER BY ID", 2))->RowCount(), 2);
     const std::string heads = "SELECT " + db->HeadExpression("T", "T", "TEMPLATE", "TEMPLATE", 8) +
@@ -568,7 +572,10 @@ TEST_F(FirebirdDriver, LimitAndHeadReadOnlyWhatIsAsked) {
     auto rows = Query(*db, heads);
     EXPECT_EQ(rows->RowCount(), 4);
     EXPECT_EQ(rows->Value(0).AsString(), big.substr(0, 8));
-    EXPECT_EQ(rows->Value(1).AsString(), "object");
+    EXPECT_EQ(rows->Value(1).AsString(),
+              "\xc3\x84\xc3\x96"
+              "bjec")
+        << "six characters of two bytes and one";
 }
 
 TEST_F(FirebirdDriver, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
