@@ -3,6 +3,7 @@
 // written (apps/docs).
 #include "apps/cli/Commands.h"
 #include "apps/cli/EditorCommands.h"
+#include "host/Urls.h"
 
 namespace vuzazuz::cli {
 
@@ -32,7 +33,7 @@ void SetUpProgram(CLI::App& app) {
         "  VUZAZUZ_KEY     Key of the exchange files when no --key is given (keeps it out of the process\n"
         "                  list)\n"
         "  VUZAZUZ_CONFIG  The configuration file to read instead of the two below (empty: none)\n" +
-        ConfigurationHelp() +
+        ConfigurationHelp() + "\nDatabase URLs (--db, VUZAZUZ_DB):\n" + host::UrlForms() +
         "\nExamples:\n"
         "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n"
         "  vuzazuz --profile prod import --dir exported\n");

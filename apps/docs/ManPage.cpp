@@ -82,7 +82,7 @@ void Footer(std::ostream& out, const std::vector<Paragraph>& footer) {
         if (p.heading.empty()) {
             continue;
         }
-        std::string section = p.heading;
+        std::string section = p.heading.substr(0, p.heading.find(" ("));
         for (char& ch : section) {
             ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
         }

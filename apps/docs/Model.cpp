@@ -45,11 +45,16 @@ OptionDoc DescribeOption(const CLI::Option& option) {
     return doc;
 }
 
-// "Exit status:", "Environment:", "Examples:": a short line of its own that ends with a colon.
+// "Exit status:", "Database URLs (--db, VUZAZUZ_DB):": a line of its own, not indented, that ends with
+// a colon.
 bool IsHeading(const std::string& line) {
     return line.size() > 1 && line.back() == ':' &&
-           std::isupper(static_cast<unsigned char>(line.front())) != 0 &&
-           std::count(line.begin(), line.end(), ' ') <= 2;
+           std::isupper(static_cast<unsigned char>(line.front())) != 0;
+}
+
+// The paragraphs whose lines are items, a term and its text: the others' lines stand as they are.
+bool Itemized(const std::string& heading) {
+    return heading == "Environment" || heading == "Exit status" || heading == "Files";
 }
 
 // A footer as --help prints it: paragraphs under headings ("Exit status:"), items in them as
@@ -70,7 +75,7 @@ std::vector<Paragraph> ParseFooter(const std::string& footer) {
             paragraphs.push_back({});
         }
         Paragraph* const current = &paragraphs.back();
-        const bool itemized = !current->heading.empty() && current->heading.rfind("Example", 0) != 0;
+        const bool itemized = Itemized(current->heading);
         const std::size_t text = line.find_first_not_of(' ');
         if (!itemized || text == std::string::npos) {
             current->lines.push_back(text == std::string::npos ? line : line.substr(text == 2 ? 2 : 0));

@@ -163,6 +163,10 @@ class DriverConnection {
                                                      int length) = 0;
     // Whether `INSERT ... RETURNING column` answers the new row's values as a result.
     [[nodiscard]] virtual bool InsertReturns() const = 0;
+    // Whether a unique index takes any number of rows whose keys hold a NULL, as standard SQL has it
+    // (a NULL equals nothing). Where not (Firebird), keys alike but for their NULLs are one key, unless
+    // every column of them is NULL.
+    [[nodiscard]] virtual bool UniqueKeysWithNullsDiffer() const { return true; }
 
     // ---- the database behind the connection ----
     // Raises EDatabaseError when the database the connection opened is no longer the one its
@@ -191,6 +195,10 @@ struct TEngine {
     // The connection string as it names the same database from any working directory (a file's
     // absolute path); none where every string does.
     std::string (*Lasting)(std::string_view connectionString) = nullptr;
+    // For an engine reached at a server by SCHEME://USER:PASSWORD@HOST:PORT/DATABASE (the first of
+    // Schemes), the port its servers usually listen on, which the front ends offer with the other
+    // fields; 0 for an engine without that form.
+    unsigned ServerPort = 0;
     // The connection string with the password given in the engine's form (which wins over one it
     // holds); none for an engine that takes no password. Its Connect raises EPasswordNeeded when
     // the server asks for a password that the string does not give.

@@ -1121,6 +1121,7 @@ const TEngine& Engine() {
                                 false,
                                 "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')",
                                 nullptr,
+                                5432,
                                 &WithPasswordGiven};
     return engine;
 }
