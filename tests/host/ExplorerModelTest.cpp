@@ -21,6 +21,11 @@ namespace {
 
 using testing::Engine;
 
+// Folder ids above those the database gives the folders that the tests make.
+constexpr std::int32_t kSales = 101;
+constexpr std::int32_t kMonthly = 102;
+constexpr std::int32_t kStock = 103;
+
 class ExplorerModelTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
@@ -30,17 +35,12 @@ class ExplorerModelTest : public ::testing::TestWithParam<Engine> {
         db_ = std::make_unique<testing::TestDatabase>(GetParam());
         other_ = std::make_unique<ado::TADOConnection>(db_->Url());
         ASSERT_EQ(rb::CreateExplorerTables(*other_), 2);
-        Folder(1, "Sales", 0);
-        Folder(2, "Monthly", 1);
-        Folder(3, "Stock", 0);
-        Item(11, 1, "Summary");
-        Item(12, 1, "Costs");
-        Item(13, 3, "Costs");
-        if (GetParam() == Engine::PostgreSQL) {
-            // The identity goes on after the ids given here, as for rows the explorer made.
-            other_->Execute("SELECT setval(pg_get_serial_sequence('rbfolder', 'folderid'), 100)");
-            other_->Execute("SELECT setval(pg_get_serial_sequence('rbitem', 'itemid'), 100)");
-        }
+        Folder(kSales, "Sales", 0);
+        Folder(kMonthly, "Monthly", kSales);
+        Folder(kStock, "Stock", 0);
+        Item(11, kSales, "Summary");
+        Item(12, kSales, "Costs");
+        Item(13, kStock, "Costs");
         Settings settings;
         settings.autoNames = true;
         session_.Apply(settings);
@@ -125,7 +125,7 @@ TEST_P(ExplorerModelTest, ANameTheExportsCouldNotWriteIsRefused) {
         EXPECT_EQ(Report(11).second, "Summary");
     }
     EXPECT_FALSE(model_->CanUndo());
-    EXPECT_NE(model_->RenameFolder(Read(), 2, "Q#1").text.find("\"#\""), std::string::npos);
+    EXPECT_NE(model_->RenameFolder(Read(), kMonthly, "Q#1").text.find("\"#\""), std::string::npos);
 }
 
 // A delete dates the reports into the recycle bin; a restore puts each back where it came from, with
@@ -140,10 +140,10 @@ TEST_P(ExplorerModelTest, DeleteToTheRecycleBinAndRestoreWhereTheyCameFrom) {
     EXPECT_GT(Listed(11)->deleted.AsDouble(), 40000.0);
     EXPECT_EQ(model_->UndoName(), "delete of 2 reports");
 
-    other_->Execute("DELETE FROM RBFOLDER WHERE FolderId = 3");
+    other_->Execute("DELETE FROM RBFOLDER WHERE FolderId = 103");
     const ActionOutcome restored = model_->RestoreReports(Read(), {11, 13});
     EXPECT_TRUE(restored.ok) << restored.text;
-    EXPECT_EQ(Report(11).first, 1);
+    EXPECT_EQ(Report(11).first, kSales);
     EXPECT_EQ(Report(13).first, 0) << "its folder is gone";
     EXPECT_TRUE(Listed(11)->deleted.IsNull());
 
@@ -154,53 +154,53 @@ TEST_P(ExplorerModelTest, DeleteToTheRecycleBinAndRestoreWhereTheyCameFrom) {
         undone.text,
         "Undid 1 of 2 steps of delete of 2 reports; left as they are: \"Costs\": the folder it would go "
         "into is no longer there");
-    EXPECT_EQ(Report(11).first, 1);
+    EXPECT_EQ(Report(11).first, kSales);
     EXPECT_EQ(Report(13).first, -1) << "its folder is gone";
 }
 
 // Of several reports, those that can go, go; the others are named with the reason, and undo takes
 // back what was done.
 TEST_P(ExplorerModelTest, AMoveOfSeveralReportsGoesOnPastTheOnesThatCannot) {
-    const ActionOutcome moved = model_->MoveReports(listing_, {11, 12}, 3);
+    const ActionOutcome moved = model_->MoveReports(listing_, {11, 12}, kStock);
     EXPECT_FALSE(moved.ok);
     EXPECT_EQ(moved.text,
               "Moved 1 of 2 reports into \"Stock\"; left as they were: \"Costs\": a report of that name is "
               "already in \"Stock\"");
     EXPECT_EQ(moved.items, std::vector<std::int32_t>{11});
-    EXPECT_EQ(Report(11).first, 3);
-    EXPECT_EQ(Report(12).first, 1);
+    EXPECT_EQ(Report(11).first, kStock);
+    EXPECT_EQ(Report(12).first, kSales);
     EXPECT_EQ(model_->UndoName(), "move of 2 reports");
     EXPECT_TRUE(model_->Undo().ok);
-    EXPECT_EQ(Report(11).first, 1);
+    EXPECT_EQ(Report(11).first, kSales);
 }
 
 TEST_P(ExplorerModelTest, CutAndPasteMoveReportsAndFolders) {
     model_->CutReports({11});
     EXPECT_TRUE(model_->HasCut());
-    EXPECT_EQ(model_->Paste(listing_, 2).text, "Moved \"Summary\" into \"Monthly\"");
-    EXPECT_EQ(Report(11).first, 2);
+    EXPECT_EQ(model_->Paste(listing_, kMonthly).text, "Moved \"Summary\" into \"Monthly\"");
+    EXPECT_EQ(Report(11).first, kMonthly);
     EXPECT_FALSE(model_->HasCut()) << "a paste empties the clipboard";
-    EXPECT_FALSE(model_->Paste(Read(), 3).ok);
+    EXPECT_FALSE(model_->Paste(Read(), kStock).ok);
 
-    model_->CutFolder(2);
-    EXPECT_EQ(model_->Paste(Read(), 3).text, "Moved the folder \"Monthly\" into \"Stock\"");
-    EXPECT_EQ(Read().Folder(2)->parent, 3);
-    model_->CutFolder(1);
-    const ActionOutcome below = model_->Paste(Read(), 1);
+    model_->CutFolder(kMonthly);
+    EXPECT_EQ(model_->Paste(Read(), kStock).text, "Moved the folder \"Monthly\" into \"Stock\"");
+    EXPECT_EQ(Read().Folder(kMonthly)->parent, kStock);
+    model_->CutFolder(kSales);
+    const ActionOutcome below = model_->Paste(Read(), kSales);
     EXPECT_FALSE(below.ok);
     EXPECT_NE(below.text.find("cannot go into itself"), std::string::npos) << below.text;
 }
 
 TEST_P(ExplorerModelTest, FoldersAreMadeRenamedAndDeletedAndComeBackUnderTheirIds) {
-    const ActionOutcome made = model_->NewFolder(listing_, 1);
+    const ActionOutcome made = model_->NewFolder(listing_, kSales);
     ASSERT_TRUE(made.ok) << made.text;
     ASSERT_TRUE(made.folder.has_value());
     const std::int32_t id = *made.folder;
     EXPECT_EQ(Read().Folder(id)->name, "New folder");
-    EXPECT_EQ(model_->NewFolder(Read(), 1).text, "Made the folder \"New folder 2\" in \"Sales\"");
+    EXPECT_EQ(model_->NewFolder(Read(), kSales).text, "Made the folder \"New folder 2\" in \"Sales\"");
     EXPECT_TRUE(model_->RenameFolder(Read(), id, "Weekly").ok);
 
-    const ActionOutcome full = model_->DeleteFolder(Read(), 1);
+    const ActionOutcome full = model_->DeleteFolder(Read(), kSales);
     EXPECT_FALSE(full.ok);
     EXPECT_NE(full.text.find("still holds reports or folders"), std::string::npos) << full.text;
     ASSERT_TRUE(model_->DeleteFolder(Read(), id).ok);
@@ -220,15 +220,15 @@ TEST_P(ExplorerModelTest, FoldersAreMadeRenamedAndDeletedAndComeBackUnderTheirId
 // A row that another user changed after the action is not taken back: undo says so and drops it.
 TEST_P(ExplorerModelTest, UndoLeavesAloneWhatAnotherUserChangedSince) {
     ASSERT_TRUE(model_->RenameReport(listing_, 11, "Yearly").ok);
-    ASSERT_TRUE(model_->MoveReports(Read(), {12}, 2).ok);
-    other_->Execute("UPDATE RBITEM SET FolderId = 3, Name = 'Costs 2' WHERE ItemId = 12");
+    ASSERT_TRUE(model_->MoveReports(Read(), {12}, kMonthly).ok);
+    other_->Execute("UPDATE RBITEM SET FolderId = 103, Name = 'Costs 2' WHERE ItemId = 12");
     const ActionOutcome undone = model_->Undo();
     EXPECT_FALSE(undone.ok);
     EXPECT_EQ(
         undone.text,
         "Cannot undo move of \"Costs\"; left as they are: \"Costs\": it was changed since the list was read "
         "(Refresh shows it as it is now)");
-    EXPECT_EQ(Report(12), std::make_pair(3, std::string("Costs 2")));
+    EXPECT_EQ(Report(12), std::make_pair(kStock, std::string("Costs 2")));
     EXPECT_FALSE(model_->CanRedo()) << "nothing was undone";
     EXPECT_EQ(model_->UndoName(), "rename of \"Summary\"") << "the action before is next";
     EXPECT_TRUE(model_->Undo().ok);
