@@ -1240,8 +1240,9 @@ void ExplorerWindow::UpdateActions() {
     // What Undo and Redo would take back or do again, in their captions.
     const std::string undo = model_.UndoName();
     const std::string redo = model_.RedoName();
-    undoAction->setText(undo.empty() ? QString("Undo") : "Undo " + Q(undo));
-    redoAction->setText(redo.empty() ? QString("Redo") : "Redo " + Q(redo));
+    // A name's "&" is no mnemonic.
+    undoAction->setText(undo.empty() ? QString("Undo") : "Undo " + Q(undo).replace('&', "&&"));
+    redoAction->setText(redo.empty() ? QString("Redo") : "Redo " + Q(redo).replace('&', "&&"));
     closeDatabaseAction->setEnabled(HasDatabase() && !busy_);
     for (QAction* action :
          {newDatabaseAction, openDatabaseAction, openServerAction, settingsAction, quitAction}) {

@@ -309,6 +309,33 @@ TEST_F(ExplorerActionsTest, DeleteRestoreAndEmptyTheRecycleBin) {
     EXPECT_FALSE(window_->emptyRecycleBinAction->isEnabled());
 }
 
+// The recycle bin is exported like a folder; its files come back into it when they are imported where
+// their names say.
+TEST_F(ExplorerActionsTest, TheRecycleBinIsExportedAndImportedLikeAFolder) {
+    ClickFolder("Recycle bin");
+    const std::string out = db_.Dir().File("bin");
+    std::filesystem::create_directory(out);
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->exportFolderAction);
+    }
+    EXPECT_EQ(window_->StatusText(), Q("Exported 1 report into " + out));
+    EXPECT_TRUE(std::filesystem::exists(out + "/@Old.vav"));
+    {
+        Script yes({[&] { return AnswerBox(QMessageBox::Yes); }});
+        window_->emptyRecycleBinAction->trigger();
+        EXPECT_TRUE(yes.Done());
+    }
+    EXPECT_EQ(Items().rowCount(), 0);
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->importDirectoryAction);
+    }
+    EXPECT_EQ(window_->StatusText(), Q("Imported 1 report from " + out));
+    ClickFolder("Recycle bin");
+    EXPECT_EQ(Names(Items()), QStringList({"Old"}));
+}
+
 // Reports dragged onto a folder move into it (onto the recycle bin: deleted); a folder dragged onto
 // another goes below it; Cut and Paste move the same way; undo takes a move back.
 TEST_F(ExplorerActionsTest, MovesByDragAndByCutAndPaste) {
@@ -423,10 +450,16 @@ TEST_F(ExplorerActionsTest, AnExportAsksBeforeItSkipsAReport) {
 // About Qt; export and import have shortcuts.
 TEST_F(ExplorerActionsTest, TheWindowKeepsTheLastFolderAndOffersItsShortcuts) {
     ClickFolder("Monthly");
+    // Where the window is goes with it; on a display, the window manager has the last word.
+    const bool placed = QGuiApplication::platformName() == QLatin1String("offscreen");
+    window_->move(60, 70);
     window_->quitAction->trigger();
     Make();
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    if (placed) {
+        EXPECT_EQ(window_->pos(), QPoint(60, 70));
+    }
     ASSERT_TRUE(window_->ReopenLast());
     ASSERT_NE(Tree().currentItem(), nullptr);
     EXPECT_EQ(Tree().currentItem()->text(0), "Monthly");
