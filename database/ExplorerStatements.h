@@ -1,5 +1,6 @@
-// TExplorerStatements: the statements on the explorer's folder and item tables, and the template and
-// blob loads, run on one query object.
+// TExplorerStatements: the statements on the explorer's folder and item tables, the template and blob
+// loads, and the management actions (rename, move, delete to the recycle bin and restore, folders
+// made and deleted: ManagementStatements.cpp), run on one query object.
 //
 // Made with the query (not owned; the caller keeps it for the object's life) and the table and column
 // names as values. Every statement starts by closing the query (ending what the previous one left
@@ -175,10 +176,10 @@ class TExplorerStatements {
     [[nodiscard]] TManageResult MoveReport(const TItemPlace& item, std::int32_t toFolder,
                                            const std::optional<rtl::Variant>& deleted = std::nullopt);
     [[nodiscard]] TManageResult RenameFolder(const TFolderPlace& folder, std::string_view newName);
-    // The folder, with all it holds, under another parent (0: the root).
+    // The folder, with all it holds, under another parent (0: the root; the recycle bin is none).
     [[nodiscard]] TManageResult MoveFolder(const TFolderPlace& folder, std::int32_t toParent);
-    // A new, empty folder; folderId is its id. wantedId, when not 0, is the id it gets (a deleted
-    // folder made again under the id that other rows still name).
+    // A new, empty folder under parentId (0: the root); folderId is its id. wantedId, when not 0, is the id
+    // it gets (a deleted folder made again under the id that other rows still name).
     [[nodiscard]] TManageResult NewFolder(std::string_view name, std::int32_t parentId,
                                           std::int32_t& folderId, std::int32_t wantedId = 0);
     // An empty folder removed; one that holds reports or folders stays (NotEmpty).

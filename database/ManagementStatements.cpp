@@ -166,7 +166,8 @@ TManageResult TExplorerStatements::MoveFolder(const TFolderPlace& Folder, std::i
     ado::TADOQuery& q = query_;
     return InTransaction(q, [&] {
         LockName(q, "folder", ToParent, Folder.name);
-        if (ToParent > 0 && !SelectFolder(ToParent)) {
+        // The recycle bin holds reports only.
+        if (ToParent < 0 || (ToParent > 0 && !SelectFolder(ToParent))) {
             return TManageResult::NoSuchFolder;
         }
         if (IsWithin(ToParent, Folder.id)) {
@@ -194,7 +195,7 @@ TManageResult TExplorerStatements::NewFolder(std::string_view Name, std::int32_t
     ado::TADOQuery& q = query_;
     return InTransaction(q, [&] {
         LockName(q, "folder", ParentId, Name);
-        if (ParentId > 0 && !SelectFolder(ParentId)) {
+        if (ParentId < 0 || (ParentId > 0 && !SelectFolder(ParentId))) {
             return TManageResult::NoSuchFolder;
         }
         if (FolderNameTaken(ParentId, Name, 0)) {

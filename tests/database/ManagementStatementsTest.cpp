@@ -123,6 +123,7 @@ TEST_P(ManagementTest, RenameAndMoveFolders) {
     EXPECT_EQ(s.MoveFolder({sales_, 0, "Sales"}, monthly_), TManageResult::IntoItself);
     EXPECT_EQ(s.MoveFolder({monthly_, sales_, "Stock"}, 0), TManageResult::NameTaken);
     EXPECT_EQ(s.MoveFolder({stock_, 0, "Stock"}, 999), TManageResult::NoSuchFolder);
+    EXPECT_EQ(s.MoveFolder({stock_, 0, "Stock"}, -1), TManageResult::NoSuchFolder) << "the recycle bin";
     ASSERT_EQ(s.MoveFolder({stock_, 0, "Stock"}, monthly_), TManageResult::Done);
     EXPECT_EQ(FolderRow(stock_).first, monthly_);
     // With it, its reports.
@@ -135,6 +136,7 @@ TEST_P(ManagementTest, NewAndDeletedFolders) {
     std::int32_t made = 0;
     EXPECT_EQ(s.NewFolder("Sales", 0, made), TManageResult::NameTaken);
     EXPECT_EQ(s.NewFolder("New folder", 999, made), TManageResult::NoSuchFolder);
+    EXPECT_EQ(s.NewFolder("New folder", -1, made), TManageResult::NoSuchFolder);
     ASSERT_EQ(s.NewFolder("New folder", sales_, made), TManageResult::Done);
     EXPECT_EQ(FolderRow(made), std::make_pair(sales_, std::string("New folder")));
 
