@@ -79,7 +79,7 @@ struct TImportStep {
 };
 
 // Where the backup of a report goes: DIRECTORY/DATE/BASE.vav, DATE being the report's modified
-// date as YYYY-MM-DDTHHMMSS ("undated" for one that is no calendar date) and BASE its exchange
+// date as YYYY-MM-DDTHHMMSS ("undated" for none, 0, or one that is no calendar date) and BASE its exchange
 // file's usual base name, so that an import of the file reads it back as the same report in the
 // same folder. attempt 1 is that name; a later attempt, for a name that is taken already, puts
 // ".N" after the date.

@@ -63,8 +63,9 @@ std::string_view ImportActionName(TImportAction action) {
 std::string BackupFileName(std::string_view directory, double modified, std::string_view baseName,
                            int attempt) {
     // No colon in the date: the name is one that every file system takes.
-    std::string date =
-        rtl::IsDateTimeInRange(modified) ? rtl::FormatDateTime("%Y-%m-%dT%H%M%S", modified) : "undated";
+    std::string date = modified != 0 && rtl::IsDateTimeInRange(modified)
+                           ? rtl::FormatDateTime("%Y-%m-%dT%H%M%S", modified)
+                           : "undated";
     if (attempt > 1) {
         date += "." + std::to_string(attempt);
     }
