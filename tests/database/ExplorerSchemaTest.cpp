@@ -20,8 +20,8 @@ TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
              "CREATE TABLE U1 (A integer, B integer)",
              "CREATE UNIQUE INDEX U1_A ON U1 (A)",
              "CREATE TABLE U2 (A integer, B integer, PRIMARY KEY (A, B))",
-             "CREATE TABLE U3 (A integer)",
-             "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 0",
+             "CREATE TABLE U3 (A varchar(10))",
+             TypesOf(GetParam()).partlyUniqueIndex,
              "CREATE TABLE U4 (A integer)",
              "CREATE INDEX U4_A ON U4 (A)",
              "CREATE TABLE U5 (A integer, B integer)",
@@ -101,8 +101,8 @@ TEST_P(SchemaTest, FolderNamesBecomeUniqueWhereTheRowsAllowIt) {
 
 // Tables with their keys only: the unique index also serves the look-ups by parent and name.
 TEST_P(SchemaTest, TheUniqueIndexServesTheLookUpsByParentAndName) {
-    Exec("DROP INDEX RBFOLDER_PARENT");
-    Exec("DROP INDEX RBFOLDER_PARENT_NAME");
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT", "RBFOLDER"));
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT_NAME", "RBFOLDER"));
     const rb::TppReportExplorer explorer(nullptr);
     const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(*connection_, explorer);
     EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");
