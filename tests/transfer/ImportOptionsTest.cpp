@@ -302,15 +302,8 @@ TEST_P(ImportOptionsTest, WithoutItsBackupAReportIsNotReplaced) {
     EXPECT_EQ(Summary().templ, kOld);
 
     // The new row's insert fails after the backup was written.
-    if (Pg()) {
-        Exec(
-            "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
-            "LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER refuse BEFORE INSERT ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
-    } else {
-        Exec(
-            "CREATE TRIGGER refuse BEFORE INSERT ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "
-            "END");
+    for (const std::string& statement : testing::RefuseInsertsStatements(GetParam(), "RBITEM")) {
+        Exec(statement);
     }
     component_->ImportOptions.BackupDirectory = backups_.File("kept");
     EXPECT_THROW((void)component_->ImportReport(Write("Sales#Monthly#Summary"), -1), ado::EDatabaseError);
