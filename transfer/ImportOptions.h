@@ -23,8 +23,8 @@ struct TImportOptions {
     bool Validate = false;
     // A report of the name in the target folder is replaced; false leaves it as it is ("kept").
     bool Replace = true;
-    // A report of the name whose template, type, size and dates are the file's is left as it is
-    // ("unchanged"): nothing is written for it.
+    // A report of the name whose template (in either stored form), type, size and dates are the
+    // file's is left as it is ("unchanged"): nothing is written for it.
     bool SkipSame = false;
     // Where not empty: before a report is replaced, its row is written into this directory as an
     // exchange file (BackupFileName); a backup that cannot be written stops that report's import.

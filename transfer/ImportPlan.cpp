@@ -32,10 +32,29 @@ bool SameDate(double a, double b) {
     return std::llround(a * kMillisecondsPerDay) == std::llround(b * kMillisecondsPerDay);
 }
 
+// The same template in either form: the bytes the import would store, or the text of the file where
+// the row holds the other form (a report kept in text in a database whose explorer stores binary is
+// the same report).
+bool SameTemplate(const std::string& storedTemplate, const std::string& text, std::string_view stored) {
+    if (storedTemplate == stored || storedTemplate == text) {
+        return true;
+    }
+    rtl::TStringStream row(storedTemplate);
+    if (!StartsWithBinarySignature(row)) {
+        return false;
+    }
+    try {
+        return TemplateText(row) == text;
+    } catch (const rtl::Exception&) {
+        return false;  // a row that does not read is no template the file could be the same as
+    }
+}
+
 bool Same(const TExistingReport& existing, const TZavaItemInfo& info, std::string_view stored) {
     const TStoredReport& row = existing.row;
-    return existing.storedTemplate == stored && row.Type == info.ItemType && row.Size == info.ItemSize &&
-           SameDate(row.Modified, info.Modified) && SameDate(row.Deleted, info.Deleted);
+    return row.Type == info.ItemType && row.Size == info.ItemSize && SameDate(row.Modified, info.Modified) &&
+           SameDate(row.Deleted, info.Deleted) &&
+           SameTemplate(existing.storedTemplate, info.Template, stored);
 }
 
 std::string ReportText(const TExistingReport& report) {

@@ -207,6 +207,33 @@ TEST_P(ImportOptionsTest, SkipSameLeavesOnlyAnEqualReportAlone) {
     EXPECT_EQ(CountItems(), 1);
 }
 
+// A template stored in the other form than the explorer's is the same template when its text is
+// the file's: a database of text templates under an explorer that stores binary (and the other way
+// round) is left as it is.
+TEST_P(ImportOptionsTest, TheSameTemplateInTheOtherFormIsTheSame) {
+    component_->ImportOptions.SkipSame = true;
+    const struct {
+        rb::TppFormatType stored;
+        rb::TppFormatType then;
+    } cases[] = {{rb::TppFormatType::ftASCII, rb::TppFormatType::ftBinary},
+                 {rb::TppFormatType::ftBinary, rb::TppFormatType::ftASCII}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored == rb::TppFormatType::ftASCII ? "text under binary" : "binary under text");
+        Exec("DELETE FROM RBITEM");
+        explorer_->TemplateFormat = c.stored;
+        ASSERT_TRUE(component_->ImportReport(Write("Sales#Monthly#Summary"), -1));
+        const Row first = Summary();
+        explorer_->TemplateFormat = c.then;
+        ASSERT_TRUE(component_->ImportReport(Write("Sales#Monthly#Summary"), -1));
+        EXPECT_EQ(component_->LastImport.Action, TImportAction::Unchanged);
+        EXPECT_EQ(Summary().id, first.id);
+        EXPECT_EQ(Summary().templ, first.templ);
+        // Another template is no more the same for being in the other form.
+        ASSERT_TRUE(component_->ImportReport(Write("Sales#Monthly#Summary", {kOld}), -1));
+        EXPECT_EQ(component_->LastImport.Action, TImportAction::Replace);
+    }
+}
+
 // A second import of the same files writes nothing: it runs on a connection that may only read, and
 // every report keeps its id. The binary form compares the converted template.
 TEST_P(ImportOptionsTest, ASecondImportWithSkipSameWritesNothing) {
