@@ -41,6 +41,11 @@ class Planner {
         planned.step = c_.PlanImportReport(path, folderId);
         TImportStep& step = planned.step;
         if (step.Action == TImportAction::Refuse) {
+            // The plan names the file already.
+            const std::string named = "Cannot import \"" + path + "\": ";
+            if (step.Reason.starts_with(named)) {
+                step.Reason.erase(0, named.size());
+            }
             step.Reason = ReadingError(step.Reason);
             plan.files.push_back(std::move(planned));
             return;

@@ -99,6 +99,11 @@ TEST_P(ImportChoicesTest, ADryRunSaysWhatWouldHappenAndWritesNothing) {
     EXPECT_EQ(refused["files"][0]["action"], "refuse");
     EXPECT_EQ(refused["files"][0]["line"], 2);
     EXPECT_EQ(refused["files"][0]["column"], 13);
+    r = Import({"--dry-run", broken});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("refuse    " + broken + ": its template does not parse: ", 0), 0U) << r.out;
+    EXPECT_NE(r.out.find(" at line 2, column 13"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "vuzazuz: dry run, nothing written: 1 file: 1 refused\n");
     EXPECT_EQ(Listing(), before);
 }
 
