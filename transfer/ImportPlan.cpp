@@ -26,10 +26,10 @@ namespace {
 constexpr int kBackupAttempts = 1000;
 constexpr double kMillisecondsPerDay = 86400000.0;
 
-// Dates as the engines keep them: equal to the millisecond (a timestamp column keeps no more, and a
+// Dates as the engines keep them: equal within half a millisecond (a timestamp column keeps no more, and a
 // float column the value as the general float format wrote it).
 bool SameDate(double a, double b) {
-    return std::llround(a * kMillisecondsPerDay) == std::llround(b * kMillisecondsPerDay);
+    return a == b || std::fabs(a - b) < 0.5 / kMillisecondsPerDay;
 }
 
 // The same template in either form: the bytes the import would store, or the text of the file where

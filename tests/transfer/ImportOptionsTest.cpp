@@ -185,6 +185,7 @@ TEST_P(ImportOptionsTest, SkipSameLeavesOnlyAnEqualReportAlone) {
         {"another size", {kNew, 34}, TImportAction::Replace},
         {"another type", {kNew, 33, 2}, TImportAction::Replace},
         {"another modified date", {kNew, 33, 1, 46000.75}, TImportAction::Replace},
+        {"a modified date a second later", {kNew, 33, 1, 46000.5 + 1.0 / 86400}, TImportAction::Replace},
         {"another deleted date", {kNew, 33, 1, 46000.5, 45999.0}, TImportAction::Replace},
     };
     component_->ImportOptions.SkipSame = true;
