@@ -153,6 +153,22 @@ TEST_P(ImportOptionsTest, ValidationRefusesABrokenTemplateBeforeAnythingIsWritte
     }
 }
 
+// Without options the import runs its statements as ever, and still says what it did: a new report,
+// then one that took the place of the report of its name.
+TEST_P(ImportOptionsTest, LastImportSaysWhatAPlainImportDid) {
+    const std::string path = Write("Sales#Monthly#Summary");
+    ASSERT_TRUE(component_->ImportReport(path, -1));
+    EXPECT_EQ(component_->LastImport.Action, TImportAction::Add);
+    const std::int32_t first = Summary().id;
+    EXPECT_EQ(component_->LastImport.ItemId, first);
+    EXPECT_EQ(component_->LastImport.ItemName, "Summary");
+    ASSERT_TRUE(component_->ImportReport(path, -1));
+    EXPECT_EQ(component_->LastImport.Action, TImportAction::Replace);
+    EXPECT_EQ(component_->LastImport.ItemId, Summary().id);
+    EXPECT_NE(Summary().id, first);
+    EXPECT_TRUE(component_->LastImport.Existing.empty()) << "a plain import looks at no row first";
+}
+
 // With replacing off, a report of the name stays as it is, and the import says it kept it; a new
 // one is added as ever.
 TEST_P(ImportOptionsTest, NoReplaceKeepsTheReportThatIsThere) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/Files.h"
 #include "support/RunProcess.h"
 #include "support/TempDir.h"
 #include "support/TestDatabase.h"
@@ -72,6 +73,12 @@ TEST_P(ImportChoicesTest, ADryRunSaysWhatWouldHappenAndWritesNothing) {
         << r.out;
     EXPECT_EQ(r.err, "dry run, nothing written: 2 files: 1 to add, 1 to replace; 1 new folder\n");
     EXPECT_EQ(Listing(), before);
+
+    // Standard input is named so, not by the file it was put in.
+    r = RunVuzazuz({"import", "--db", db_->Url(), "-", "--as", "Sales#Costs", "--dry-run"},
+                   testing::ReadBytes(costs));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("replace   standard input: Sales/Costs (item 1: ", 0), 0U) << r.out;
 
     r = Import({"--dry-run", "--json", "--dir", in_});
     ASSERT_EQ(r.status, 0) << r.err;
