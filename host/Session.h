@@ -76,6 +76,8 @@ struct Settings {
 using OpenMode = ado::TOpenMode;
 // The error of a database that cannot be used: opening it, its tables, a statement on it.
 using DatabaseError = ado::EDatabaseError;
+// The server asks for a password that the URL does not give (see WithPassword in Urls.h).
+using PasswordNeeded = ado::EPasswordNeeded;
 
 // Checks a table or column name that a user gave for setting: a plain SQL identifier, or a name in
 // double quotes; raises rtl::EArgumentError naming the setting otherwise.
@@ -113,8 +115,9 @@ class Session {
     // that were there then.
     void UseLayout();
     // Makes the explorer's tables, under the table and column names set, in the database at url
-    // (which need not be the open one) unless they are there; a SQLite file that is not there is
-    // made (the one way a session makes a database). Answers how many of the two it made.
+    // (which need not be the open one) unless they are there; a database file that is not there is
+    // made, where the engine keeps its databases in files (the one way a session makes a database). Answers
+    // how many of the two it made.
     [[nodiscard]] int CreateTables(const std::string& url) const;
     // Makes the indexes that the explorer's statements look rows up by, where the database at url
     // (which need not be the open one) lacks them, in one transaction.
