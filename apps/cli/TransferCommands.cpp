@@ -351,34 +351,34 @@ host::RunOutcome ImportStandardInput(TVuzazuz& c, const ImportOptions& o, const 
     return input->Shown(host::ImportFiles(c, {input->Path()}, into, shown));
 }
 
-// import --dry-run: the plan of the import, from a database opened only to read.
+// import --dry-run: the plan of the import, from a database opened only to read. With --json, what
+// keeps it from being made still answers an object, failed with the error.
 void PlanImport(Session& session, const std::string& url, const ImportOptions& o, bool standardInput) {
     TVuzazuz& c = session.Component();
     std::unique_ptr<StandardInputFile> input;
+    host::ImportPlan plan;
     try {
         session.ConnectHinting(url, host::OpenMode::omReadOnly, Session::IndexUse::Import);
-        if (standardInput) {
+        if (!o.dir.empty()) {
+            plan = host::PlanDirectory(c, o.dir);
+        } else if (standardInput) {
             const std::string bytes = ReadInput(std::string(kStandardStream));
             input = std::make_unique<StandardInputFile>(StandardInputName(c, o, bytes), bytes);
+            const std::optional<std::int32_t> into = o.into ? o.into
+                                                     : o.as ? std::nullopt
+                                                            : std::optional<std::int32_t>(0);
+            plan = host::PlanFiles(c, {input->Path()}, into);
+        } else {
+            plan = host::PlanFiles(c, o.files, o.into);
         }
     } catch (const rtl::Exception& error) {
         if (o.run.json) {
-            ShowPlanFailure(error.Message());
+            ShowPlanFailure(input != nullptr ? input->Shown(error.Message()) : error.Message());
         }
         throw;
     }
-    if (!o.dir.empty()) {
-        ShowPlan(host::PlanDirectory(c, o.dir), o.run.json, [](const std::string& text) { return text; });
-    } else if (input != nullptr) {
-        const std::optional<std::int32_t> into = o.into ? o.into
-                                                 : o.as ? std::nullopt
-                                                        : std::optional<std::int32_t>(0);
-        ShowPlan(host::PlanFiles(c, {input->Path()}, into), o.run.json,
-                 [&input](const std::string& text) { return input->Shown(text); });
-    } else {
-        ShowPlan(host::PlanFiles(c, o.files, o.into), o.run.json,
-                 [](const std::string& text) { return text; });
-    }
+    ShowPlan(plan, o.run.json,
+             [&input](const std::string& text) { return input != nullptr ? input->Shown(text) : text; });
 }
 
 void RunImport(const ImportOptions& o) {

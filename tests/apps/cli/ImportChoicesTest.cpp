@@ -159,6 +159,17 @@ TEST_P(ImportChoicesTest, SkipKeepAndBackUp) {
     EXPECT_NE(show.out.find("modified 2024-05-17T13:45:10"), std::string::npos) << show.out;
 }
 
+// A dry run that cannot start (no such database) still answers its object, failed with the error.
+TEST(ImportDryRun, ThatCannotStartAnswersItsObject) {
+    const testing::TempDir dir;
+    const auto r =
+        RunVuzazuz({"import", "--db", dir.File("none.db"), "--dry-run", "--json", dir.File("a.vav")});
+    EXPECT_EQ(r.status, 3) << r.err;
+    const nlohmann::json failed = nlohmann::json::parse(r.out);
+    EXPECT_EQ(failed["result"], "failed");
+    EXPECT_EQ(failed["error"], "no such database file: " + dir.File("none.db"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ImportChoicesTest, ::testing::ValuesIn(testing::AllEngines()),
                          testing::EngineName);
 
