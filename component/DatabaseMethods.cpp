@@ -78,6 +78,11 @@ bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemNa
     return Statements().DeleteReport(FolderId, ItemName);
 }
 
+bool TVuzazuz::RunSQLRecycleReport(std::int32_t ItemId, rtl::TDateTime Deleted) {
+    Initialize();
+    return Statements().RecycleReport(ItemId, Deleted);
+}
+
 bool TVuzazuz::RunSQLDeleteAllReports() {
     Initialize();
     return Statements().DeleteAllReports();

@@ -343,6 +343,16 @@ bool TExplorerStatements::DeleteReport(std::int32_t FolderId, std::string_view I
     return q.ExecSQL() >= 0;
 }
 
+bool TExplorerStatements::RecycleReport(std::int32_t ItemId, double Deleted) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemFolderIdColumn() + "=:FOLDERID, " +
+                              ItemDeletedColumn() + "=:DELETED WHERE " + ItemIdColumn() + "=:ITEMID ");
+    SetInteger(q, "FOLDERID", kRecycleBin);
+    SetFloat(q, "DELETED", Normalized(Deleted));
+    SetInteger(q, "ITEMID", ItemId);
+    return q.ExecSQL() == 1;
+}
+
 bool TExplorerStatements::DeleteAllReports() {
     ado::TADOQuery& q = query_;
     statement::Replace(q, " DELETE * FROM " + ItemTable() + " ");

@@ -51,6 +51,8 @@ class TExplorerStatements {
     static constexpr std::int32_t kNotFound = -10000;
     // What the look-ups of a folder below another answer when there is none.
     static constexpr std::int32_t kNoFolder = -1;
+    // The folder id that RecycleReport gives the items it moves into the recycle bin.
+    static constexpr std::int32_t kRecycleBin = -1;
     // An item is stored, looked up and replaced under the first this many characters of its name.
     static constexpr std::size_t kMaxItemName = 75;
 
@@ -96,6 +98,9 @@ class TExplorerStatements {
     [[nodiscard]] bool UpdateBlob(std::int32_t itemId, std::string_view columnName, std::string_view value,
                                   ado::TFieldType fieldType);
     [[nodiscard]] bool DeleteReport(std::int32_t folderId, std::string_view itemName);
+    // The item into the recycle bin (folder id kRecycleBin) as deleted at that date-time, both in
+    // one statement; true when one row was changed.
+    [[nodiscard]] bool RecycleReport(std::int32_t itemId, double deleted);
     [[nodiscard]] bool DeleteAllReports();
     // The recycle bin's folder id (the one negative folder id of the items), or kNotFound.
     [[nodiscard]] std::int32_t SelectRecycleBinId();
