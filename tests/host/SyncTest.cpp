@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -32,6 +35,21 @@ std::map<std::string, std::pair<ino_t, std::int64_t>> Stamps(const std::string& 
                                                 s.st_ctim.tv_sec * 1000000000LL + s.st_ctim.tv_nsec};
     }
     return stamps;
+}
+
+// The git program on the PATH, or empty.
+std::string GitProgram() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/git";
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        start = end + 1;
+    }
+    return {};
 }
 
 std::vector<std::string> Lines(const SyncOutcome& outcome) {
@@ -103,14 +121,15 @@ TEST_P(SyncTest, ASecondRunWritesNothingAndAChangeOnlyItsFile) {
 }
 
 TEST_P(SyncTest, GitSeesAReportRenamedInTheDatabaseAsOneRename) {
-    const auto git = [this](std::vector<std::string> args) {
-        args.insert(args.begin(),
-                    {"git", "-C", dir.File("out"), "-c", "user.name=t", "-c", "user.email=t@t"});
-        return testing::RunProcess(args);
-    };
-    if (testing::RunProcess({"git", "--version"}).status != 0) {
+    const std::string program = GitProgram();
+    if (program.empty()) {
         GTEST_SKIP() << "git is not installed";
     }
+    const auto git = [&](std::vector<std::string> args) {
+        args.insert(args.begin(),
+                    {program, "-C", dir.File("out"), "-c", "user.name=t", "-c", "user.email=t@t"});
+        return testing::RunProcess(args);
+    };
     ASSERT_EQ(Run(SyncTarget::Directory).Failures(), 0);
     ASSERT_EQ(git({"init", "-q"}).status, 0);
     ASSERT_EQ(git({"add", "-A"}).status, 0);
@@ -129,7 +148,7 @@ TEST_P(SyncTest, GitSeesAReportRenamedInTheDatabaseAsOneRename) {
                                                         "deleted " + Out("Sales#Plan.vav")}));
     ASSERT_EQ(git({"add", "-A"}).status, 0);
     const testing::ProcessResult status = git({"status", "--short"});
-    EXPECT_EQ(status.out, "R  \"Sales#Plan.vav\" -> \"Sales#Plan for 2025.vav\"\n") << status.err;
+    EXPECT_EQ(status.out, "R  Sales#Plan.vav -> \"Sales#Plan for 2025.vav\"\n") << status.err;
     EXPECT_TRUE(Run(SyncTarget::Directory, true).actions.empty());
     EXPECT_EQ(git({"status", "--short"}).out, status.out) << "nothing more changed";
 }
