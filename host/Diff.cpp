@@ -232,8 +232,7 @@ std::string DatabaseFolder::Name() const {
 }
 
 std::string DatabaseFolder::Name(const ReportVersion& report) const {
-    return "report " + std::to_string(report.itemId) + " " + Quoted(report.name) + " (" + report.key +
-           ".vav) of " + database_;
+    return database_ + ": " + report.key + ".vav (report " + std::to_string(report.itemId) + ")";
 }
 
 std::vector<std::int32_t> DatabaseFolder::Folders() {
@@ -409,8 +408,7 @@ class Comparer {
     Comparison OneFileEach() {
         ReportContent a = a_.Load(a_.List().front());
         ReportContent b = b_.Load(b_.List().front());
-        const Kind kind = a.version.key == b.version.key ? Kind::Changed : Kind::Renamed;
-        AddPair(kind, std::move(a), std::move(b));
+        AddPair(Kind::Changed, std::move(a), std::move(b));
         return std::move(result_);
     }
 

@@ -94,7 +94,8 @@ class ReportSide {
     // Whether Read costs much less than a Load of each report (a database's rows come in bulk):
     // Compare reads such a side and loads reports of the other.
     [[nodiscard]] virtual bool ReadsInBulk() const { return false; }
-    // A side that is one exchange file: two of them are compared as one report, whatever their names.
+    // A side that is one exchange file: two of them are compared as one report (changed or the same),
+    // whatever their names.
     [[nodiscard]] virtual bool IsOneFile() const { return false; }
 };
 

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     cli::AddTransferCommands(app);
     cli::AddEditorCommands(app, cli::WindowProgramRunners());
     cli::AddConvertCommands(app);
+    cli::AddDiffCommands(app);
     cli::AddHelpCommand(app);
     app.footer(
         "\nRun 'vuzazuz help COMMAND' (or 'vuzazuz COMMAND --help') for the options of a command.\n"

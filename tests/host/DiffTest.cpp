@@ -206,7 +206,7 @@ TEST_P(DiffTest, TwoFoldersOfDatabasesAndTwoFilesOfAnyName) {
     ExchangeFiles newFile(C(), dir.File("new.vav"));
     const Comparison files = Compare(oldFile, newFile);
     ASSERT_EQ(files.changes.size(), 1U);
-    EXPECT_EQ(StatusLine(files.changes[0]), "RM #old.vav -> #new.vav");
+    EXPECT_EQ(StatusLine(files.changes[0]), "M  #new.vav") << "two files are one report whatever their names";
     EXPECT_EQ(Names(files.changes[0].fields), std::vector<std::string>{"Template"});
     EXPECT_TRUE(Compare(oldFile, oldFile).Same());
 }
