@@ -302,6 +302,11 @@ SyncOutcome Sync(TVuzazuz& c, const SyncRequest& r, const SyncObserver& observer
     outcome.kept = plan.kept;
 
     Runner run(c, r, observer, outcome);
+    // The exports read the reports as one long run of reads, as a folder export does.
+    std::optional<ado::TOwnTransaction> reads;
+    if (toDirectory && !r.dryRun) {
+        reads.emplace(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkLongRead);
+    }
     for (std::size_t i = 0; i < plan.writes.size(); ++i) {
         const bool going = run.Do(std::move(plan.writes[i]), [&](SyncAction& a) {
             if (a.kind == Kind::Write) {
@@ -315,6 +320,9 @@ SyncOutcome Sync(TVuzazuz& c, const SyncRequest& r, const SyncObserver& observer
         }
     }
     if (toDirectory) {
+        if (reads) {
+            reads->Commit();
+        }
         for (SyncAction& a : plan.removals) {
             if (!run.Do(std::move(a), [](SyncAction& action) { Runner::Delete(action); })) {
                 return outcome;
