@@ -150,6 +150,11 @@ bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
     return Statements().SelectFolders(ParentId);
 }
 
+bool TVuzazuz::RunSQLSelectAllFolders() {
+    Initialize();
+    return Statements().SelectAllFolders();
+}
+
 std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {
     Initialize();
     return Statements().GetParentId(FolderId);

@@ -151,6 +151,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId);
     [[nodiscard]] std::int32_t RunSQLSelectFirstFolder(std::int32_t ParentId);
     [[nodiscard]] bool RunSQLSelectFolders(std::int32_t ParentId);
+    // Every folder row, by id; true when there is one.
+    [[nodiscard]] bool RunSQLSelectAllFolders();
     [[nodiscard]] std::int32_t RunSQLGetParentId(std::int32_t FolderId);
     [[nodiscard]] std::int32_t RunSQLGetNextSibling(std::int32_t FolderId);
     [[nodiscard]] bool RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId);

@@ -482,6 +482,13 @@ bool TExplorerStatements::SelectFolders(std::int32_t ParentId) {
     return !q.Eof();
 }
 
+bool TExplorerStatements::SelectAllFolders() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " ORDER BY " + FolderIdColumn());
+    q.Open();
+    return !q.Eof();
+}
+
 std::int32_t TExplorerStatements::GetParentId(std::int32_t FolderId) {
     std::int32_t result = kNotFound;
     ado::TADOQuery& q = query_;

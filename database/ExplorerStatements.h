@@ -125,6 +125,9 @@ class TExplorerStatements {
     // The lowest id of the folders below parentId, or kNoFolder.
     [[nodiscard]] std::int32_t SelectFirstFolder(std::int32_t parentId);
     [[nodiscard]] bool SelectFolders(std::int32_t parentId);
+    // Every folder row, in the order of their ids (for a walk of the whole tree in memory); true when
+    // there is one.
+    [[nodiscard]] bool SelectAllFolders();
     // The folder's parent id (null as 0), or kNotFound.
     [[nodiscard]] std::int32_t GetParentId(std::int32_t folderId);
     // The next higher id under the same parent, or kNoFolder.

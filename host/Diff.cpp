@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -235,19 +237,89 @@ std::string DatabaseFolder::Name(const ReportVersion& report) const {
     return database_ + ": " + report.key + ".vav (report " + std::to_string(report.itemId) + ")";
 }
 
-std::vector<std::int32_t> DatabaseFolder::Folders() {
-    std::vector<std::int32_t> folders{folderId_};
-    if (tree_) {
-        TVuzazuz& c = component_;
-        c.FolderList->Clear();
-        const rtl::Finally empty([&c]() noexcept { c.FolderList->Clear(); });
-        c.GetChildFolders(folderId_);
-        for (const std::string& id : *c.FolderList) {
-            folders.push_back(rtl::StrToInt(id));
+namespace {
+
+// The folder table read in one statement, for the walk of a tree and its folders' paths in
+// memory: they come out as the component's GetChildFolders and FolderPath give them, a statement
+// per folder and level.
+class FolderTree {
+  public:
+    explicit FolderTree(TVuzazuz& c) {
+        ado::TADOQuery& q = *c.GetAdoQuery();
+        if (c.RunSQLSelectAllFolders()) {
+            for (; !q.Eof(); q.Next()) {
+                const std::int32_t id = IntegerColumn(q, c.FolderIdColumn);
+                const ado::TField& name = q.FieldByName(c.FolderNameColumn);
+                const ado::TField& parent = q.FieldByName(c.FolderParentIdColumn);
+                Row row{name.IsNull() ? std::string() : name.AsString(), 0};
+                if (!parent.IsNull()) {
+                    row.parent = IntegerColumn(parent, c.FolderParentIdColumn);
+                    children_[row.parent].push_back(id);  // in the order of their ids
+                }
+                rows_.emplace(id, std::move(row));
+            }
+        }
+        q.Close();
+    }
+
+    // The folders below folderId, depth first, lowest id first.
+    [[nodiscard]] std::vector<std::int32_t> Below(std::int32_t folderId) const {
+        std::vector<std::int32_t> below;
+        std::set<std::int32_t> seen{folderId};
+        Collect(folderId, seen, below);
+        return below;
+    }
+
+    // The names of the folders from the outermost one down to folderId's own: the climb stops at
+    // an id of 0 or less or at an id that no folder has.
+    [[nodiscard]] std::vector<std::string> Path(std::int32_t folderId) const {
+        std::vector<std::string> path;
+        std::set<std::int32_t> visited;
+        for (std::int32_t id = folderId; id >= 1;) {
+            const auto row = rows_.find(id);
+            if (row == rows_.end()) {
+                break;
+            }
+            if (!visited.insert(id).second) {
+                Loop(id);
+            }
+            path.push_back(row->second.name);
+            id = row->second.parent;
+        }
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+  private:
+    struct Row {
+        std::string name;
+        std::int32_t parent = 0;
+    };
+
+    [[noreturn]] static void Loop(std::int32_t folderId) {
+        throw rtl::EInvalidOperation("The folder table's parent links form a loop at folder " +
+                                     std::to_string(folderId));
+    }
+    void Collect(std::int32_t folderId, std::set<std::int32_t>& seen,
+                 std::vector<std::int32_t>& below) const {
+        const auto children = children_.find(folderId);
+        if (children == children_.end()) {
+            return;
+        }
+        for (const std::int32_t child : children->second) {
+            if (!seen.insert(child).second) {
+                Loop(child);
+            }
+            below.push_back(child);
+            Collect(child, seen, below);
         }
     }
-    return folders;
-}
+
+    std::map<std::int32_t, Row> rows_;
+    std::map<std::int32_t, std::vector<std::int32_t>> children_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -281,23 +353,34 @@ void DatabaseFolder::ReadRows(bool withTemplates, const std::function<void(Repor
     // The folders and their reports as of one moment.
     ado::TOwnTransaction snapshot(q.Connection(), ado::TTransactionKind::tkLongRead);
     const TNameDelimiters delimiters = Delimiters(c);
-    for (const std::int32_t folder : Folders()) {
-        const std::vector<std::string> path = folder >= 1 ? c.FolderPath(folder) : std::vector<std::string>{};
-        // A folder's rows are taken before any is handed on: whoever takes them may use the query.
-        std::vector<std::pair<ReportContent, std::string>> rows;
+    const FolderTree tree(c);
+    std::vector<std::int32_t> folders{folderId_};
+    if (tree_) {
+        const std::vector<std::int32_t> below = tree.Below(folderId_);
+        folders.insert(folders.end(), below.begin(), below.end());
+    }
+    for (const std::int32_t folder : folders) {
+        const std::vector<std::string> path = folder >= 1 ? tree.Path(folder) : std::vector<std::string>{};
+        // Each row is handed on as it comes, while the engine sends the next ones, unless whoever
+        // takes them uses this query too.
+        std::vector<ReportContent> held;
         if (c.RunSQLSelectReports(folder)) {
             for (; !q.Eof(); q.Next()) {
                 std::string stored;
                 ReportContent row = RowOf(c, q, withTemplates, stored);
-                rows.emplace_back(std::move(row), std::move(stored));
+                row.version.key = EncodeBaseName(path, row.version.name, folder < 0, delimiters);
+                if (withTemplates) {
+                    TakeForms(row, std::move(stored));
+                }
+                if (whole_) {
+                    held.push_back(std::move(row));
+                } else {
+                    each(std::move(row));
+                }
             }
         }
         q.Close();
-        for (auto& [row, stored] : rows) {
-            row.version.key = EncodeBaseName(path, row.version.name, folder < 0, delimiters);
-            if (withTemplates) {
-                TakeForms(row, std::move(stored));
-            }
+        for (ReportContent& row : held) {
             each(std::move(row));
         }
     }
@@ -354,6 +437,12 @@ class Comparer {
         }
         ReportSide& read = readA_ ? a_ : b_;
         ReportSide& looked = readA_ ? b_ : a_;
+        auto* readFolder = dynamic_cast<DatabaseFolder*>(&read);
+        const auto* lookedFolder = dynamic_cast<const DatabaseFolder*>(&looked);
+        if (readFolder != nullptr) {
+            readFolder->ReadFoldersWhole(lookedFolder != nullptr &&
+                                         &lookedFolder->Component() == &readFolder->Component());
+        }
         listed_ = looked.List();
         std::unordered_map<std::string, std::size_t> byKey;
         for (std::size_t i = 0; i < listed_.size(); ++i) {

@@ -10,11 +10,11 @@
 // binary form only in how it is written (layout, the form of a number) is the same when it converts
 // to that binary form: importing it would store the same bytes.
 //
-// Compare reads one side whole, one report after another (a database's rows a folder at a time),
-// and looks each report up on the other side by key; of what is left over on the two sides, two
-// reports of one type and one template are one report under another name (renamed). Templates are
-// held one at a time and only the keys and fields are kept, so memory stays flat with the number of
-// reports.
+// Compare reads one side whole, one report after another (a database's rows as the engine sends
+// them, the folder table in one statement), and looks each report up on the other side by key; of what is
+// left over on the two sides, two reports of one type and one template are one report under another name
+// (renamed). Templates are held one at a time and only the keys and fields are kept, so memory stays flat
+// with the number of reports.
 //
 // Ownership: the sides refer to the component they read through (the caller's; for a database folder
 // with its query assigned), which must outlive them. Errors: a file that cannot be read, or is no
@@ -139,11 +139,15 @@ class DatabaseFolder : public ReportSide {
     [[nodiscard]] bool ReadsInBulk() const override { return true; }
     // Where its reports' files lie by their names.
     [[nodiscard]] const FolderScope& Scope() const { return scope_; }
+    [[nodiscard]] const TVuzazuz& Component() const { return component_; }
+    // Read hands each row on as the engine sends it, and what takes it must run no statement on
+    // the component's query; with whole, a folder's rows are all read first (for a reader that
+    // uses the same component, as a second folder of one database does). Compare sets it so.
+    void ReadFoldersWhole(bool whole) { whole_ = whole; }
 
   private:
-    // The folders read, in the order an export of them takes them.
-    [[nodiscard]] std::vector<std::int32_t> Folders();
-    // Each folder's rows, with their templates where withTemplates.
+    // Each folder's rows (the folders in the order an export takes them), with their templates
+    // where withTemplates.
     void ReadRows(bool withTemplates, const std::function<void(ReportContent)>& each);
 
     TVuzazuz& component_;
@@ -151,6 +155,7 @@ class DatabaseFolder : public ReportSide {
     bool tree_;
     std::string database_;
     FolderScope scope_;
+    bool whole_ = false;
 };
 
 // One report that the two sides hold differently.

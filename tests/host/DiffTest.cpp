@@ -240,6 +240,63 @@ TEST_P(DiffTest, WhatASideCannotTellApartOrReadIsAnError) {
     }
 }
 
+// A folder's tree, read in one statement, gives each report the key that export gives its file and
+// takes the folders in the order of a tree export; a loop in the parent links is an error, as there.
+TEST_P(DiffTest, AFolderTreeIsNamedAndWalkedAsExportDoes) {
+    const std::int32_t top = Folder("Top", 0);
+    const std::int32_t b = Folder("B", top);
+    const std::int32_t a = Folder("A", top);
+    const std::int32_t deep = Folder("Deep", b);
+    const std::int32_t unnamed = Folder("unnamed", a);
+    Execute("UPDATE RBFOLDER SET Name = NULL WHERE FolderId = " + std::to_string(unnamed));
+    const std::int32_t orphan = Folder("Orphan", 0);
+    Execute("UPDATE RBFOLDER SET ParentId = 9999 WHERE FolderId = " + std::to_string(orphan));
+    for (const std::int32_t folder : {top, b, a, deep, unnamed, orphan}) {
+        Report(folder, "R" + std::to_string(folder), TemplateSaying("r"));
+    }
+    for (const std::int32_t start : {top, orphan, 0}) {
+        DatabaseFolder folder(C(), start, true, "the database");
+        std::vector<std::int32_t> order;
+        for (const ReportVersion& v : folder.List()) {
+            std::string key;
+            ASSERT_TRUE(C().EncodeName(v.folderId, v.name, key));
+            EXPECT_EQ(v.key, key);
+            order.push_back(v.folderId);
+        }
+        C().FolderList->Clear();
+        C().GetChildFolders(start);
+        std::vector<std::int32_t> exported{start};
+        for (const std::string& id : *C().FolderList) {
+            exported.push_back(std::stoi(id));
+        }
+        std::erase_if(exported, [](std::int32_t id) { return id == 0; });
+        EXPECT_EQ(order, exported) << start;
+    }
+    EXPECT_EQ(DatabaseFolder(C(), top, true, "db").List().size(), 5U);
+
+    Execute("UPDATE RBFOLDER SET ParentId = " + std::to_string(deep) +
+            " WHERE FolderId = " + std::to_string(b));
+    EXPECT_THROW((void)DatabaseFolder(C(), deep, true, "the database").List(), rtl::EInvalidOperation);
+}
+
+// Two folders of one database through one component, twins of one name and so of one folder path:
+// the rows of the one read are all taken before the other's are looked up.
+TEST_P(DiffTest, TwoFoldersOfOneComponent) {
+    const std::int32_t first = Folder("Twin", 0);
+    const std::int32_t second = Folder("Twin 2", 0);
+    Execute("UPDATE RBFOLDER SET Name = 'Twin' WHERE FolderId = " + std::to_string(second));
+    for (int i = 0; i < 5; ++i) {
+        Report(first, "R" + std::to_string(i), TemplateSaying(std::to_string(i)));
+        Report(second, "R" + std::to_string(i), TemplateSaying(i == 3 ? "changed" : std::to_string(i)));
+    }
+    DatabaseFolder a(C(), first, false, "db");
+    DatabaseFolder b(C(), second, false, "db");
+    const Comparison c = Compare(a, b);
+    ASSERT_EQ(c.changes.size(), 1U);
+    EXPECT_EQ(StatusLine(c.changes[0]), "M  Twin#R3.vav");
+    EXPECT_EQ(c.same, 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, DiffTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          vuzazuz::testing::EngineName);
 
