@@ -1,6 +1,7 @@
 // diff, status and sync: exchange files and database folders side by side, and a directory kept in
 // step with a folder.
 #include <charconv>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -283,6 +284,22 @@ void RunSync(const SyncOptions& o) {
     }
 }
 
+// A footer's text, one line each.
+std::string Lines(std::initializer_list<const char*> lines) {
+    std::string text;
+    for (const char* line : lines) {
+        text += std::string(line) + "\n";
+    }
+    return text;
+}
+
+// The exit statuses of diff and status, as a footer's paragraph; same says what 0 means.
+std::string ExitStatuses(const char* same) {
+    return "\nExit status:\n  0    " + std::string(same) +
+           "\n  1    They differ\n  2    Usage error\n  3    Any other error, a file's that cannot be read "
+           "too\n";
+}
+
 }  // namespace
 
 void AddDiffCommands(CLI::App& app) {
@@ -292,10 +309,9 @@ void AddDiffCommands(CLI::App& app) {
             "diff",
             "Show how two sides differ, report by report: each an exchange file, a directory of them, or a "
             "folder of the database (folder:ID)");
-        cmd->add_option(
-               "A B", o->sides,
-               "The two sides, the first as it was, the second as it is: FILE.vav, DIR, or folder:ID "
-               "for the folder ID of the database (0: the root; a file named so goes as ./folder:ID)")
+        cmd->add_option("SIDE", o->sides,
+                        "The two sides, A as it was and B as it is: each FILE.vav, DIR, or folder:ID for the "
+                        "folder ID of the database (0: the root; a file of that name goes as ./folder:ID)")
             ->type_name("");
         cmd->add_option_function<std::string>(
                "--folder", [o](const std::string& id) { o->compare.folder = FolderId("--folder", id); },
@@ -311,17 +327,16 @@ void AddDiffCommands(CLI::App& app) {
         o->compare.AddTo(*cmd, SettingsFor::Compare);
         AddQuietFlag(*cmd, "no note of the files a folder's directory leaves out");
         cmd->footer(
-            "\nPer report: \"Only in SIDE: NAME.vav\" for one that only one side holds; for one that both "
-            "hold\n"
-            "differently (its type, modified or deleted date, or template), \"diff\", \"---\" and \"+++\" "
-            "lines,\n"
-            "the fields that differ under \"@@ fields @@\" and the template's text form as a unified diff.\n"
-            "Reports are paired by the names of their exchange files (folder path and name); one that only\n"
-            "has another name is renamed. A directory beside a folder holds the files that name that folder\n"
-            "(with --tree, one below it).\n"
-            "Exit status: 0 when the sides hold the same, 1 when they differ, 2 for a usage error, 3 for "
-            "any\n"
-            "other error.\n" +
+            Lines({
+                "",
+                "Per report: \"Only in SIDE: NAME.vav\" for one that only one side holds; for one that",
+                "both hold differently (its type, modified or deleted date, or template), \"diff\", \"---\"",
+                "and \"+++\" lines, the fields that differ under \"@@ fields @@\" and the template's text",
+                "form as a unified diff. Reports are paired by the names of their exchange files (folder",
+                "path and name); one that only has another name is renamed. A directory beside a folder",
+                "holds the files that name that folder (with --tree, one below it).",
+            }) +
+            ExitStatuses("The sides hold the same reports alike") +
             HelpFooter({"VUZAZUZ_DB", "VUZAZUZ_KEY"},
                        "vuzazuz diff --db reports.db exported folder:0 --tree"));
         cmd->callback([o] { RunDiff(*o); });
@@ -341,14 +356,13 @@ void AddDiffCommands(CLI::App& app) {
         o->compare.AddTo(*cmd, SettingsFor::Compare);
         AddQuietFlag(*cmd, "no note of the files that name other folders");
         cmd->footer(
-            "\nOne line per report, as the database holds it against the directory: \"M  NAME.vav\" "
-            "changed,\n"
-            "\"A  NAME.vav\" only in the database, \"D  NAME.vav\" only in the directory, \"R  OLD.vav -> "
-            "NEW.vav\"\n"
-            "renamed (\"RM\" renamed and changed).\n"
-            "Exit status: 0 when they hold the same, 1 when they differ, 2 for a usage error, 3 for any "
-            "other\n"
-            "error.\n" +
+            Lines({
+                "",
+                "One line per report, as the database holds it against the directory: \"M  NAME.vav\"",
+                "changed, \"A  NAME.vav\" only in the database, \"D  NAME.vav\" only in the directory,",
+                "\"R  OLD.vav -> NEW.vav\" renamed (\"RM\" renamed and changed).",
+            }) +
+            ExitStatuses("The directory and the folder hold the same reports alike") +
             HelpFooter({"VUZAZUZ_DB", "VUZAZUZ_KEY"},
                        "vuzazuz status --db reports.db --dir reports --folder 0 --tree"));
         cmd->callback([o] { RunStatus(*o); });
@@ -380,11 +394,15 @@ void AddDiffCommands(CLI::App& app) {
         o->compare.AddTo(*cmd, SettingsFor::Sync);
         AddQuietFlag(*cmd, "no closing line");
         cmd->footer(
-            "\nA report or file that is the same on both sides (type, dates and template) is not touched, so "
-            "a\n"
-            "second sync in a row writes nothing, and a directory kept so under git shows a report renamed "
-            "in\n"
-            "the database as one file renamed (with --delete, which removes the old file).\n" +
+            Lines({
+                "",
+                "A report or file that is the same on both sides (type, dates and template) is not",
+                "touched, so a second sync in a row writes nothing, and a directory kept so under git",
+                "shows a report renamed in the database as one file renamed (with --delete, which removes",
+                "the old file). For git to show the changes of exchange files as text: a line",
+                "*.vav diff=vuzazuz in .gitattributes, and git config diff.vuzazuz.textconv \"vuzazuz show",
+                "--textconv\".",
+            }) +
             HelpFooter({"VUZAZUZ_DB", "VUZAZUZ_KEY"},
                        "vuzazuz sync --db reports.db --dir reports --folder 0 --tree --to dir --delete"));
         cmd->callback([o] { RunSync(*o); });
