@@ -75,7 +75,7 @@ void TakeForms(ReportContent& row, std::string stored) {
     if (stored.starts_with(std::string_view(kBinarySignature, sizeof kBinarySignature))) {
         try {
             rtl::TStringStream binary(stored);
-            row.text = rtl::CrLfLines(TemplateText(binary));
+            row.text = TemplateText(binary);  // written with each line ended by CR LF
             row.binary = std::move(stored);
             return;
         } catch (const rtl::Exception&) {

@@ -1,7 +1,9 @@
 #include "host/Sync.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 #include "component/Vuzazuz.h"
@@ -266,6 +268,10 @@ std::string SyncOutcome::Summary() const {
 SyncOutcome Sync(TVuzazuz& c, const SyncRequest& r, const SyncObserver& observer) {
     const bool toDirectory = r.to == SyncTarget::Directory;
     const bool directoryThere = rtl::DirectoryExists(r.directory);
+    std::error_code error;
+    if (!directoryThere && std::filesystem::exists(r.directory, error)) {
+        throw rtl::EInOutError(r.directory + " is no directory");
+    }
     if (!directoryThere && !(toDirectory && r.dryRun)) {
         if (!toDirectory) {
             throw rtl::EInOutError("no such directory: " + r.directory);

@@ -17,6 +17,8 @@
 #include "host/Sync.h"
 #include "host/UnifiedDiff.h"
 #include "host/Urls.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::cli {
 
@@ -211,6 +213,9 @@ struct StatusOptions {
 
 void RunStatus(const StatusOptions& o) {
     ErrorsEndAsTrouble();
+    if (!rtl::DirectoryExists(o.dir)) {
+        throw rtl::EInOutError("no such directory: " + o.dir);
+    }
     const std::string url = o.compare.db.Resolve();
     OpenSide database = OpenFolder(o.compare, url, *o.compare.folder);
     OpenSide files = OpenFiles(o.compare, o.dir, database.side.get());

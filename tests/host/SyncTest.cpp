@@ -213,6 +213,25 @@ TEST_P(SyncTest, AReportThatCannotBeWrittenFailsAloneAndFilesElsewhereStay) {
     EXPECT_TRUE(fs::exists(Out("Sales#Totals.vav")));
 }
 
+TEST_P(SyncTest, StopEndsTheRunBeforeTheNextActionAndAPathThatIsNoDirectoryIsRefused) {
+    request.to = SyncTarget::Directory;
+    int asked = 0;
+    SyncObserver observer;
+    observer.stopRequested = [&asked] { return ++asked > 1; };
+    const SyncOutcome stopped = Sync(C(), request, observer);
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(Lines(stopped), std::vector<std::string>{"wrote " + Out("Sales#Monthly#Summary.vav")});
+    EXPECT_EQ(stopped.Summary(), "stopped: wrote 1 file, 0 unchanged");
+    EXPECT_FALSE(fs::exists(Out("Sales#Plan.vav")));
+
+    testing::WriteBytes(dir.File("file"), "x");
+    request.directory = dir.File("file");
+    for (const bool dryRun : {false, true}) {
+        request.dryRun = dryRun;
+        EXPECT_THROW((void)Sync(C(), request), rtl::EInOutError) << dryRun;
+    }
+}
+
 TEST(SyncOutcome, SummaryCountsWhatWasDone) {
     SyncOutcome o;
     EXPECT_EQ(o.Summary(), "nothing to do, 0 unchanged");

@@ -187,6 +187,9 @@ TEST_P(DiffCommandsTest, ErrorsOfDiffAndStatusEndWithThree) {
         {{"diff", "--db", url, dir.File("in"), "folder:x"}, 2, "is no folder id"},
         {{"diff", dir.File("in")}, 2, "give two sides"},
         {{"status", "--db", url, "--dir", dir.File("in")}, 2, "--folder is required"},
+        {{"status", "--db", url, "--dir", dir.File("in/Sales#Totals.vav"), "--folder", sales},
+         3,
+         "no such directory"},
         {{"sync", "--db", url, "--dir", dir.File("in"), "--folder", sales, "--to", "disk"}, 2, "--to"},
         // sync is no comparison: a file it cannot read is a file's error, 1.
         {{"sync", "--db", url, "--dir", dir.File("junk"), "--folder", sales, "--to", "dir"},
