@@ -201,6 +201,12 @@ TEST_P(DiffCommandsTest, ErrorsOfDiffAndStatusEndWithThree) {
         EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.says << ": " << r.err;
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+    // Output that cannot all be written is an error too.
+    const testing::ProcessResult full = testing::RunProcess(
+        {"/bin/sh", "-c", "exec \"$0\" \"$@\" > /dev/full", std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz",
+         "diff", dir.File("in"), dir.File("in/Stock#Levels.vav")});
+    EXPECT_EQ(full.status, 3) << full.err;
+    EXPECT_NE(full.err.find("write error"), std::string::npos) << full.err;
     const testing::ProcessResult same = RunVuzazuz({"diff", dir.File("in"), dir.File("in")});
     EXPECT_EQ(same.status, 0) << same.err;
     EXPECT_NE(RunVuzazuz({"--help"}).out.find("diff and status: the two sides differ"), std::string::npos);
