@@ -14,9 +14,9 @@
 // report to go on with (the folder list cannot be read) fails the run itself.
 //
 // A run that would end done or stopped checks first that the database's name still names the file
-// its connection opened (SQLite): where the file was removed or replaced during the run, the run
-// fails (raised) with the reason, which says where what was written went.
-// Main thread only, one run at a time per component.
+// its connection opened (an embedded engine's): where the file was removed or replaced during the run, the
+// run fails (raised) with the reason, which says where what was written went. Main thread only, one run at a
+// time per component.
 #pragma once
 
 #include <cstdint>

@@ -107,8 +107,9 @@ class Session {
     // that were there then.
     void UseLayout();
     // Makes the explorer's tables, under the table and column names set, in the database at url
-    // (which need not be the open one) unless they are there; a SQLite file that is not there is
-    // made (the one way a session makes a database). Answers how many of the two it made.
+    // (which need not be the open one) unless they are there; a database file that is not there is
+    // made, where the engine keeps its databases in files (the one way a session makes a database). Answers
+    // how many of the two it made.
     [[nodiscard]] int CreateTables(const std::string& url) const;
     // Makes the indexes that the explorer's statements look rows up by, where the database at url
     // (which need not be the open one) lacks them, in one transaction.

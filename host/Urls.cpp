@@ -1,6 +1,7 @@
 #include "host/Urls.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "platform/ado/ConnectionString.h"
@@ -73,7 +74,7 @@ std::string LastingUrl(std::string_view url) {
 }
 
 std::string DatabaseTitle(std::string_view url) {
-    // An engine may take both a file and a server's SCHEME://... (Firebird): the form tells.
+    // An engine may take both a file and a server's SCHEME://...: the form tells.
     if (!CreatesDatabase(url) || (IsServerUrl(url) && url.find("://") != std::string_view::npos)) {
         return ShownUrl(url);
     }
@@ -107,6 +108,20 @@ bool NamesDatabase(std::string_view message, std::string_view url) {
     return std::any_of(forms.begin(), forms.end(), [&](const std::string& form) {
         return !form.empty() && message.find(form) != std::string_view::npos;
     });
+}
+
+std::string FileUrl(std::string_view path) {
+    return std::filesystem::absolute(std::filesystem::path(path)).lexically_normal().string();
+}
+
+std::string DatabaseFileFilter() {
+    std::string patterns;
+    for (const ado::TEngine* engine : ado::Engines()) {
+        if (!engine->FilePatterns.empty()) {
+            patterns += (patterns.empty() ? "" : " ") + std::string(engine->FilePatterns);
+        }
+    }
+    return "Database files (" + patterns + ");;All files (*)";
 }
 
 std::string UrlForms() {

@@ -30,13 +30,19 @@ namespace vuzazuz::host {
 // the URL with the password given in its engine's form, winning over one it holds.
 [[nodiscard]] bool TakesPassword(std::string_view url);
 [[nodiscard]] std::string WithPassword(std::string_view url, std::string_view password);
-// The engines' URL forms, one line each, for help texts: "  SQLite: sqlite:PATH (or a path)".
+// The URL of the database file at path, whichever engine's file it is (the embedded default's for a
+// file that is not there yet): the path made absolute, which no engine takes for a scheme.
+[[nodiscard]] std::string FileUrl(std::string_view path);
+// A file dialog's filter for the database files of the engines that keep them: "Database files
+// (PATTERNS);;All files (*)".
+[[nodiscard]] std::string DatabaseFileFilter();
+// The engines' URL forms, one line each, for help texts: "  NAME: FORM".
 [[nodiscard]] std::string UrlForms();
 
 // An engine whose databases live on a server reached as SCHEME://USER:PASSWORD@HOST:PORT/DATABASE,
 // as a front end offers it with those fields.
 struct ServerEngine {
-    std::string name;    // "PostgreSQL", ...
+    std::string name;    // the engine's name, as the engine list gives it
     std::string scheme;  // without the ':'
     unsigned port = 0;   // the port its servers usually listen on
 };

@@ -84,10 +84,10 @@ std::optional<std::string> KeyOption::Resolve() const {
 
 void DatabaseOption::AddTo(CLI::App& command) {
     command
-        .add_option("--db", url,
-                    "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a server's "
-                    "database (postgresql://..., mysql://...; `vuzazuz --help` lists the forms; default: "
-                    "$VUZAZUZ_DB)")
+        .add_option(
+            "--db", url,
+            "Use the explorer database at URL: a database file (a path) or a server's database "
+            "(SCHEME://USER@HOST/DB; `vuzazuz --help` lists every engine's forms; default: $VUZAZUZ_DB)")
         ->type_name("URL");
     AddPasswordFlag(command);
 }

@@ -97,8 +97,8 @@ QStringList DroppedFiles(const QMimeData* data) {
     return paths;
 }
 
-// The open database as the caption and the status line name it, however it was opened: a SQLite
-// file by its whole path, a server by its connection string without the password.
+// The open database as the caption and the status line name it, however it was opened: a file by
+// its whole path, a server by its connection string without the password.
 QString DatabaseName(const std::string& url) {
     return Q(host::DatabaseTitle(url));
 }
@@ -836,19 +836,19 @@ void ExplorerWindow::ShowSettings() {
 }
 
 void ExplorerWindow::ChooseNewDatabase() {
-    const QString file = QFileDialog::getSaveFileName(this, "New explorer database", {},
-                                                      "SQLite databases (*.db *.sqlite);;All files (*)",
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, "New explorer database", {}, Q(host::DatabaseFileFilter()),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty()) {
         (void)CreateDatabase(file);
     }
 }
 
 void ExplorerWindow::ChooseDatabaseFile() {
-    const QString file = QFileDialog::getOpenFileName(this, "Open explorer database", {},
-                                                      "SQLite databases (*.db *.sqlite);;All files (*)");
+    const QString file =
+        QFileDialog::getOpenFileName(this, "Open explorer database", {}, Q(host::DatabaseFileFilter()));
     if (!file.isEmpty()) {
-        (void)OpenDatabase(file);
+        (void)OpenDatabase(Q(host::FileUrl(S(file))));
     }
 }
 
@@ -889,7 +889,7 @@ bool ExplorerWindow::HasDatabase() const {
 bool ExplorerWindow::CreateDatabase(const QString& file) {
     // Named as a file, whatever the name looks like.
     const QString path = QFileInfo(file).absoluteFilePath();
-    const std::string url = "sqlite:" + S(path);
+    const std::string url = host::FileUrl(S(path));
     int made = 0;
     try {
         // Another program's database gets the explorer's tables only when the user says so.
@@ -987,7 +987,13 @@ void ExplorerWindow::RememberDatabase(const std::string& url) {
 void ExplorerWindow::ShowRecent() {
     recentMenu_->clear();
     for (const QString& url : RecentDatabases()) {
-        QAction* entry = recentMenu_->addAction(url.startsWith("sqlite:") ? url.mid(7) : url);
+        QString title = url;
+        try {
+            title = Q(host::DatabaseTitle(S(url)));
+        } catch (const rtl::Exception&) {
+            // A URL that no engine here takes any more is listed as it was kept.
+        }
+        QAction* entry = recentMenu_->addAction(title);
         connect(entry, &QAction::triggered, this, [this, url] { (void)OpenRemembered(url); });
     }
     recentMenu_->setEnabled(!recentMenu_->isEmpty());

@@ -79,8 +79,8 @@ class ExplorerWindow : public QMainWindow {
     // created nor has its journal mode changed) holding the explorer's tables (those the settings
     // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
-    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it; a file
-    // that holds a database without them gets them only when the user agrees.
+    // Makes the explorer's tables in a database file (made when it is not there, by the embedded default) and
+    // opens it; a file that holds a database without them gets them only when the user agrees.
     bool CreateDatabase(const QString& file);
     // Opens the database that was open when the window last closed; false when there is none or
     // it cannot be opened.

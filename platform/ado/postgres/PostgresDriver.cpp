@@ -1145,7 +1145,8 @@ const TEngine& Engine() {
                                 "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')",
                                 nullptr,
                                 5432,
-                                &WithPasswordGiven};
+                                &WithPasswordGiven,
+                                {}};
     return engine;
 }
 

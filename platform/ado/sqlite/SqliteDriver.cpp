@@ -1190,7 +1190,8 @@ std::string DatabasePath(std::string_view connectionString) {
 
 const TEngine& Engine() {
     static const TEngine engine{
-        "SQLite", {"sqlite"}, &TakesBare, &ConnectSqlite, true, "sqlite:PATH (or a path)", &Lasting};
+        "SQLite", {"sqlite"}, &TakesBare, &ConnectSqlite,           true, "sqlite:PATH (or a path)",
+        &Lasting, 0,          nullptr,    "*.db *.sqlite *.sqlite3"};
     return engine;
 }
 
