@@ -81,7 +81,7 @@ class ReportSide {
     ReportSide& operator=(const ReportSide&) = delete;
     virtual ~ReportSide() = default;
 
-    // How messages name the side ("exported", "sqlite:x.db folder 3") and one of its reports.
+    // How messages name the side ("exported", "reports.db folder 3") and one of its reports.
     [[nodiscard]] virtual std::string Name() const = 0;
     [[nodiscard]] virtual std::string Name(const ReportVersion& report) const = 0;
     // Every report, as far as it is known without reading templates: for files, the key, path and
