@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Export.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Component.h"
@@ -132,6 +133,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName,
                                         std::string_view Value, ado::TFieldType FieldType);
     [[nodiscard]] bool RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName);
+    // Moves the item into the recycle bin (folder id -1) as deleted at Deleted, in one statement.
+    [[nodiscard]] bool RunSQLRecycleReport(std::int32_t ItemId, rtl::TDateTime Deleted);
     [[nodiscard]] bool RunSQLDeleteAllReports();
     [[nodiscard]] std::int32_t RunSQLSelectRecycleBinId();
     [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t ItemId);
@@ -149,6 +152,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId);
     [[nodiscard]] std::int32_t RunSQLSelectFirstFolder(std::int32_t ParentId);
     [[nodiscard]] bool RunSQLSelectFolders(std::int32_t ParentId);
+    // Every folder row, by id; true when there is one.
+    [[nodiscard]] bool RunSQLSelectAllFolders();
     [[nodiscard]] std::int32_t RunSQLGetParentId(std::int32_t FolderId);
     [[nodiscard]] std::int32_t RunSQLGetNextSibling(std::int32_t FolderId);
     [[nodiscard]] bool RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId);

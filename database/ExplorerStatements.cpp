@@ -362,6 +362,16 @@ int TExplorerStatements::DeleteReportRows(std::int32_t FolderId, std::string_vie
     return q.ExecSQL();
 }
 
+bool TExplorerStatements::RecycleReport(std::int32_t ItemId, double Deleted) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemFolderIdColumn() + "=:FOLDERID, " +
+                              ItemDeletedColumn() + "=:DELETED WHERE " + ItemIdColumn() + "=:ITEMID ");
+    SetInteger(q, "FOLDERID", kRecycleBin);
+    SetFloat(q, "DELETED", Normalized(Deleted));
+    SetInteger(q, "ITEMID", ItemId);
+    return q.ExecSQL() == 1;
+}
+
 bool TExplorerStatements::DeleteAllReports() {
     ado::TADOQuery& q = query_;
     statement::Replace(q, " DELETE * FROM " + ItemTable() + " ");
@@ -502,6 +512,13 @@ bool TExplorerStatements::SelectFolders(std::int32_t ParentId) {
     Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderParentIdColumn() +
                    "=:PARENTID ORDER BY " + FolderIdColumn());
     SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return !q.Eof();
+}
+
+bool TExplorerStatements::SelectAllFolders() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " ORDER BY " + FolderIdColumn());
     q.Open();
     return !q.Eof();
 }

@@ -52,6 +52,8 @@ class TExplorerStatements {
     static constexpr std::int32_t kNotFound = -10000;
     // What the look-ups of a folder below another answer when there is none.
     static constexpr std::int32_t kNoFolder = -1;
+    // The folder id that RecycleReport gives the items it moves into the recycle bin.
+    static constexpr std::int32_t kRecycleBin = -1;
     // An item is stored, looked up and replaced under the first this many characters of its name.
     static constexpr std::size_t kMaxItemName = 75;
 
@@ -102,6 +104,9 @@ class TExplorerStatements {
     [[nodiscard]] bool UpdateBlob(std::int32_t itemId, std::string_view columnName, std::string_view value,
                                   ado::TFieldType fieldType);
     [[nodiscard]] bool DeleteReport(std::int32_t folderId, std::string_view itemName);
+    // The item into the recycle bin (folder id kRecycleBin) as deleted at that date-time, both in
+    // one statement; true when one row was changed.
+    [[nodiscard]] bool RecycleReport(std::int32_t itemId, double deleted);
     [[nodiscard]] bool DeleteAllReports();
     // The recycle bin's folder id (the one negative folder id of the items), or kNotFound.
     [[nodiscard]] std::int32_t SelectRecycleBinId();
@@ -129,6 +134,9 @@ class TExplorerStatements {
     // The lowest id of the folders below parentId, or kNoFolder.
     [[nodiscard]] std::int32_t SelectFirstFolder(std::int32_t parentId);
     [[nodiscard]] bool SelectFolders(std::int32_t parentId);
+    // Every folder row, in the order of their ids (for a walk of the whole tree in memory); true when
+    // there is one.
+    [[nodiscard]] bool SelectAllFolders();
     // The folder's parent id (null as 0), or kNotFound.
     [[nodiscard]] std::int32_t GetParentId(std::int32_t folderId);
     // The next higher id under the same parent, or kNoFolder.

@@ -1,8 +1,8 @@
 // The leaks that the address sanitizer is not to report: what libraries we stand on keep for the life
 // of the process (the C library's locale loading, the embedded database engine's Unicode tables, the
 // block that D-Bus keeps once Qt's platform plugin started it on a real X display), no leak of ours;
-// what is ours is still checked. Included once, by the file that holds a program's main; does nothing in a build
-// without the sanitizers.
+// what is ours is still checked. Included once, by the file that holds a program's main; does nothing in a
+// build without the sanitizers.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
