@@ -5,7 +5,9 @@
 # directory import, and the listing, on SQLite, on PostgreSQL and on MariaDB (throwaway servers on
 # spare loopback ports) and on Firebird (files through the embedded engine, both sides under one
 # configuration of their own: SuperClassic, lock files in the work directory), at 1,000 and 10,000
-# reports (--large adds 100,000), and a directory import of 3,000 reports into one folder.
+# reports (--large adds 100,000), a directory import of 3,000 reports into one folder, and a sync of
+# an unchanged tree (its templates stored as text, and as binary) beside a plain listing of both
+# sides: `vuzazuz ls` and a listing of the directory that reads every file (bench_Floor read).
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT]
@@ -147,6 +149,19 @@ for engine in "${engines[@]}"; do
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
         measure "$work/f" "$efloor" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
+
+        # An unchanged tree: the second of two syncs writes nothing.
+        "$vz" sync --db "$src" --dir "$work/synced" --folder 0 --tree --to dir --quiet
+        measure "$work/v" "$vz" sync --db "$src" --dir "$work/synced" --folder 0 --tree --to dir --quiet
+        measure "$work/f" sh -c '"$1" ls --db "$2" && "$3" read "$4"' sh "$vz" "$src" "$floor" "$work/synced"
+        row "sync of an unchanged tree, text" "$engine" "$n" "$work/v" "$work/f"
+        bin=$(url_for "$engine" "bin$n")
+        init "$bin"
+        "$vz" import --db "$bin" --dir "$work/synced" --template-format binary --quiet
+        measure "$work/v" "$vz" sync --db "$bin" --dir "$work/synced" --folder 0 --tree --to dir --quiet
+        measure "$work/f" sh -c '"$1" ls --db "$2" && "$3" read "$4"' sh "$vz" "$bin" "$floor" "$work/synced"
+        row "sync of an unchanged tree, binary" "$engine" "$n" "$work/v" "$work/f"
+        rm -rf "$work/synced"
 
         drop_indexes "$engine" "$src"
         rm -rf "$work/out" "$work/floor-out"

@@ -17,6 +17,7 @@ void SetUpProgram(CLI::App& app) {
     AddTransferCommands(app);
     AddEditorCommands(app, WindowProgramRunners());
     AddConvertCommands(app);
+    AddDiffCommands(app);
     AddHelpCommand(app);
     AddGlobalOptions(app);
     app.footer(

@@ -1,4 +1,5 @@
 #include "apps/explorer/ExplorerWindow.h"
+#include "apps/explorer/ImportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -531,7 +532,12 @@ void ExplorerWindow::BuildActions() {
             return;
         }
         const std::string directory = S(chosen);
-        Run("Import of a directory", [this, directory] {
+        const std::optional<TImportOptions> options = PreviewImport({{}, {directory}, {}}, std::nullopt);
+        if (!options) {
+            return;
+        }
+        Run("Import of a directory", [this, directory, options] {
+            const ImportOptionsFor chosen(Component(), *options);
             const host::RunOutcome outcome = host::ImportDirectory(Component(), directory);
             Reload();
             return Outcome(outcome, "imported", " from " + Q(directory));
@@ -794,7 +800,16 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
             }
         }
     }
-    Run("Import", [this, importable, into, where] {
+    // One file goes in as it is; what several, or a directory, would do is shown first.
+    std::optional<TImportOptions> options = Component().ImportOptions;
+    if (importable.files.size() > 1 || !importable.directories.empty()) {
+        options = PreviewImport(importable, into);
+        if (!options) {
+            return;
+        }
+    }
+    Run("Import", [this, importable, into, where, options] {
+        const ImportOptionsFor chosen(Component(), *options);
         const host::RunOutcome outcome = host::ImportPaths(Component(), importable, into);
         Reload();
         QString text = Outcome(outcome, "imported", where);
@@ -806,6 +821,27 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
         }
         return text;
     });
+}
+
+std::optional<TImportOptions> ExplorerWindow::PreviewImport(const host::ImportablePaths& paths,
+                                                            std::optional<std::int32_t> into) {
+    const ImportPreview::Planner plan = [this, paths, into](const TImportOptions& options) {
+        const ImportOptionsFor chosen(Component(), options);
+        return host::PlanPaths(Component(), paths, into);
+    };
+    std::unique_ptr<ImportPreview> preview;
+    Run("Preview of the import", [&] {
+        preview = std::make_unique<ImportPreview>(Component().ImportOptions, plan, this);
+        return QString("What the import would do is shown");
+    });
+    if (preview == nullptr) {
+        return std::nullopt;
+    }
+    if (preview->exec() != QDialog::Accepted) {
+        ShowStatus("Nothing imported (the preview was cancelled)");
+        return std::nullopt;
+    }
+    return preview->Options();
 }
 
 void ExplorerWindow::Run(const QString& what, const std::function<QString()>& operation) {
@@ -846,8 +882,9 @@ void ExplorerWindow::ShowError(const QString& text) {
 }
 
 QString ExplorerWindow::Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where) {
-    // "Stopped after 432 of 3,000 reports" says it all; a run that went to its end says where.
-    QString text = Q(outcome.Summary(verb, outcome.state == host::RunOutcome::State::Done ? S(where) : ""));
+    // "Stopped after 432 of 3,000 reports" says it all.
+    const bool done = outcome.state == host::RunOutcome::State::Done;
+    QString text = Q(outcome.Summary(verb, done ? S(where) : std::string()));
     text[0] = text[0].toUpper();
     if (outcome.Failed()) {
         throw RunFailed(S(text));

@@ -43,6 +43,7 @@
 #include "host/Runs.h"
 #include "host/Session.h"
 #include "host/Urls.h"
+#include "transfer/ImportOptions.h"
 
 class QAction;
 class QLabel;
@@ -168,6 +169,11 @@ class ExplorerWindow : public QMainWindow {
     [[nodiscard]] std::optional<std::string> AskExportDirectory();
     void ExportFolder(bool tree);
     void ImportDropped(const QStringList& paths, std::optional<std::int32_t> into);
+    // Shows what importing the paths would do (ImportPreview) and answers the import's options the
+    // user accepted it with; none where the user cancelled, or the import could not be planned (the
+    // error shown).
+    [[nodiscard]] std::optional<TImportOptions> PreviewImport(const host::ImportablePaths& paths,
+                                                              std::optional<std::int32_t> into);
     // The folder a drop at pos on the tree goes into; none for the recycle bin and empty space.
     [[nodiscard]] std::optional<std::int32_t> DropFolder(const QPoint& pos) const;
     void ShowContextMenu(QWidget* view, const QPoint& pos, const QList<QAction*>& actions);

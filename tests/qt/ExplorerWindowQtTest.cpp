@@ -684,7 +684,12 @@ TEST_F(ExplorerWindowTest, DroppedFilesAndDirectoriesAreImported) {
     ClickFolder(tree, "Monthly");
     EXPECT_EQ(Column(items, 0), QStringList({"Reports#Sales", "Summary"}));
 
-    EXPECT_TRUE(drop(items.viewport(), QPoint(10, 10), {out}));
+    {
+        // A directory is shown first for what its import would do.
+        const PreviewAnswer preview(true);
+        EXPECT_TRUE(drop(items.viewport(), QPoint(10, 10), {out}));
+        EXPECT_TRUE(preview.Seen());
+    }
     EXPECT_EQ(window_->StatusText(), "Imported 3 reports");
     ClickFolder(tree, "Reports");
     EXPECT_EQ(Column(items, 0).size(), 2);
@@ -814,8 +819,11 @@ TEST_F(ExplorerWindowTest, StatusSaysHowAStoppedOrFailedRunEnded) {
     std::ofstream(out + "/Reports#Zz.vav") << "not an exchange file";
     {
         const FileDialogAnswer chosen(Q(out));
+        const PreviewAnswer preview(true);
         ClickAction(*window_, window_->importDirectoryAction);
         EXPECT_EQ(chosen.Title(), "Import a directory");
+        EXPECT_TRUE(preview.Summary().startsWith("3 files: 2 to replace, 1 refused."))
+            << preview.Summary().toStdString();
     }
     const QString failed = QString("Import failed at %1/Reports#Zz.vav (2 of 3 reports done): ").arg(Q(out));
     EXPECT_TRUE(window_->StatusText().startsWith(failed)) << Status();

@@ -691,6 +691,27 @@ TEST(PostgresConnectionTest, AReleaseLostWithALockTimeoutGoesWithTheNextStatemen
     EXPECT_EQ(q.FieldByName("One").AsInteger(), 1);
 }
 
+// A statement prepared again as the first of a snapshot sends its old form's release in the round
+// trip that starts the snapshot: the release must not become the first query of the snapshot's
+// transaction, which would leave the server unable to give it its isolation level.
+TEST(PostgresConnectionTest, AReleaseGoesBeforeASnapshotThatBeginsWithTheStatement) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::NoServerMessage(Engine::PostgreSQL);
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT current_setting('transaction_isolation') AS Isolation");
+    // Enough runs for the statement to be prepared again more than once, each as a snapshot's first.
+    for (int run = 0; run < 150; ++run) {
+        TTransactionGuard snapshot(connection, TTransactionKind::tkSnapshot);
+        q.Open();
+        ASSERT_EQ(q.FieldByName("Isolation").AsString(), "repeatable read") << run;
+        q.Close();
+        snapshot.Commit();
+    }
+}
+
 // The file's journal mode as its header records it: "wal" or the rollback journal.
 std::string HeaderJournal(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
