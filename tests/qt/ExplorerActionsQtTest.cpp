@@ -329,7 +329,9 @@ TEST_F(ExplorerActionsTest, TheRecycleBinIsExportedAndImportedLikeAFolder) {
     EXPECT_EQ(Items().rowCount(), 0);
     {
         const FileDialogAnswer chosen(Q(out));
+        const PreviewAnswer preview(true);
         ClickAction(*window_, window_->importDirectoryAction);
+        EXPECT_TRUE(preview.Seen());
     }
     EXPECT_EQ(window_->StatusText(), Q("Imported 1 report from " + out));
     ClickFolder("Recycle bin");
