@@ -201,6 +201,8 @@ class TExplorerStatements {
                                           std::int32_t& folderId, std::int32_t wantedId = 0);
     // An empty folder removed; one that holds reports or folders stays (NotEmpty).
     [[nodiscard]] TManageResult DeleteFolder(const TFolderPlace& folder);
+    // The report removed for good (an import taken back).
+    [[nodiscard]] TManageResult RemoveReport(const TItemPlace& item);
     // Every report of the recycle bin (negative folder ids) removed for good; answers how many.
     [[nodiscard]] int EmptyRecycleBin();
 

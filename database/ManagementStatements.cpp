@@ -237,6 +237,18 @@ TManageResult TExplorerStatements::DeleteFolder(const TFolderPlace& Folder) {
     });
 }
 
+TManageResult TExplorerStatements::RemoveReport(const TItemPlace& Item) {
+    ado::TADOQuery& q = query_;
+    return InTransaction(q, [&] {
+        Replace(q, " DELETE * FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID AND " +
+                       ItemFolderIdColumn() + "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME ");
+        SetInteger(q, "ITEMID", Item.id);
+        SetInteger(q, "FOLDERID", Item.folderId);
+        SetString(q, "ITEMNAME", Item.name);
+        return q.ExecSQL() == 1 ? TManageResult::Done : TManageResult::Changed;
+    });
+}
+
 int TExplorerStatements::EmptyRecycleBin() {
     ado::TADOQuery& q = query_;
     int removed = 0;

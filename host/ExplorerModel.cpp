@@ -5,9 +5,12 @@
 #include <utility>
 
 #include "component/Vuzazuz.h"
-#include "host/Runs.h"
+#include "platform/ado/ADOConnection.h"
+#include "platform/ado/ADOQuery.h"
 #include "platform/rtl/DateUtils.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "transfer/FileNames.h"
+#include "transfer/ImportOptions.h"
 
 namespace vuzazuz::host {
 
@@ -429,6 +432,71 @@ ActionOutcome ExplorerModel::Paste(const Listing& listing, std::int32_t folderId
         return {false, "Nothing to paste: cut reports or a folder first", {}, {}};
     }
     return MoveReports(listing, items, folderId);
+}
+
+void ExplorerModel::Imported(const RunOutcome& outcome, std::optional<std::int32_t> into) {
+    const std::string added(ImportActionName(TImportAction::Add));
+    const std::string replaced(ImportActionName(TImportAction::Replace));
+    UndoEntry entry;
+    std::vector<std::string> names;
+    for (const RunItem& item : outcome.items) {
+        if (!item.ok || item.id == 0 || (item.action != added && item.action != replaced)) {
+            continue;
+        }
+        auto report = std::make_shared<ImportedReport>(
+            ImportedReport{item.path, into, c_.AutoNames, {item.id, item.folderId, item.name}, item.backups});
+        names.push_back(item.name);
+        entry.steps.push_back({Quoted(item.name) + " (from " + item.path + ")", false,
+                               [this, report](TExplorerStatements& s) { return TakeBack(s, *report); },
+                               [this, report](TExplorerStatements&) { return ImportAgain(*report); }});
+    }
+    entry.name = "import of " + (names.size() == 1 ? Quoted(names.front())
+                                                   : Reports(static_cast<std::int64_t>(names.size())));
+    Done(std::move(entry));
+}
+
+RunOutcome ExplorerModel::ImportForUndo(const std::vector<std::string>& files,
+                                        std::optional<std::int32_t> into, bool autoNames) {
+    const TImportOptions saved = c_.ImportOptions;
+    const bool savedNames = c_.AutoNames;
+    const rtl::Finally restore([&]() noexcept {
+        c_.ImportOptions = saved;
+        c_.AutoNames = savedNames;
+    });
+    c_.ImportOptions.Replace = true;
+    c_.ImportOptions.SkipSame = false;
+    if (c_.ImportOptions.BackupDirectory.empty()) {
+        c_.ImportOptions.BackupDirectory = replacedIn_;
+    }
+    c_.AutoNames = autoNames;
+    return ImportFiles(c_, files, into);
+}
+
+TManageResult ExplorerModel::TakeBack(TExplorerStatements& statements, ImportedReport& report) {
+    // The report goes, and what it replaced comes back, or neither.
+    return ado::RunOwnTransaction(statements.Query().Connection(), [&](ado::TOwnTransaction& transaction) {
+        if (const TManageResult removed = statements.RemoveReport(report.place);
+            removed != TManageResult::Done) {
+            return removed;
+        }
+        // A backup's name says its folder and name, as the report's own exchange file would.
+        if (!report.backups.empty() && ImportForUndo(report.backups, std::nullopt, true).Failed()) {
+            return TManageResult::Changed;
+        }
+        transaction.Commit();
+        return TManageResult::Done;
+    });
+}
+
+TManageResult ExplorerModel::ImportAgain(ImportedReport& report) {
+    const RunOutcome outcome = ImportForUndo({report.file}, report.into, report.autoNames);
+    if (outcome.Failed() || outcome.items.empty() || !outcome.items.front().ok) {
+        return TManageResult::Changed;
+    }
+    const RunItem& again = outcome.items.front();
+    report.place = {again.id, again.folderId, again.name};
+    report.backups = again.backups;
+    return TManageResult::Done;
 }
 
 ActionOutcome ExplorerModel::Replay(UndoEntry entry, bool back) {

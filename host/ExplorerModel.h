@@ -11,6 +11,9 @@
 // entry of steps; undo runs the steps back, redo again, and a step whose row another user changed
 // meanwhile is told and left out. A new action empties the redo stack. The model remembers, for
 // the session, which folder a report it deleted came from, so that a restore puts it back there.
+// An import the front end ran goes onto the stack too (Imported): its undo takes out the reports it
+// stored and imports back, from the backups the import kept (TImportOptions::BackupDirectory), the
+// reports it replaced, in one transaction per report; its redo imports the files again.
 //
 // Refusals and what was done come back as an ActionOutcome in words for the user; the database's
 // errors (ado::EDatabaseError) and the names' (rtl::EArgumentError) reach the caller, the undo stack
@@ -28,6 +31,7 @@
 
 #include "database/ExplorerStatements.h"
 #include "host/Listing.h"
+#include "host/Runs.h"
 
 namespace vuzazuz {
 class TVuzazuz;
@@ -110,8 +114,16 @@ class ExplorerModel {
     [[nodiscard]] std::string RedoName() const;
     [[nodiscard]] ActionOutcome Undo();
     [[nodiscard]] ActionOutcome Redo();
-    // An action of the front end's own making (an import, say) onto the undo stack.
+    // An action of the front end's own making onto the undo stack.
     void PushUndo(UndoEntry entry);
+    // An import the front end ran, with backups of what it replaced, onto the undo stack: the
+    // reports it added or replaced (those it left as they were have nothing to undo). into: the
+    // folder the files went into under their own names; none where their names said where.
+    void Imported(const RunOutcome& outcome, std::optional<std::int32_t> into);
+    // Where the imports of undo and redo keep the reports they replace when the component's import
+    // options name no directory for it: the front end's own place, so that every import can be
+    // undone again.
+    void KeepReplacedIn(std::string directory) { replacedIn_ = std::move(directory); }
     // Another database is opened (or none): what could be undone, what was cut and where deleted
     // reports came from belong to the one before, and go.
     void Forget();
@@ -134,6 +146,21 @@ class ExplorerModel {
     [[nodiscard]] ActionOutcome Move(const Listing& listing, const std::vector<std::int32_t>& itemIds,
                                      const std::function<std::int32_t(const ListedItem&)>& to,
                                      const std::string& verb, const std::string& noun);
+    // One report of an import, as its undo and redo find it: from which file, how it was imported,
+    // where it is now and where what it replaced was kept.
+    struct ImportedReport {
+        std::string file;
+        std::optional<std::int32_t> into;
+        bool autoNames = true;
+        TItemPlace place;
+        std::vector<std::string> backups;
+    };
+    [[nodiscard]] TManageResult TakeBack(TExplorerStatements& statements, ImportedReport& report);
+    [[nodiscard]] TManageResult ImportAgain(ImportedReport& report);
+    // Imports the files as an undo or redo does: with backups (replacedIn_ where the options name no
+    // directory), replacing, nothing skipped; where into is none, as their names say.
+    [[nodiscard]] RunOutcome ImportForUndo(const std::vector<std::string>& files,
+                                           std::optional<std::int32_t> into, bool autoNames);
     // Runs the steps of an entry one way; those done make the entry that goes the other way.
     [[nodiscard]] ActionOutcome Replay(UndoEntry entry, bool back);
     void Done(UndoEntry entry);
@@ -149,6 +176,7 @@ class ExplorerModel {
         rtl::Variant deleted;
     };
     std::map<std::int32_t, Origin> origins_;
+    std::string replacedIn_;
 };
 
 // A folder's path as the user reads it: "Sales / Monthly", "the top level", "the recycle bin".

@@ -663,6 +663,9 @@ RunOutcome ImportPaths(TVuzazuz& c, const ImportablePaths& paths, std::optional<
     const auto add = [&all](RunOutcome part) {
         all.done += part.done;
         all.total += part.total;
+        all.failures += part.failures;
+        all.items.insert(all.items.end(), std::make_move_iterator(part.items.begin()),
+                         std::make_move_iterator(part.items.end()));
         all.unchanged += part.unchanged;
         all.kept += part.kept;
         all.state = part.state;

@@ -154,7 +154,7 @@ struct ImportablePaths {
 
 // The files as ImportFiles takes them (into the one folder, or where their names say), then each
 // directory as ImportDirectory does; others are left alone. One outcome for them all: the counts
-// added up over the runs made, ending with the first run that stopped or failed.
+// added up and the items listed over the runs made, ending with the first run that stopped or failed.
 [[nodiscard]] RunOutcome ImportPaths(TVuzazuz& component, const ImportablePaths& paths,
                                      std::optional<std::int32_t> into, const RunObserver& observer = {});
 

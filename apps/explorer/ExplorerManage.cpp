@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -25,6 +26,8 @@
 
 #include "apps/explorer/ExplorerViews.h"
 #include "apps/explorer/ExplorerWindow.h"
+#include "apps/explorer/ImportPreview.h"
+#include "component/Vuzazuz.h"
 
 namespace vuzazuz::explorer {
 
@@ -428,6 +431,34 @@ void ExplorerWindow::ShowSkipped(const host::RunOutcome& outcome) {
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->show();
+}
+
+TImportOptions ExplorerWindow::WithUndoBackups(TImportOptions options) {
+    if (undoBackups_ == nullptr) {
+        undoBackups_ = std::make_unique<QTemporaryDir>();
+        model_.KeepReplacedIn(undoBackups_->isValid() ? S(undoBackups_->path()) : std::string());
+    }
+    if (options.BackupDirectory.empty() && undoBackups_->isValid()) {
+        options.BackupDirectory = S(undoBackups_->path());
+    }
+    return options;
+}
+
+void ExplorerWindow::ImportOneFile(std::optional<std::int32_t> into) {
+    std::string file;
+    if (!Component().SelectReportFile(Component().ImportDirectory, file)) {
+        ShowStatus("Nothing imported (no file chosen)");
+        return;
+    }
+    Run("Import", [this, file, into] {
+        const ImportOptionsFor chosen(Component(), WithUndoBackups(Component().ImportOptions));
+        const host::RunOutcome outcome = host::ImportFiles(Component(), {file}, into);
+        model_.Imported(outcome, into);
+        Reload();
+        return Outcome(outcome, "imported",
+                       " into " + Q(host::FolderTitle(
+                                      listing_, outcome.items.empty() ? 0 : outcome.items.front().folderId)));
+    });
 }
 
 void ExplorerWindow::RememberFolder() {

@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -503,26 +504,15 @@ void ExplorerWindow::BuildActions() {
     exportTreeAction = run("Export folder with subfolders...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E),
                            [this] { ExportFolder(true); });
 
-    importFileAction = run("Import file...", QKeySequence(Qt::CTRL | Qt::Key_I), [this] {
-        Run("Import", [this] {
-            const bool ok = Component().ImportReport();
-            Reload();
-            return ok ? QString("Imported into folder %1").arg(Component().TargetFolderId)
-                      : QString("Nothing imported (cancelled, or the import did not complete)");
-        });
-    });
+    // One file goes in as it is, into the folder its name says or into the selected one; as every
+    // import of the window, it can be undone.
+    importFileAction =
+        run("Import file...", QKeySequence(Qt::CTRL | Qt::Key_I), [this] { ImportOneFile({}); });
     importHereAction =
         run("Import file into this folder...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I), [this] {
-            const std::optional<std::int32_t> folder = SelectedFolder();
-            if (!folder) {
-                return;
+            if (const std::optional<std::int32_t> folder = SelectedFolder()) {
+                ImportOneFile(folder);
             }
-            Run("Import", [this, folder] {
-                const bool ok = Component().ImportReportHere(*folder);
-                Reload();
-                return ok ? QString("Imported into folder %1").arg(*folder)
-                          : QString("Nothing imported (cancelled, or the import did not complete)");
-            });
         });
     importDirectoryAction = run("Import directory...", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), [this] {
         const QString chosen =
@@ -537,8 +527,9 @@ void ExplorerWindow::BuildActions() {
             return;
         }
         Run("Import of a directory", [this, directory, options] {
-            const ImportOptionsFor chosen(Component(), *options);
+            const ImportOptionsFor chosen(Component(), WithUndoBackups(*options));
             const host::RunOutcome outcome = host::ImportDirectory(Component(), directory);
+            model_.Imported(outcome, std::nullopt);
             Reload();
             return Outcome(outcome, "imported", " from " + Q(directory));
         });
@@ -809,8 +800,9 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
         }
     }
     Run("Import", [this, importable, into, where, options] {
-        const ImportOptionsFor chosen(Component(), *options);
+        const ImportOptionsFor chosen(Component(), WithUndoBackups(*options));
         const host::RunOutcome outcome = host::ImportPaths(Component(), importable, into);
+        model_.Imported(outcome, into);
         Reload();
         QString text = Outcome(outcome, "imported", where);
         if (!importable.others.empty()) {

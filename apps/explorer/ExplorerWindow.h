@@ -52,6 +52,7 @@ class QMimeData;
 class QTreeWidgetItem;
 class QSettings;
 class QSplitter;
+class QTemporaryDir;
 class QTableWidget;
 class QTreeWidget;
 
@@ -231,6 +232,12 @@ class ExplorerWindow : public QMainWindow {
     // Remembers the folder shown for the open database, and shows it again when it is opened.
     void RememberFolder();
     void ShowRememberedFolder();
+    // The import's options with a directory for what it replaces: the user's, or the window's own
+    // (made on first use, removed with the window), so that undo can put the replaced reports back.
+    [[nodiscard]] TImportOptions WithUndoBackups(TImportOptions options);
+    // Asks for one exchange file and imports it, into the folder given under its own name, or where
+    // its name says.
+    void ImportOneFile(std::optional<std::int32_t> into);
 
     std::unique_ptr<QSettings> store_;
     ExplorerSettings settings_;
@@ -244,6 +251,7 @@ class ExplorerWindow : public QMainWindow {
     QMenu* recentMenu_ = nullptr;
     QLabel* counts_ = nullptr;
     host::ExplorerModel model_;
+    std::unique_ptr<QTemporaryDir> undoBackups_;
     // The view that had the focus last, of the tree and the list.
     QWidget* lastView_ = nullptr;
     // A run or an editor is open (see Run).

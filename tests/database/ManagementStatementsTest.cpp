@@ -155,6 +155,15 @@ TEST_P(ManagementTest, NewAndDeletedFolders) {
     EXPECT_EQ(FolderRow(stock_).second, "Stock");
 }
 
+TEST_P(ManagementTest, ARemovedReportIsGoneForGoodOnlyWhereItIsAsSeen) {
+    TExplorerStatements s = Statements();
+    EXPECT_EQ(s.RemoveReport({costs_, stock_, "Costs"}), TManageResult::Changed);
+    EXPECT_EQ(s.RemoveReport({costs_, sales_, "Cost"}), TManageResult::Changed);
+    ASSERT_EQ(s.RemoveReport({costs_, sales_, "Costs"}), TManageResult::Done);
+    EXPECT_EQ(CountItems("ItemId = " + std::to_string(costs_)), 0);
+    EXPECT_EQ(CountItems(), 2);
+}
+
 TEST_P(ManagementTest, EmptyingTheRecycleBinRemovesOnlyItsReports) {
     AddItem(-1, "Old", "object R: TppReport\r\nend\r\n");
     AddItem(-3, "Older", "object R: TppReport\r\nend\r\n");

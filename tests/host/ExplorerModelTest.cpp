@@ -14,6 +14,7 @@
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ExplorerSchema.h"
+#include "support/TempDir.h"
 #include "support/TestDatabase.h"
 
 namespace vuzazuz::host {
@@ -243,6 +244,63 @@ TEST_P(ExplorerModelTest, EmptyingTheRecycleBin) {
     const ActionOutcome undone = model_->Undo();
     EXPECT_FALSE(undone.ok) << "what is gone for good does not come back";
     EXPECT_EQ(Report(12).second, "(none)");
+}
+
+// An import goes onto the undo stack: its undo takes out what it added and puts back, from the
+// backups the import kept, what it replaced; redo imports the files again, keeping a backup of its
+// own, so that it can be undone once more.
+TEST_P(ExplorerModelTest, AnImportIsUndoneFromItsBackupsAndRedone) {
+    const auto setTemplate = [this](int id, const std::string& caption) {
+        ado::TADOQuery q(other_.get());
+        q.SQL().Add("UPDATE RBITEM SET Template = :T WHERE ItemId = :I");
+        q.Parameters()[0].Value =
+            rtl::Variant::FromBytes("object R: TppReport\r\n  Caption = '" + caption + "'\r\nend\r\n");
+        q.Parameters()[1].Value = id;
+        (void)q.ExecSQL();
+    };
+    TVuzazuz& c = session_.Component();
+    const auto caption = [&c](int id) {
+        const std::string text = c.LoadReportFromDatabaseByStream(id);
+        const std::size_t at = text.find("Caption = '");
+        return at == std::string::npos ? std::string("(none)")
+                                       : text.substr(at + 11, text.find('\'', at + 11) - at - 11);
+    };
+    setTemplate(11, "New");
+    setTemplate(12, "Costs");
+    const testing::TempDir files;
+    c.ExportDirectory = files.Path();
+    ASSERT_FALSE(ExportItems(c, {11, 12}).Failed());
+    setTemplate(11, "Old");                                   // what the import replaces
+    other_->Execute("DELETE FROM RBITEM WHERE ItemId = 12");  // what it adds
+
+    const testing::TempDir backups;
+    const testing::TempDir again;
+    model_->KeepReplacedIn(again.Path());
+    c.ImportOptions.BackupDirectory = backups.Path();
+    const RunOutcome imported =
+        ImportFiles(c, {files.File("Sales#Summary.vav"), files.File("Sales#Costs.vav")}, std::nullopt);
+    c.ImportOptions.BackupDirectory.clear();
+    ASSERT_FALSE(imported.Failed()) << imported.Summary("imported");
+    model_->Imported(imported, std::nullopt);
+    EXPECT_EQ(model_->UndoName(), "import of 2 reports");
+    const auto summary = [this] { return Read().ItemsIn(kSales); };
+    ASSERT_EQ(summary().size(), 2U);
+
+    const ActionOutcome undone = model_->Undo();
+    EXPECT_TRUE(undone.ok) << undone.text;
+    ASSERT_EQ(Read().ItemsIn(kSales).size(), 1U) << "the report it added is gone";
+    const std::int32_t back = Read().ItemsIn(kSales).front()->id;
+    EXPECT_EQ(Read().ItemsIn(kSales).front()->name, "Summary");
+    EXPECT_EQ(caption(back), "Old") << "the one it replaced is back";
+
+    EXPECT_TRUE(model_->Redo().ok);
+    ASSERT_EQ(Read().ItemsIn(kSales).size(), 2U);
+    for (const ListedItem* item : Read().ItemsIn(kSales)) {
+        EXPECT_EQ(caption(item->id), item->name == "Summary" ? "New" : "Costs") << item->name;
+    }
+    EXPECT_TRUE(model_->Undo().ok);
+    ASSERT_EQ(Read().ItemsIn(kSales).size(), 1U);
+    EXPECT_EQ(caption(Read().ItemsIn(kSales).front()->id), "Old");
 }
 
 TEST(ExplorerModelCounts, TheFolderAndTheSelection) {

@@ -21,12 +21,14 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 
 #include "apps/explorer/ExplorerWindow.h"
 #include "editors/TemplateEditor.h"
+#include "host/Runs.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 #include "qt/QtTestSupport.h"
@@ -336,6 +338,53 @@ TEST_F(ExplorerActionsTest, TheRecycleBinIsExportedAndImportedLikeAFolder) {
     EXPECT_EQ(window_->StatusText(), Q("Imported 1 report from " + out));
     ClickFolder("Recycle bin");
     EXPECT_EQ(Names(Items()), QStringList({"Old"}));
+}
+
+// An import is undone like the explorer's own actions: what it replaced comes back from the backup
+// the window kept of it, and redo imports the file again.
+TEST_F(ExplorerActionsTest, AnImportIsUndoneAndRedone) {
+    const auto captionOfSales = [this] {
+        ado::TADOQuery q(&db_.Connection());
+        q.SQL().Add("SELECT Template FROM RBITEM WHERE FolderId = 1 AND Name = 'Sales'");
+        q.Open();
+        const std::string stored = q.Eof() ? std::string() : q.FieldByName("Template").AsString();
+        return stored.find("Old") != std::string::npos     ? "Old"
+               : stored.find("Sales") != std::string::npos ? "Sales"
+                                                           : "";
+    };
+    const std::string out = db_.Dir().File("out");
+    std::filesystem::create_directory(out);
+    window_->Component().ExportDirectory = out;
+    ASSERT_FALSE(host::ExportItem(window_->Component(), 1).Failed());
+    {
+        ado::TADOQuery q(&db_.Connection());
+        q.SQL().Add("UPDATE RBITEM SET Template = :T WHERE ItemId = 1");
+        q.Parameters()[0].Value =
+            rtl::Variant::FromBytes("object ppReport1: TppReport\r\n  Caption = 'Old'\r\nend\r\n");
+        (void)q.ExecSQL();
+    }
+    window_->refreshAction->trigger();
+    ClickFolder("Reports");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(Q(out + "/Reports#Sales.vav"))});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Items().viewport(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(Items().viewport(), &drop);
+    EXPECT_EQ(window_->StatusText(), "Imported 1 report");
+    EXPECT_EQ(captionOfSales(), "Sales");
+    EXPECT_EQ(window_->undoAction->text(), "Undo import of \"Sales\"");
+
+    window_->undoAction->trigger();
+    EXPECT_EQ(window_->StatusText(), "Undid import of \"Sales\"");
+    EXPECT_EQ(captionOfSales(), "Old") << "the report it replaced is back";
+    EXPECT_EQ(Names(Items()), QStringList({"Costs", "Sales"}));
+    window_->redoAction->trigger();
+    EXPECT_EQ(captionOfSales(), "Sales");
+    window_->undoAction->trigger();
+    EXPECT_EQ(captionOfSales(), "Old") << "undone once more from the backup its redo kept";
 }
 
 // Reports dragged onto a folder move into it (onto the recycle bin: deleted); a folder dragged onto
