@@ -33,17 +33,9 @@ namespace vuzazuz::explorer {
 
 namespace {
 
-constexpr const char* kTitle = "Vuzazuz explorer";
 constexpr const char* kLastFolders = "lastFolders";
 // At most this many of the reports a run skipped are named in its box; the box's details name all.
 constexpr std::size_t kSkippedShown = 10;
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string S(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 }  // namespace
 

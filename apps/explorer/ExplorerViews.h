@@ -1,22 +1,35 @@
 // The explorer window's two views, the folder tree and the item list, with what their drags carry:
 // the dragged reports' ids or the dragged folder's id, in a type of their own, so that a drop knows
-// them whichever view it lands on (files from elsewhere come as URLs, as before); and the error of
-// an operation whose text says all there is to say.
+// them whichever view it lands on (files from elsewhere come as URLs, as before); what the window's
+// sources share besides: its title, text between the system's UTF-8 and Qt, and the error of an
+// operation whose text says all there is to say.
 //
 // Each view is owned by its Qt parent. A row's item id, and a tree node's folder id, are in the
 // role kIdRole of the name cell and of the node. Raises nothing. GUI thread only.
 #pragma once
 
+#include <QString>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class QMimeData;
 
 namespace vuzazuz::explorer {
+
+// The window's caption, alone or before the open database's name, and the caption of its boxes.
+inline constexpr const char* kTitle = "Vuzazuz explorer";
+
+inline QString Q(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+inline std::string S(const QString& s) {
+    return s.toUtf8().toStdString();
+}
 
 // A run that failed, or an action that was refused: its outcome says it all, so it is shown as it
 // stands.

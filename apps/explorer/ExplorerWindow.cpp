@@ -53,16 +53,6 @@ namespace {
 constexpr int kRecentCount = 5;
 constexpr const char* kRecentKey = "recentDatabases";
 constexpr const char* kLastKey = "lastDatabase";
-// The window's caption, alone or before the open database's name, and the caption of its boxes.
-constexpr const char* kTitle = "Vuzazuz explorer";
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string S(const QString& s) {
-    return s.toUtf8().toStdString();
-}
-
 // A cell of the item list that sorts by its number where it has one, else by its text.
 class ItemCell : public QTableWidgetItem {
   public:

@@ -10,7 +10,8 @@
 // last few) and closes it. The list selects many reports (Shift, Ctrl, Ctrl+A), which an export
 // writes as one run; the explorer's own actions (host::ExplorerModel) rename in place (F2), move
 // (a drag onto a folder, Cut and Paste), delete to the recycle bin (Del) and restore from it, empty
-// it, make folders (Ctrl+Shift+N) and undo and redo all of these (Ctrl+Z, Ctrl+Shift+Z). A folder
+// it, make folders (Ctrl+Shift+N) and undo and redo all of these and every import (Ctrl+Z,
+// Ctrl+Shift+Z), an import from a backup of what it replaced. A folder
 // or tree export that meets a report it cannot write asks once whether to skip it, every such one,
 // or stop, and lists what it skipped at its end. The status bar counts the folder's reports and
 // the selected ones; every control has an accessible name and description. The window owns the host session
