@@ -53,6 +53,7 @@ class TExchangeRecord;
 class IEditorHost;
 class ITransferHost;
 class TExplorerStatements;
+struct TExplorerNames;
 struct TFolderRunCache;
 class TNameCodec;
 class TTransfer;
@@ -91,6 +92,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
+    // The table and column names as the settings stand (Initialize takes the explorer's first), for a
+    // host that runs statements of its own on the query (TExplorerStatements).
+    [[nodiscard]] TExplorerNames ExplorerNames() const;
 
     // ---- progress window ----
     // A progress run lasts from InitializeProgressForm to FinishProgressForm. Whether it shows the

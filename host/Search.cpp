@@ -1,0 +1,239 @@
+#include "host/Search.h"
+
+#include <regex.h>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+#include "host/ObjectWalk.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SysUtils.h"
+#include "platform/rtl/objstream/TextReader.h"
+
+namespace vuzazuz::host {
+
+namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+struct FoldedHash {
+    std::size_t operator()(char c) const { return static_cast<unsigned char>(AsciiLower(c)); }
+};
+struct FoldedEqual {
+    bool operator()(char a, char b) const { return AsciiLower(a) == AsciiLower(b); }
+};
+
+// The line of the text on which each offset stands, for offsets that never decrease.
+class LineCounter {
+  public:
+    explicit LineCounter(std::string_view text) : cursor_(text) {
+        std::string_view line;
+        if (cursor_.Next(line)) {
+            line_ = 1;
+        }
+        nextStart_ = cursor_.Position();
+    }
+    int LineOf(std::size_t offset) {
+        std::string_view line;
+        while (offset >= nextStart_ && cursor_.Next(line)) {
+            ++line_;
+            nextStart_ = cursor_.Position();
+        }
+        return line_;
+    }
+
+  private:
+    rtl::TLineCursor cursor_;
+    int line_ = 0;
+    std::size_t nextStart_ = 0;
+};
+
+// The values of one property, wherever it is in the tree, with the line each one is on.
+class PropertyFinder final : public ObjectWalk, public rtl::objstream::TTextPlaces {
+  public:
+    PropertyFinder(std::string_view text, std::string_view property, const TextPattern& pattern,
+                   const std::function<void(const SearchHit&)>& hit)
+        : lines_(text), wanted_(property), pattern_(pattern), hit_(hit) {}
+
+    void At(std::size_t offset) override { line_ = lines_.LineOf(offset); }
+
+  protected:
+    void OnProperty() override {
+        // Inside a collection item the name comes after the item: "Columns[2].FieldName".
+        const std::string& name = PropertyName();
+        const std::size_t dot = InCollection() ? name.rfind("].") : std::string::npos;
+        const std::string_view own =
+            dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 2);
+        wantedHere_ = rtl::SameText(own, wanted_);
+    }
+    void OnValue(const ValueText& value, std::optional<std::size_t> listIndex) override {
+        if (!wantedHere_ || !pattern_.Matches(value.plain)) {
+            return;
+        }
+        SearchHit hit;
+        hit.line = line_;
+        hit.objectPath = ObjectPath();
+        hit.property = PropertyName();
+        if (listIndex) {
+            hit.property += "[" + std::to_string(*listIndex) + "]";
+        }
+        hit.value = value.shown;
+        hit_(hit);
+    }
+
+  private:
+    LineCounter lines_;
+    std::string wanted_;
+    const TextPattern& pattern_;
+    const std::function<void(const SearchHit&)>& hit_;
+    bool wantedHere_ = false;
+    int line_ = 0;
+};
+
+// Ends a search of one report at its first hit.
+struct FirstHitFound {};
+
+}  // namespace
+
+struct TextPattern::Impl {
+    bool ignoreCase = false;
+    bool folded = false;  // ignoreCase with the locale's folding (a pattern beyond ASCII)
+    std::string needle;
+    std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> exact;
+    std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator, FoldedHash, FoldedEqual>>
+        ascii;
+    std::optional<regex_t> regex;
+
+    ~Impl() {
+        if (regex) {
+            regfree(&*regex);
+        }
+    }
+};
+
+TextPattern::TextPattern(std::string_view pattern, bool regex, bool ignoreCase)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& p = *impl_;
+    p.ignoreCase = ignoreCase;
+    if (regex) {
+        regex_t compiled;
+        const std::string text(pattern);
+        const int rc =
+            regcomp(&compiled, text.c_str(), REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0));
+        if (rc != 0) {
+            char message[256];
+            (void)regerror(rc, &compiled, message, sizeof message);
+            throw rtl::EArgumentError("the regular expression \"" + text + "\" does not compile: " + message);
+        }
+        p.regex = compiled;
+        return;
+    }
+    p.folded = ignoreCase && !IsAscii(pattern);
+    p.needle = p.folded ? rtl::AnsiUpperCase(pattern) : std::string(pattern);
+    if (ignoreCase && !p.folded) {
+        p.ascii.emplace(p.needle.cbegin(), p.needle.cend());
+    } else {
+        p.exact.emplace(p.needle.cbegin(), p.needle.cend());
+    }
+}
+
+TextPattern::~TextPattern() = default;
+TextPattern::TextPattern(TextPattern&&) noexcept = default;
+TextPattern& TextPattern::operator=(TextPattern&&) noexcept = default;
+
+bool TextPattern::Matches(std::string_view text) const {
+    const Impl& p = *impl_;
+    if (p.regex) {
+        regmatch_t range[1];
+        range[0].rm_so = 0;
+        range[0].rm_eo = static_cast<regoff_t>(text.size());
+        return regexec(&*p.regex, text.data(), 1, range, REG_STARTEND) == 0;
+    }
+    if (p.needle.empty()) {
+        return true;
+    }
+    if (p.folded) {
+        const std::string upper = rtl::AnsiUpperCase(text);
+        return (*p.exact)(upper.cbegin(), upper.cend()).first != upper.cend();
+    }
+    if (p.ascii) {
+        return (*p.ascii)(text.begin(), text.end()).first != text.end();
+    }
+    return (*p.exact)(text.begin(), text.end()).first != text.end();
+}
+
+void SearchText(std::string_view text, const TextPattern& pattern, const SearchOptions& options,
+                const std::function<void(const SearchHit&)>& hit) {
+    if (options.property) {
+        PropertyFinder finder(text, *options.property, pattern, hit);
+        (void)rtl::objstream::ReadObjectText(text, finder, 0, &finder);
+        return;
+    }
+    rtl::TLineCursor cursor(text);
+    int number = 0;
+    for (std::string_view line; cursor.Next(line);) {
+        ++number;
+        if (pattern.Matches(line)) {
+            SearchHit found;
+            found.line = number;
+            found.text = std::string(line);
+            hit(found);
+        }
+    }
+}
+
+SearchSummary Search(TVuzazuz& component, const ScanScope& scope, const SearchOptions& options,
+                     const SearchObserver& observer) {
+    const TextPattern pattern(options.pattern, options.regex, options.ignoreCase);
+    SearchSummary summary;
+    const ScanCount count = ScanTemplates(
+        component, scope,
+        [&](const ScannedReport& report, StoredTemplate& stored) {
+            if (stored.Bytes().empty()) {
+                return;  // no template, no text
+            }
+            std::int64_t found = 0;
+            const std::function<void(const SearchHit&)> hit = [&](const SearchHit& h) {
+                ++found;
+                if (observer.hit) {
+                    observer.hit(report, h);
+                }
+                if (options.firstHitOnly) {
+                    throw FirstHitFound();
+                }
+            };
+            try {
+                SearchText(stored.Text(), pattern, options, hit);
+            } catch (const FirstHitFound&) {
+                // the one hit asked for
+            } catch (const rtl::Exception& error) {
+                ++summary.failures;
+                if (observer.failed) {
+                    observer.failed(report, error.Message());
+                }
+            }
+            summary.hits += found;
+            summary.matched += found > 0 ? 1 : 0;
+        },
+        observer.stopRequested);
+    summary.reports = count.reports;
+    summary.stopped = count.stopped;
+    return summary;
+}
+
+bool NameMatches(std::string_view name, std::string_view filter) {
+    if (filter.empty()) {
+        return true;
+    }
+    return rtl::AnsiUpperCase(name).find(rtl::AnsiUpperCase(filter)) != std::string::npos;
+}
+
+}  // namespace vuzazuz::host
