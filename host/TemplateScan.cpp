@@ -115,7 +115,8 @@ class FolderTree {
 std::vector<Entry> ListScope(TExplorerStatements& statements, const FolderTree& tree,
                              const ScanScope& scope) {
     std::optional<std::set<std::int32_t>> folders;
-    if (scope.folder) {
+    const bool recycleBin = scope.folder && *scope.folder < 0;
+    if (scope.folder && !recycleBin) {
         if (*scope.folder != 0 && !tree.Has(*scope.folder)) {
             throw rtl::EInvalidOperation("no such folder: " + std::to_string(*scope.folder));
         }
@@ -130,7 +131,8 @@ std::vector<Entry> ListScope(TExplorerStatements& statements, const FolderTree& 
         for (; !q.Eof(); q.Next()) {
             const std::int32_t id = IntegerOrZero(q.FieldByName(names.ItemIdColumn).Value());
             const std::int32_t folder = IntegerOrZero(q.FieldByName(names.ItemFolderIdColumn).Value());
-            if ((scope.item && id != *scope.item) || (folders && !folders->contains(folder))) {
+            if ((scope.item && id != *scope.item) || (folders && !folders->contains(folder)) ||
+                (recycleBin && folder >= 0)) {
                 continue;
             }
             entries.push_back({id, folder, q.FieldByName(names.ItemNameColumn).AsString()});

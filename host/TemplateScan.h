@@ -25,7 +25,8 @@ class TVuzazuz;
 namespace vuzazuz::host {
 
 // Which reports a scan reads: one report, a folder with every folder below it (0: the root's whole
-// tree, without the recycle bin), or, with neither, every report of the database.
+// tree, without the recycle bin; a negative id: the recycle bin), or, with neither, every report of
+// the database.
 struct ScanScope {
     std::optional<std::int32_t> item;
     std::optional<std::int32_t> folder;

@@ -114,6 +114,7 @@ void AddDataFileCommands(CLI::App& app);  // show, pack, records
 void AddDatabaseCommands(CLI::App& app);  // init, ls
 void AddTransferCommands(CLI::App& app);  // export, import
 void AddConvertCommands(CLI::App& app);   // convert
+void AddSearchCommands(CLI::App& app);    // grep, uses
 // help [COMMAND]; added last, as it lists the others.
 void AddHelpCommand(CLI::App& app);
 }  // namespace vuzazuz::cli

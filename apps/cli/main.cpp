@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
     cli::AddTransferCommands(app);
     cli::AddEditorCommands(app, cli::WindowProgramRunners());
     cli::AddConvertCommands(app);
+    cli::AddSearchCommands(app);
     cli::AddHelpCommand(app);
     app.footer(
         "\nRun 'vuzazuz help COMMAND' (or 'vuzazuz COMMAND --help') for the options of a command.\n"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
         "               PostgreSQL server (postgresql://USER:PASSWORD@HOST/DB or 'host=HOST dbname=DB')\n"
         "  VUZAZUZ_KEY  Key of the exchange files when no --key is given (keeps it out of the process list)\n"
         "\nExamples:\n"
-        "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n");
+        "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n"
+        "  vuzazuz grep --db reports.db -i 'customer'\n"
+        "  vuzazuz uses --db reports.db --pipeline plOrders --field CustNo\n");
     return cli::RunCommandLine(app, argc, argv);
 }

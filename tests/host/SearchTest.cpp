@@ -266,6 +266,10 @@ TEST_P(SearchDatabaseTest, AFolderTakesTheFoldersBelowItAndAnItemItself) {
                                   "Sales/Monthly/Orders:5: ppReport1.ppDetailBand1.ppDBText3.DataField = "
                                   "'Customer'"}))
         << "the binary template, converted, is read as its tree";
+    EXPECT_EQ(
+        Run({std::nullopt, -1}, options),
+        (std::vector<std::string>{"(recycle bin)/Binned:5: ppReport1.ppDetailBand1.ppDBText3.DataField = "
+                                  "'Customer'"}));
     EXPECT_EQ(Run({11, std::nullopt}, options),
               (std::vector<std::string>{"Top:5: ppReport1.ppDetailBand1.ppDBText3.DataField = 'Customer'"}));
     options.pattern = "Nothing";
