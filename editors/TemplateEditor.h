@@ -2,7 +2,8 @@
 //
 // A modal window with one memo holding the text form of one report item's template and a panel of
 // five buttons: write the text back into the item, save it as a ".rtm" file (in the current
-// directory, or where the save dialog says), restore the text loaded at opening, close. Closing
+// directory, or where the save dialog says), restore the text loaded at opening, close. It opens
+// with the caret at the start of the text, or of the line its host names (IEditorHost::TemplateLine). Closing
 // (Close, Escape) and Refresh ask first when the memo holds changes not written to the database.
 // The component creates the window on the first EditTemplate, owns it and reuses it; the window's
 // controls are owned by the window, and it refers to its host (IEditorHost) for the item table and

@@ -184,6 +184,7 @@ bool Allows(const Selection& s, Action action) {
     const bool item = s.databaseOpen && s.item.has_value();
     switch (action) {
         case Action::Refresh:
+        case Action::FindInTemplates:
         case Action::ImportFile:
         case Action::ImportDirectory:
             return s.databaseOpen;

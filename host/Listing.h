@@ -108,6 +108,7 @@ enum class Action {
     ImportDirectory,
     EditTemplate,
     EditExchangeFile,
+    FindInTemplates,
 };
 
 struct Selection {

@@ -24,15 +24,19 @@
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <limits>
 #include <map>
 #include <stdexcept>
 
+#include "apps/explorer/FindInTemplates.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
+#include "host/Search.h"
 #include "host/Urls.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -270,7 +274,22 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     folders_ = new QTreeWidget(splitter_);
     folders_->setHeaderLabel("Folders");
     folders_->setContextMenuPolicy(Qt::CustomContextMenu);
-    items_ = new QTableWidget(0, 5, splitter_);
+    // The item list with the box that filters it by name, and the search of the templates, above it.
+    auto* itemPane = new QWidget(splitter_);
+    auto* itemLayout = new QVBoxLayout(itemPane);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QHBoxLayout;
+    nameFilter_ = new QLineEdit(itemPane);
+    nameFilter_->setObjectName("nameFilter");
+    nameFilter_->setPlaceholderText("Filter the items by name");
+    nameFilter_->setClearButtonEnabled(true);
+    searchRow->addWidget(nameFilter_, 1);
+    auto* findButton = new QToolButton(itemPane);
+    findButton->setObjectName("findInTemplates");
+    searchRow->addWidget(findButton);
+    itemLayout->addLayout(searchRow);
+    items_ = new QTableWidget(0, 5, itemPane);
+    itemLayout->addWidget(items_, 1);
     items_->setHorizontalHeaderLabels({"Name", "Id", "Size", "Type", "Modified"});
     items_->setSelectionBehavior(QAbstractItemView::SelectRows);
     items_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -294,6 +313,11 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
         view->installEventFilter(this);
     }
     BuildActions();
+    findButton->setDefaultAction(findInTemplatesAction);
+    connect(nameFilter_, &QLineEdit::textChanged, this, [this] {
+        ShowItems();
+        UpdateActions();
+    });
     RestoreLayout();
     connect(folders_, &QTreeWidget::currentItemChanged, this, [this] {
         ShowItems();
@@ -460,6 +484,9 @@ void ExplorerWindow::BuildActions() {
         });
     });
 
+    findInTemplatesAction = run("Find in templates...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                [this] { FindInTemplates(); });
+
     QMenu* database = menuBar()->addMenu("&Database");
     database->addActions({newDatabaseAction, openDatabaseAction, openServerAction});
     recentMenu_ = database->addMenu("Open recent");
@@ -475,6 +502,8 @@ void ExplorerWindow::BuildActions() {
     imports->addActions({importFileAction, importHereAction, importDirectoryAction});
     QMenu* edit = menuBar()->addMenu("E&dit");
     edit->addActions({editTemplateAction, editExchangeFileAction});
+    edit->addSeparator();
+    edit->addAction(findInTemplatesAction);
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction(aboutAction);
     ShowRecent();
@@ -570,6 +599,19 @@ void ExplorerWindow::ExportFolder(bool tree) {
         return Outcome(host::ExportFolder(Component(), *folder, tree), "exported",
                        " into " + Q(rtl::ExpandFileName(*directory)));
     });
+}
+
+void ExplorerWindow::FindInTemplates() {
+    FindInTemplatesDialog dialog(
+        Component(), SelectedFolder(),
+        [this](std::int32_t id, const std::string& name, int line) {
+            Run("Template editor", [this, id, name, line] {
+                Component().EditTemplate(id, name, line);
+                return "Template editor of \"" + Q(name) + "\" closed";
+            });
+        },
+        this);
+    (void)dialog.exec();
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -951,6 +993,9 @@ void ExplorerWindow::ShowFolders() {
 void ExplorerWindow::ShowItems() {
     const std::optional<std::int32_t> folder = SelectedFolder();
     shownItems_ = folder ? listing_.ItemsIn(*folder) : std::vector<const host::ListedItem*>{};
+    const std::string filter = S(nameFilter_->text());
+    std::erase_if(shownItems_,
+                  [&filter](const host::ListedItem* item) { return !host::NameMatches(item->name, filter); });
     items_->clearContents();
     items_->setRowCount(static_cast<int>(shownItems_.size()));
     for (int row = 0; row < static_cast<int>(shownItems_.size()); ++row) {
@@ -1008,6 +1053,7 @@ void ExplorerWindow::UpdateActions() {
         {importHereAction, host::Action::ImportHere},
         {importDirectoryAction, host::Action::ImportDirectory},
         {editExchangeFileAction, host::Action::EditExchangeFile},
+        {findInTemplatesAction, host::Action::FindInTemplates},
     };
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));

@@ -5,7 +5,9 @@
 // offers the component's operations on them: export a report, a folder or a tree into a directory
 // the user picks (made when it is not there), import a file (into the folder its name encodes or
 // the selected one) or a directory, edit the selected item's template (also Enter or a double
-// click on it) or an exchange file, refresh. Exchange files and directories dropped on a folder or
+// click on it) or an exchange file, refresh. A box above the item list keeps the items whose names
+// hold its text; "Find in templates" searches the templates (FindInTemplatesDialog) and opens the
+// template editor at a hit's line. Exchange files and directories dropped on a folder or
 // on the list are imported. The Database menu makes a new database, opens one (also one of the
 // last few) and closes it. The window owns the host session (report explorer, component and, while
 // a database is open, the connection, the pipelines' data sets and the component's query).
@@ -36,6 +38,7 @@
 #include "host/Session.h"
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QSettings;
 class QSplitter;
@@ -92,6 +95,8 @@ class ExplorerWindow : public QMainWindow {
 
     [[nodiscard]] QTreeWidget* FolderTree() const { return folders_; }
     [[nodiscard]] QTableWidget* ItemTable() const { return items_; }
+    // The box whose text the item list's names must hold.
+    [[nodiscard]] QLineEdit* NameFilter() const { return nameFilter_; }
     [[nodiscard]] QSplitter* Splitter() const { return splitter_; }
     [[nodiscard]] QMenu* RecentMenu() const { return recentMenu_; }
     [[nodiscard]] QString StatusText() const;
@@ -112,6 +117,7 @@ class ExplorerWindow : public QMainWindow {
     QAction* importDirectoryAction = nullptr;
     QAction* editTemplateAction = nullptr;
     QAction* editExchangeFileAction = nullptr;
+    QAction* findInTemplatesAction = nullptr;
     QAction* refreshAction = nullptr;
     QAction* settingsAction = nullptr;
 
@@ -133,6 +139,7 @@ class ExplorerWindow : public QMainWindow {
     // Asks for the directory to export into, starting at the last one; the one chosen is kept.
     [[nodiscard]] std::optional<std::string> AskExportDirectory();
     void ExportFolder(bool tree);
+    void FindInTemplates();
     void ImportDropped(const QStringList& paths, std::optional<std::int32_t> into);
     // The folder a drop at pos on the tree goes into; none for the recycle bin and empty space.
     [[nodiscard]] std::optional<std::int32_t> DropFolder(const QPoint& pos) const;
@@ -166,6 +173,7 @@ class ExplorerWindow : public QMainWindow {
     QSplitter* splitter_ = nullptr;
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
+    QLineEdit* nameFilter_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     // A run or an editor is open (see Run).
     bool busy_ = false;

@@ -135,6 +135,16 @@ int TMemo::CaretLine() const {
     return static_cast<int>(std::count(head.begin(), head.end(), '\n'));
 }
 
+int TMemo::LineStart(int line) const {
+    const std::string text = DisplayText();
+    std::size_t at = 0;
+    for (int passed = 0; passed < line && at < text.size(); ++passed) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return static_cast<int>(rtl::Utf8CharCount(std::string_view(text).substr(0, at)));
+}
+
 void TMemo::ScrollCaret() {
     // Lines of the memo's font that fit its height; the classic 13-pixel line of an 8-point font
     // stands in where no display measures it.

@@ -112,6 +112,9 @@ class VUZAZUZ_API TMemo : public TCustomEdit {
     [[nodiscard]] int TopLine() const { return topLine_; }
     // Line and column of the caret.
     [[nodiscard]] int CaretLine() const;
+    // The caret position (in characters, a CR LF counting two) where the line (from 0) begins; the
+    // end of the text for a line past the last.
+    [[nodiscard]] int LineStart(int line) const;
     // Scrolls the caret into view.
     void ScrollCaret();
     // How many times ScrollCaret ran; a peer follows it when it changes.

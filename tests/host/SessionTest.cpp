@@ -113,12 +113,15 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         {{true, {}, {}}, Action::ImportDirectory, true},
         {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
+        {{true, {}, {}}, Action::FindInTemplates, true},
+        {{false, {}, {}}, Action::FindInTemplates, false},
         // while a run or an editor is open, nothing else starts
         {{true, 1, 2, true}, Action::ExportReport, false},
         {{true, 1, {}, true}, Action::ExportFolder, false},
         {{true, {}, {}, true}, Action::ImportDirectory, false},
         {{false, {}, {}, true}, Action::EditExchangeFile, false},
         {{true, {}, {}, true}, Action::Refresh, false},
+        {{true, {}, {}, true}, Action::FindInTemplates, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);

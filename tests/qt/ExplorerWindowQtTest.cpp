@@ -624,7 +624,7 @@ std::vector<QAction*> StartingActions(const explorer::ExplorerWindow& w) {
     return {w.newDatabaseAction,  w.openDatabaseAction,    w.openServerAction,   w.closeDatabaseAction,
             w.exportReportAction, w.exportFolderAction,    w.exportTreeAction,   w.importFileAction,
             w.importHereAction,   w.importDirectoryAction, w.editTemplateAction, w.editExchangeFileAction,
-            w.refreshAction,      w.settingsAction,        w.quitAction};
+            w.refreshAction,      w.settingsAction,        w.quitAction,         w.findInTemplatesAction};
 }
 
 // While a folder run goes on (the window handles its events between reports) or an editor is open,

@@ -716,9 +716,12 @@ class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
                      horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         if (source.ScrollRequests() != scrolls_) {
             scrolls_ = source.ScrollRequests();
+            // SelStart counts a CR LF as two characters, the document holds one LF for it.
+            const std::string head = text.substr(
+                0, rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(source.SelStart, 0))));
             QTextCursor cursor = memo.textCursor();
-            cursor.setPosition(
-                std::clamp(source.SelStart, 0, static_cast<int>(memo.document()->characterCount() - 1)));
+            cursor.setPosition(std::clamp(static_cast<int>(ToQText(head).size()), 0,
+                                          static_cast<int>(memo.document()->characterCount() - 1)));
             memo.setTextCursor(cursor);
             memo.ensureCursorVisible();
         }
