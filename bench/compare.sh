@@ -1,38 +1,50 @@
 #!/usr/bin/env bash
 # Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
-# sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
-# with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
-# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000),
-# and a directory import of 3,000 reports into one folder.
+# sqlite3/libpq/libmariadb/libfbclient calls and plain files (bench_Floor, bench_FloorMariaDb,
+# bench_FloorFirebird): tree export over indexed tables and over tables with primary keys only,
+# directory import, and the listing, on SQLite, on PostgreSQL and on MariaDB (throwaway servers on
+# spare loopback ports) and on Firebird (files through the embedded engine, both sides under one
+# configuration of their own: SuperClassic, lock files in the work directory), at 1,000 and 10,000
+# reports (--large adds 100,000), and a directory import of 3,000 reports into one folder.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
-#   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
+#   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT]
+#                    [--sqlite-only] [--engines "sqlite pg mariadb firebird"]
 # The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
-# build unless --floor names another (so that an older build can be measured against one floor).
+# build unless --floor names another (so that an older build can be measured against one floor);
+# MariaDB's and Firebird's floors are bench_FloorMariaDb and bench_FloorFirebird beside it, their
+# data sets made by bench_Floor.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 floor=
 port=54395
+myport=54396
 sizes=(1000 10000)
-engines=(sqlite pg)
+engines=(sqlite pg mariadb firebird)
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
         --build) build=$(cd "$2" && pwd); shift ;;
         --floor) floor=$2; shift ;;
         --port) port=$2; shift ;;
+        --mariadb-port) myport=$2; shift ;;
         --sqlite-only) engines=(sqlite) ;;
-        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]" >&2; exit 2 ;;
+        --engines) read -r -a engines <<<"$2"; shift ;;
+        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT] [--sqlite-only] [--engines LIST]" >&2; exit 2 ;;
     esac
     shift
 done
 vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
+myfloor=$(dirname "$floor")/bench_FloorMariaDb
+fbfloor=$(dirname "$floor")/bench_FloorFirebird
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
 pgdir=$work/pg
+mydir=$work/mariadb
 cleanup() {
     if [ -d "$pgdir" ]; then sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null 2>&1 || true; fi
+    if [ -d "$mydir" ]; then sh "$here/tests/support/mariadb-server.sh" stop "$mydir" "$myport" >/dev/null 2>&1 || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -60,24 +72,56 @@ init() {  # init URL: the explorer tables, its closing line kept out of the tabl
 }
 
 url_for() {  # url_for ENGINE NAME
-    if [ "$1" = sqlite ]; then
-        echo "sqlite:$work/$2.db"
-    else
-        "$floor" sql "$pgurl" "CREATE SCHEMA $2"
-        echo "$pgurl?options=-csearch_path%3D$2"
-    fi
+    case "$1" in
+        sqlite) echo "sqlite:$work/$2.db" ;;
+        pg)
+            "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+            echo "$pgurl?options=-csearch_path%3D$2"
+            ;;
+        mariadb)
+            "$floor" sql "$myurl" "CREATE DATABASE $2"
+            echo "${myurl%/*}/$2"
+            ;;
+        firebird) echo "firebird:$work/$2.fdb" ;;
+    esac
 }
 
-drop_indexes() {  # the explorer tables as many databases have them: primary keys only
-    for index in RBITEM_FOLDER RBITEM_FOLDER_NAME RBFOLDER_PARENT RBFOLDER_PARENT_NAME; do
-        "$floor" sql "$1" "DROP INDEX IF EXISTS $index"
+floor_of() {  # floor_of ENGINE: the program that does the floor's export, list and import
+    case "$1" in
+        mariadb) echo "$myfloor" ;;
+        firebird) echo "$fbfloor" ;;
+        *) echo "$floor" ;;
+    esac
+}
+
+drop_indexes() {  # drop_indexes ENGINE URL: the explorer tables as many databases have them: primary keys only
+    for index in RBITEM_FOLDER:RBITEM RBITEM_FOLDER_NAME:RBITEM RBFOLDER_PARENT:RBFOLDER RBFOLDER_PARENT_NAME:RBFOLDER; do
+        if [ "$1" = mariadb ]; then
+            "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*} ON ${index#*:}"
+        elif [ "$1" = firebird ]; then
+            "$floor" sql "$2" "DROP INDEX ${index%:*}"  # no IF EXISTS there
+        else
+            "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*}"
+        fi
     done
 }
+
+# One Firebird configuration for both sides (the driver leaves a FIREBIRD that is set as it is).
+mkdir -p "$work/fbroot" "$work/fblock"
+{
+    [ -f /etc/firebird/3.0/firebird.conf ] && echo "include /etc/firebird/3.0/firebird.conf"
+    echo "ServerMode = SuperClassic"
+} >"$work/fbroot/firebird.conf"
+export FIREBIRD=$work/fbroot FIREBIRD_LOCK=$work/fblock
 
 for engine in "${engines[@]}"; do
     if [ "$engine" = pg ]; then
         pgurl=$(sh "$here/tests/support/pg-server.sh" start "$pgdir" "$port")
     fi
+    if [ "$engine" = mariadb ]; then
+        myurl=$(sh "$here/tests/support/mariadb-server.sh" start "$mydir" "$myport")
+    fi
+    efloor=$(floor_of "$engine")
     for n in "${sizes[@]}"; do
         folders=$((n / 50 < 10 ? 10 : n / 50))
         src=$(url_for "$engine" "src$n")
@@ -86,14 +130,14 @@ for engine in "${engines[@]}"; do
 
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$efloor" export "$src" "$work/floor-out"
         row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
         measure "$work/v" "$vz" ls --db "$src"
-        measure "$work/f" "$floor" list "$src"
+        measure "$work/f" "$efloor" list "$src"
         row "ls" "$engine" "$n" "$work/v" "$work/f"
         # The listing shows each template's form, from its first bytes: the floor reads them too.
-        measure "$work/f" "$floor" list "$src" --heads
+        measure "$work/f" "$efloor" list "$src" --heads
         row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
 
         dst=$(url_for "$engine" "dst$n")
@@ -101,16 +145,17 @@ for engine in "${engines[@]}"; do
         fdst=$(url_for "$engine" "fdst$n")
         init "$fdst"
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-        measure "$work/f" "$floor" import "$fdst" "$work/out"
+        measure "$work/f" "$efloor" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
-        drop_indexes "$src"
+        drop_indexes "$engine" "$src"
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$efloor" export "$src" "$work/floor-out"
         row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
+        [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     done
     # Every report into one folder: the folder's reports are looked up by name as it fills.
     one=3000
@@ -123,11 +168,15 @@ for engine in "${engines[@]}"; do
     fdst=$(url_for "$engine" "onefdst")
     init "$fdst"
     measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-    measure "$work/f" "$floor" import "$fdst" "$work/out"
+    measure "$work/f" "$efloor" import "$fdst" "$work/out"
     row "directory import into one folder" "$engine" "$one" "$work/v" "$work/f"
     rm -rf "$work/out"
     [ "$engine" = sqlite ] && rm -f "$work"/*.db
+    [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     if [ "$engine" = pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
+    fi
+    if [ "$engine" = mariadb ]; then
+        sh "$here/tests/support/mariadb-server.sh" stop "$mydir" "$myport" >/dev/null
     fi
 done

@@ -163,6 +163,10 @@ class DriverConnection {
                                                      int length) = 0;
     // Whether `INSERT ... RETURNING column` answers the new row's values as a result.
     [[nodiscard]] virtual bool InsertReturns() const = 0;
+    // Whether a unique index takes any number of rows whose keys hold a NULL, as standard SQL has it
+    // (a NULL equals nothing). Where not (Firebird), keys alike but for their NULLs are one key, unless
+    // every column of them is NULL.
+    [[nodiscard]] virtual bool UniqueKeysWithNullsDiffer() const { return true; }
 
     // ---- the database behind the connection ----
     // Raises EDatabaseError when the database the connection opened is no longer the one its
@@ -191,6 +195,14 @@ struct TEngine {
     // The connection string as it names the same database from any working directory (a file's
     // absolute path); none where every string does.
     std::string (*Lasting)(std::string_view connectionString) = nullptr;
+    // For an engine reached at a server by SCHEME://USER:PASSWORD@HOST:PORT/DATABASE (the first of
+    // Schemes), the port its servers usually listen on, which the front ends offer with the other
+    // fields; 0 for an engine without that form.
+    unsigned ServerPort = 0;
+    // The connection string with the password given in the engine's form (which wins over one it
+    // holds); none for an engine that takes no password. Its Connect raises EPasswordNeeded when
+    // the server asks for a password that the string does not give.
+    std::string (*WithPassword)(std::string_view connectionString, std::string_view password) = nullptr;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);
@@ -205,8 +217,13 @@ struct TEngine {
 // an unknown scheme is never taken for a file name).
 [[nodiscard]] const TEngine& EngineOf(std::string_view connectionString);
 
+// Whether the connection string's engine takes a password, and the string with one (TEngine::
+// WithPassword; the string as it is for an engine that takes none); raise as EngineOf does.
+[[nodiscard]] bool TakesPassword(std::string_view connectionString);
+[[nodiscard]] std::string WithPassword(std::string_view connectionString, std::string_view password);
+
 // Opens the connection string's engine as mode says (see TADOConnection); an engine's failure to open
-// comes without the password.
+// comes without the password (EPasswordNeeded where the server asks for one).
 [[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString,
                                                               TOpenMode mode);
 

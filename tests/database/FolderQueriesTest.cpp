@@ -88,9 +88,15 @@ TEST_P(FolderQueriesTest, DeleteAllFoldersEmptiesTheTable) {
 }
 
 TEST_P(FolderQueriesTest, ConfiguredColumnNamesTakeEffectAtTheNextStatement) {
-    Exec("CREATE TABLE RBFOLDER2 (Id integer, Title varchar(50), Parent integer)");
-    Exec("DROP TABLE RBFOLDER");
-    Exec("ALTER TABLE RBFOLDER2 RENAME TO RBFOLDER");
+    if (GetParam() == Engine::Firebird) {
+        // Firebird renames no table: the folder table is made again with the other columns.
+        Exec("DROP TABLE RBFOLDER");
+        Exec("CREATE TABLE RBFOLDER (Id integer, Title varchar(50), Parent integer)");
+    } else {
+        Exec("CREATE TABLE RBFOLDER2 (Id integer, Title varchar(50), Parent integer)");
+        Exec("DROP TABLE RBFOLDER");
+        Exec("ALTER TABLE RBFOLDER2 RENAME TO RBFOLDER");
+    }
     Exec("INSERT INTO RBFOLDER (Id, Title, Parent) VALUES (7, 'x', 0)");
     EXPECT_THROW((void)component_->RunSQLSelectFolder(7), ado::EDatabaseError);
     explorer_->FolderFieldNames = {"Id", "Title", "Parent"};
@@ -183,7 +189,7 @@ struct HeadCase {
     bool text;  // stored as text where the engine's column takes text (SQLite), else as bytes
     rtl::Variant value;
     rtl::Variant sqliteHead;  // what the list shows on SQLite
-    rtl::Variant pgHead;      // and on PostgreSQL, where text is stored as bytes
+    rtl::Variant pgHead;      // and on the other engines, where text is stored as bytes
 };
 
 rtl::Variant Bytes(std::string bytes) {
@@ -218,23 +224,27 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
     const std::vector<HeadCase> cases = HeadCases();
     for (const HeadTable& shape : kHeadTables) {
         SCOPED_TRACE(shape.name);
-        if (Pg() && std::string(shape.tail).find("ROWID") != std::string::npos) {
+        if (!Sqlite() && std::string(shape.tail).find("ROWID") != std::string::npos) {
             continue;  // the same as IdIsTheRowid there
+        }
+        if (GetParam() == Engine::Firebird &&
+            std::string(shape.idColumn).find("_rowid_") != std::string::npos) {
+            continue;  // no plain name starts with '_' there, and no rowid has that name
         }
         const std::string table = shape.view ? "HEADS_BASE" : shape.table;
         const std::string idColumn = shape.idColumn;
         const std::string templ = shape.templ;
         Exec("CREATE TABLE " + table + " (" + idColumn +
              ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, " + "ItemType INTEGER, Modified " +
-             (Pg() ? "TIMESTAMP" : "DATETIME") + ", Deleted " + (Pg() ? "TIMESTAMP" : "DATETIME") + ", " +
-             templ + " " + BlobType() + ")" + (Pg() ? "" : shape.tail));
+             TypesOf(GetParam()).timestamp + ", Deleted " + TypesOf(GetParam()).timestamp + ", " + templ +
+             " " + BlobType() + ")" + (Sqlite() ? shape.tail : ""));
         if (shape.view) {
             Exec(std::string("CREATE VIEW ") + shape.table + " AS SELECT * FROM " + table);
         }
         // Ids run against the order of insertion, so that they are not the rowids.
         for (std::size_t k = 0; k < cases.size(); ++k) {
             const HeadCase& c = cases[k];
-            const rtl::Variant value = Pg() && c.text ? Bytes(c.value.AsString()) : c.value;
+            const rtl::Variant value = !Sqlite() && c.text ? Bytes(c.value.AsString()) : c.value;
             Exec("INSERT INTO " + table + " (" + shape.id + ", FolderId, Name, Size, ItemType, " + templ +
                      ") VALUES (:I, 1, :N, 0, 1, :T)",
                  {static_cast<std::int32_t>(100 - k), "case " + std::to_string(k), value});
@@ -248,16 +258,20 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
             ASSERT_EQ(items.RecordCount(), static_cast<int>(cases.size()));
             // The same heads as SUBSTR on the same rows, in the list's order.
             ado::TADOQuery plain(&connection);
-            plain.SQL().Add(std::string("SELECT SUBSTR(") + shape.templ + ", 1, " +
-                            std::to_string(rb::kTemplateHeadLength) + ") AS H FROM " + shape.table +
-                            " ORDER BY " + shape.id);
+            const std::string n = std::to_string(rb::kTemplateHeadLength);
+            // Firebird has SUBSTRING only, in the standard's words.
+            const std::string substr =
+                GetParam() == Engine::Firebird
+                    ? "SUBSTRING(" + std::string(shape.templ) + " FROM 1 FOR " + n + ")"
+                    : "SUBSTR(" + std::string(shape.templ) + ", 1, " + n + ")";
+            plain.SQL().Add("SELECT " + substr + " AS H FROM " + shape.table + " ORDER BY " + shape.id);
             plain.Open();
             for (std::size_t k = cases.size(); k-- > 0;) {
                 SCOPED_TRACE("case " + std::to_string(k));
                 ASSERT_FALSE(items.Eof());
                 EXPECT_EQ(items.FieldByName("Name").AsString(), "case " + std::to_string(k));
                 const ado::TField& head = items.FieldByName(rb::kTemplateHeadColumn);
-                const rtl::Variant& expected = Pg() ? cases[k].pgHead : cases[k].sqliteHead;
+                const rtl::Variant& expected = Sqlite() ? cases[k].sqliteHead : cases[k].pgHead;
                 EXPECT_EQ(head.IsNull(), expected.IsNull());
                 EXPECT_EQ(head.Value().VarType(), expected.VarType());
                 if (!expected.IsNull()) {
