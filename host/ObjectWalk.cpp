@@ -99,7 +99,18 @@ void ObjectWalk::Property(std::string_view name) {
     property_ += name;
     listDepth_ = 0;
     listIndex_ = 0;
+    wantValues_ = false;
     OnProperty();
+}
+
+bool ObjectWalk::Skipped() {
+    if (wantValues_) {
+        return false;
+    }
+    if (listDepth_ > 0) {
+        ++listIndex_;
+    }
+    return true;
 }
 
 void ObjectWalk::Scalar(ValueText value) {
@@ -111,10 +122,16 @@ void ObjectWalk::Scalar(ValueText value) {
 }
 
 void ObjectWalk::IntegerValue(std::int64_t value) {
+    if (Skipped()) {
+        return;
+    }
     Scalar(Other(std::to_string(value)));
 }
 
 void ObjectWalk::FloatValue(const rtl::objstream::TExtended& value, rtl::objstream::TFloatKind kind) {
+    if (Skipped()) {
+        return;
+    }
     std::string text;
     rtl::objstream::AppendShortestText(value, text);
     if (kind == rtl::objstream::TFloatKind::Single) {
@@ -126,6 +143,9 @@ void ObjectWalk::FloatValue(const rtl::objstream::TExtended& value, rtl::objstre
 }
 
 void ObjectWalk::CurrencyValue(std::int64_t scaledBy10000) {
+    if (Skipped()) {
+        return;
+    }
     const bool negative = scaledBy10000 < 0;
     const std::uint64_t magnitude =
         negative ? ~static_cast<std::uint64_t>(scaledBy10000) + 1 : static_cast<std::uint64_t>(scaledBy10000);
@@ -139,6 +159,9 @@ void ObjectWalk::CurrencyValue(std::int64_t scaledBy10000) {
 }
 
 void ObjectWalk::StringValue(std::string_view bytes) {
+    if (Skipped()) {
+        return;
+    }
     ValueText value;
     value.kind = ValueText::Kind::String;
     value.plain = std::string(bytes);
@@ -147,22 +170,37 @@ void ObjectWalk::StringValue(std::string_view bytes) {
 }
 
 void ObjectWalk::WideStringValue(std::u16string_view units) {
+    if (Skipped()) {
+        return;
+    }
     StringValue(Utf8Of(units));
 }
 
 void ObjectWalk::IdentValue(std::string_view ident) {
+    if (Skipped()) {
+        return;
+    }
     Scalar(Other(std::string(ident)));
 }
 
 void ObjectWalk::BooleanValue(bool value) {
+    if (Skipped()) {
+        return;
+    }
     Scalar(Other(value ? "True" : "False"));
 }
 
 void ObjectWalk::NilValue() {
+    if (Skipped()) {
+        return;
+    }
     Scalar(Other("nil"));
 }
 
 void ObjectWalk::NullValue() {
+    if (Skipped()) {
+        return;
+    }
     Scalar(Other("Null"));
 }
 
@@ -174,6 +212,9 @@ void ObjectWalk::BinaryValue(std::string_view /*bytes*/) {
 }
 
 void ObjectWalk::SetValue(std::span<const std::string_view> elements) {
+    if (Skipped()) {
+        return;
+    }
     std::string text = "[";
     for (std::size_t i = 0; i < elements.size(); ++i) {
         text += (i == 0 ? "" : ", ") + std::string(elements[i]);

@@ -39,6 +39,9 @@ class ObjectWalk : public rtl::objstream::TObjectEvents {
     [[nodiscard]] const std::string& PropertyName() const { return property_; }
     // Inside a collection item.
     [[nodiscard]] bool InCollection() const { return !collections_.empty(); }
+    // Whether the values of the property in hand reach OnValue: set from OnProperty (off at each
+    // property), so that a walk spends nothing on the values it does not look at.
+    void WantValues(bool want) { wantValues_ = want; }
 
     void BeginObject(const rtl::objstream::TObjectHeader& header) final;
     void EndObject() final;
@@ -78,6 +81,8 @@ class ObjectWalk : public rtl::objstream::TObjectEvents {
 
   private:
     void Scalar(ValueText value);
+    // A value nobody wants: only its place in a list counts.
+    [[nodiscard]] bool Skipped();
 
     struct Collection {
         std::string property;  // the collection's property, with the items it is inside
@@ -94,6 +99,7 @@ class ObjectWalk : public rtl::objstream::TObjectEvents {
     std::vector<Object> objects_;
     std::vector<Collection> collections_;
     std::string property_;
+    bool wantValues_ = false;
     int listDepth_ = 0;
     std::size_t listIndex_ = 0;
 };

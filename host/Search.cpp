@@ -63,7 +63,13 @@ class PropertyFinder final : public ObjectWalk, public rtl::objstream::TTextPlac
                    const std::function<void(const SearchHit&)>& hit)
         : lines_(text), wanted_(property), pattern_(pattern), hit_(hit) {}
 
-    void At(std::size_t offset) override { line_ = lines_.LineOf(offset); }
+    // Lines are counted only up to the places that matter (the properties asked for, their values).
+    void At(std::size_t offset) override {
+        offset_ = offset;
+        if (wantedHere_) {
+            line_ = lines_.LineOf(offset);
+        }
+    }
 
   protected:
     void OnProperty() override {
@@ -73,6 +79,10 @@ class PropertyFinder final : public ObjectWalk, public rtl::objstream::TTextPlac
         const std::string_view own =
             dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 2);
         wantedHere_ = rtl::SameText(own, wanted_);
+        WantValues(wantedHere_);
+        if (wantedHere_) {
+            line_ = lines_.LineOf(offset_);
+        }
     }
     void OnValue(const ValueText& value, std::optional<std::size_t> listIndex) override {
         if (!wantedHere_ || !pattern_.Matches(value.plain)) {
@@ -95,6 +105,7 @@ class PropertyFinder final : public ObjectWalk, public rtl::objstream::TTextPlac
     const TextPattern& pattern_;
     const std::function<void(const SearchHit&)>& hit_;
     bool wantedHere_ = false;
+    std::size_t offset_ = 0;
     int line_ = 0;
 };
 
@@ -170,6 +181,19 @@ bool TextPattern::Matches(std::string_view text) const {
     return (*p.exact)(text.begin(), text.end()).first != text.end();
 }
 
+std::size_t TextPattern::NextCandidate(std::string_view text, std::size_t from) const {
+    const Impl& p = *impl_;
+    if (p.regex || p.folded || p.needle.empty()) {
+        return from;
+    }
+    if (from >= text.size()) {
+        return std::string_view::npos;
+    }
+    const auto begin = text.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto found = p.ascii ? (*p.ascii)(begin, text.end()).first : (*p.exact)(begin, text.end()).first;
+    return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
+}
+
 void SearchText(std::string_view text, const TextPattern& pattern, const SearchOptions& options,
                 const std::function<void(const SearchHit&)>& hit) {
     if (options.property) {
@@ -177,10 +201,18 @@ void SearchText(std::string_view text, const TextPattern& pattern, const SearchO
         (void)rtl::objstream::ReadObjectText(text, finder, 0, &finder);
         return;
     }
+    // A fixed string is looked for in the whole text: only the lines that hold a candidate are
+    // matched on their own.
     rtl::TLineCursor cursor(text);
     int number = 0;
-    for (std::string_view line; cursor.Next(line);) {
+    std::size_t candidate = pattern.NextCandidate(text, 0);
+    for (std::string_view line; candidate != std::string_view::npos && cursor.Next(line);) {
         ++number;
+        const std::size_t next = cursor.Position();
+        if (candidate >= next) {
+            continue;
+        }
+        candidate = pattern.NextCandidate(text, next);
         if (pattern.Matches(line)) {
             SearchHit found;
             found.line = number;

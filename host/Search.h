@@ -37,6 +37,10 @@ class TextPattern {
 
     // Whether the text holds a match (an empty pattern matches every text).
     [[nodiscard]] bool Matches(std::string_view text) const;
+    // Where the first match in text at or after from begins, or npos; for a pattern that cannot
+    // look ahead so (a regular expression, letter case folded beyond ASCII), from itself: any
+    // place may hold one.
+    [[nodiscard]] std::size_t NextCandidate(std::string_view text, std::size_t from) const;
 
   private:
     struct Impl;

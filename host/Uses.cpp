@@ -1,6 +1,8 @@
 #include "host/Uses.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 #include <utility>
 
 #include "host/ObjectWalk.h"
@@ -13,6 +15,19 @@
 namespace vuzazuz::host {
 
 namespace {
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A name as names compare, letter case aside: ASCII quickly, any other letter as the locale folds it.
+std::string Folded(std::string_view name) {
+    return IsAscii(name) ? rtl::UpperCase(name) : rtl::AnsiUpperCase(name);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return IsAscii(a) && IsAscii(b) ? rtl::SameText(a, b) : rtl::AnsiSameText(a, b);
+}
 
 bool EndsWithText(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && rtl::SameText(text.substr(text.size() - end.size()), end);
@@ -66,6 +81,7 @@ class UsesCollector final : public ObjectWalk {
             uses_.sql.push_back({ObjectPath(), name, {}});
             sqlOpen_ = true;
         }
+        WantValues(kind_ != Kind::Other);
     }
     void OnValue(const ValueText& value, std::optional<std::size_t> /*listIndex*/) override {
         Frame& frame = frames_.back();
@@ -132,14 +148,18 @@ class UsesCollector final : public ObjectWalk {
         }
     }
 
-    PipelineUse& PipelineNamed(const std::string& name) {
-        const auto known =
-            std::find_if(uses_.pipelines.begin(), uses_.pipelines.end(),
-                         [&](const PipelineUse& p) { return rtl::AnsiSameText(p.name, name); });
-        if (known != uses_.pipelines.end()) {
-            return *known;
+    // The pipeline of the name, and the fields read from it so far, each by its folded name.
+    struct Known {
+        std::size_t index = 0;
+        std::set<std::string> fields;
+    };
+    Known& PipelineNamed(const std::string& name) {
+        auto known = pipelines_.find(Folded(name));
+        if (known == pipelines_.end()) {
+            known = pipelines_.emplace(Folded(name), Known{uses_.pipelines.size(), {}}).first;
+            uses_.pipelines.push_back(PipelineUse{name, {}});
         }
-        return uses_.pipelines.emplace_back(PipelineUse{name, {}});
+        return known->second;
     }
 
     // The object's properties are all read: what it names and reads is known.
@@ -148,19 +168,16 @@ class UsesCollector final : public ObjectWalk {
             return;
         }
         const std::string& pipeline = frame.field.empty() ? frame.Own() : frame.Effective();
-        if (!pipeline.empty() || !frame.field.empty()) {
-            PipelineUse& use = PipelineNamed(pipeline);
-            if (!frame.field.empty() &&
-                std::none_of(use.fields.begin(), use.fields.end(),
-                             [&](const std::string& f) { return rtl::AnsiSameText(f, frame.field); })) {
-                use.fields.push_back(frame.field);
-            }
+        Known& known = PipelineNamed(pipeline);
+        if (!frame.field.empty() && known.fields.insert(Folded(frame.field)).second) {
+            uses_.pipelines[known.index].fields.push_back(frame.field);
         }
         uses_.objects.push_back(
             {ObjectPath(), std::string(ClassName()), pipeline, !frame.Own().empty(), frame.field});
     }
 
     ReportUses uses_;
+    std::map<std::string, Known> pipelines_;
     std::vector<Frame> frames_;
     Kind kind_ = Kind::Other;
     bool sqlOpen_ = false;
@@ -184,9 +201,8 @@ ReportUses ReadUses(StoredTemplate& stored) {
 std::vector<const ObjectUse*> Matching(const ReportUses& uses, const UsesQuery& query) {
     std::vector<const ObjectUse*> found;
     for (const ObjectUse& object : uses.objects) {
-        const bool pipeline = !query.pipeline || rtl::AnsiSameText(object.pipeline, *query.pipeline);
-        const bool field =
-            !query.field || (!object.field.empty() && rtl::AnsiSameText(object.field, *query.field));
+        const bool pipeline = !query.pipeline || SameName(object.pipeline, *query.pipeline);
+        const bool field = !query.field || (!object.field.empty() && SameName(object.field, *query.field));
         if (pipeline && field) {
             found.push_back(&object);
         }

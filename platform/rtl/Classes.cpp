@@ -282,7 +282,10 @@ bool TLineCursor::Next(std::string_view& line) {
     if (at_ >= n) {
         return false;
     }
-    const std::size_t end = std::min(text_.find_first_of("\r\n", at_), n);
+    std::size_t end = at_;
+    while (end < n && text_[end] != '\r' && text_[end] != '\n') {
+        ++end;
+    }
     line = text_.substr(at_, end - at_);
     at_ = end;
     if (at_ < n) {
