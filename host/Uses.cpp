@@ -44,8 +44,15 @@ bool IsSqlProperty(std::string_view name) {
     return EndsWithText(last, "SQL") || EndsWithText(last, "SQLText") || rtl::SameText(last, "CommandText");
 }
 
+// Whether the object's pipeline and field are those the query asks for.
+bool Asks(const UsesQuery& query, std::string_view pipeline, std::string_view field) {
+    return (!query.pipeline || SameName(pipeline, *query.pipeline)) &&
+           (!query.field || (!field.empty() && SameName(field, *query.field)));
+}
+
 class UsesCollector final : public ObjectWalk {
   public:
+    explicit UsesCollector(std::optional<UsesQuery> objectsFor) : objectsFor_(std::move(objectsFor)) {}
     [[nodiscard]] ReportUses Take() { return std::move(uses_); }
 
   protected:
@@ -172,10 +179,13 @@ class UsesCollector final : public ObjectWalk {
         if (!frame.field.empty() && known.fields.insert(Folded(frame.field)).second) {
             uses_.pipelines[known.index].fields.push_back(frame.field);
         }
-        uses_.objects.push_back(
-            {ObjectPath(), std::string(ClassName()), pipeline, !frame.Own().empty(), frame.field});
+        if (objectsFor_ && Asks(*objectsFor_, pipeline, frame.field)) {
+            uses_.objects.push_back(
+                {ObjectPath(), std::string(ClassName()), pipeline, !frame.Own().empty(), frame.field});
+        }
     }
 
+    std::optional<UsesQuery> objectsFor_;
     ReportUses uses_;
     std::map<std::string, Known> pipelines_;
     std::vector<Frame> frames_;
@@ -185,8 +195,8 @@ class UsesCollector final : public ObjectWalk {
 
 }  // namespace
 
-ReportUses ReadUses(StoredTemplate& stored) {
-    UsesCollector collector;
+ReportUses ReadUses(StoredTemplate& stored, const std::optional<UsesQuery>& objectsFor) {
+    UsesCollector collector(objectsFor);
     if (stored.Bytes().empty()) {
         return {};
     }
@@ -201,9 +211,7 @@ ReportUses ReadUses(StoredTemplate& stored) {
 std::vector<const ObjectUse*> Matching(const ReportUses& uses, const UsesQuery& query) {
     std::vector<const ObjectUse*> found;
     for (const ObjectUse& object : uses.objects) {
-        const bool pipeline = !query.pipeline || SameName(object.pipeline, *query.pipeline);
-        const bool field = !query.field || (!object.field.empty() && SameName(object.field, *query.field));
-        if (pipeline && field) {
+        if (Asks(query, object.pipeline, object.field)) {
             found.push_back(&object);
         }
     }
@@ -218,7 +226,7 @@ UsesSummary Uses(TVuzazuz& component, const ScanScope& scope, const UsesQuery& q
         [&](const ScannedReport& report, StoredTemplate& stored) {
             ReportUses uses;
             try {
-                uses = ReadUses(stored);
+                uses = ReadUses(stored, query.Empty() ? std::nullopt : std::optional<UsesQuery>(query));
             } catch (const rtl::Exception& error) {
                 ++summary.failures;
                 if (observer.failed) {

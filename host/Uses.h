@@ -61,15 +61,19 @@ struct ReportUses {
     [[nodiscard]] bool Empty() const { return pipelines.empty() && sql.empty() && subReports.empty(); }
 };
 
-// What the template uses; an empty template uses nothing.
-[[nodiscard]] ReportUses ReadUses(StoredTemplate& stored);
-
 // The reverse question: the objects that use a pipeline, a field, or a field of a pipeline.
 struct UsesQuery {
     std::optional<std::string> pipeline;
     std::optional<std::string> field;
     [[nodiscard]] bool Empty() const { return !pipeline && !field; }
 };
+
+// What the template uses; an empty template uses nothing. Its objects are those that objectsFor
+// asks for (every one for an empty query), none without it: a run that does not look at them
+// spends nothing on them.
+[[nodiscard]] ReportUses ReadUses(StoredTemplate& stored,
+                                  const std::optional<UsesQuery>& objectsFor = UsesQuery{});
+
 // The objects of the report that the query asks for (all of them for an empty query).
 [[nodiscard]] std::vector<const ObjectUse*> Matching(const ReportUses& uses, const UsesQuery& query);
 
