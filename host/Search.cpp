@@ -122,10 +122,17 @@ struct TextPattern::Impl {
     std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator, FoldedHash, FoldedEqual>>
         ascii;
     std::optional<regex_t> regex;
+    // The same expression over a whole text whose lines end in LF, to find where a match may be:
+    // none where an anchor ties it to lines ('$' would not match before a CR LF, and a '^' that may
+    // stand after every LF makes the C library try every place of the text).
+    std::optional<regex_t> ahead;
 
     ~Impl() {
         if (regex) {
             regfree(&*regex);
+        }
+        if (ahead) {
+            regfree(&*ahead);
         }
     }
 };
@@ -145,6 +152,11 @@ TextPattern::TextPattern(std::string_view pattern, bool regex, bool ignoreCase)
             throw rtl::EArgumentError("the regular expression \"" + text + "\" does not compile: " + message);
         }
         p.regex = compiled;
+        if (text.find_first_of("^$") == std::string::npos &&
+            regcomp(&compiled, text.c_str(), REG_EXTENDED | REG_NEWLINE | (ignoreCase ? REG_ICASE : 0)) ==
+                0) {
+            p.ahead = compiled;
+        }
         return;
     }
     p.folded = ignoreCase && !IsAscii(pattern);
@@ -181,8 +193,20 @@ bool TextPattern::Matches(std::string_view text) const {
     return (*p.exact)(text.begin(), text.end()).first != text.end();
 }
 
-std::size_t TextPattern::NextCandidate(std::string_view text, std::size_t from) const {
+std::size_t TextPattern::NextCandidate(std::string_view text, std::size_t from, bool lfEnds) const {
     const Impl& p = *impl_;
+    if (p.ahead && lfEnds) {
+        if (from >= text.size()) {
+            return std::string_view::npos;
+        }
+        regmatch_t range[1];
+        range[0].rm_so = static_cast<regoff_t>(from);
+        range[0].rm_eo = static_cast<regoff_t>(text.size());
+        if (regexec(&*p.ahead, text.data(), 1, range, REG_STARTEND) != 0) {
+            return std::string_view::npos;
+        }
+        return static_cast<std::size_t>(range[0].rm_so);
+    }
     if (p.regex || p.folded || p.needle.empty()) {
         return from;
     }
@@ -201,18 +225,32 @@ void SearchText(std::string_view text, const TextPattern& pattern, const SearchO
         (void)rtl::objstream::ReadObjectText(text, finder, 0, &finder);
         return;
     }
-    // A fixed string is looked for in the whole text: only the lines that hold a candidate are
-    // matched on their own.
+    // The pattern is looked for in the whole text where it can be: only the lines that may hold a
+    // match are matched on their own.
     rtl::TLineCursor cursor(text);
     int number = 0;
-    std::size_t candidate = pattern.NextCandidate(text, 0);
+    bool lfEnds = true;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos && lfEnds;
+         cr = text.find('\r', cr + 1)) {
+        lfEnds = cr + 1 < text.size() && text[cr + 1] == '\n';
+    }
+    // Each look ahead reads the rest of the text: where candidates come a few lines apart it costs
+    // more than it saves, and the rest of the text is matched line by line.
+    constexpr int kCloseLines = 16;
+    constexpr int kCloseCandidates = 4;
+    int close = 0;
+    int candidateLine = 0;
+    std::size_t candidate = pattern.NextCandidate(text, 0, lfEnds);
     for (std::string_view line; candidate != std::string_view::npos && cursor.Next(line);) {
         ++number;
         const std::size_t next = cursor.Position();
         if (candidate >= next) {
             continue;
         }
-        candidate = pattern.NextCandidate(text, next);
+        close = number - candidateLine <= kCloseLines ? close + 1 : 0;
+        candidateLine = number;
+        lfEnds = lfEnds && close < kCloseCandidates;
+        candidate = pattern.NextCandidate(text, next, lfEnds);
         if (pattern.Matches(line)) {
             SearchHit found;
             found.line = number;

@@ -37,10 +37,12 @@ class TextPattern {
 
     // Whether the text holds a match (an empty pattern matches every text).
     [[nodiscard]] bool Matches(std::string_view text) const;
-    // Where the first match in text at or after from begins, or npos; for a pattern that cannot
-    // look ahead so (a regular expression, letter case folded beyond ASCII), from itself: any
-    // place may hold one.
-    [[nodiscard]] std::size_t NextCandidate(std::string_view text, std::size_t from) const;
+    // Where, at or after from (the start of a line), the first line of text that may hold a match
+    // begins to be looked for: a place in it, or npos when no line after from holds one. lfEnds says
+    // that every line break of text ends in an LF (none is a lone CR). A pattern that cannot look
+    // ahead so (letter case folded beyond ASCII; a regular expression anchored at line ends, or with
+    // a lone CR about) answers from itself: any line may hold one.
+    [[nodiscard]] std::size_t NextCandidate(std::string_view text, std::size_t from, bool lfEnds) const;
 
   private:
     struct Impl;

@@ -171,8 +171,15 @@ std::map<std::int32_t, std::string> ReadBatch(TExplorerStatements& statements, s
     if (statements.SelectTemplates(ids)) {
         for (; !q.Eof(); q.Next()) {
             const ado::TField& field = q.FieldByName(names.ItemTemplateColumn);
-            templates[IntegerOrZero(q.FieldByName(names.ItemIdColumn).Value())] =
-                field.IsNull() ? std::string() : field.AsString();
+            std::string& bytes = templates[IntegerOrZero(q.FieldByName(names.ItemIdColumn).Value())];
+            if (ado::IsBlobType(field.DataType())) {
+                // Straight from the engine's row into place (nothing for NULL).
+                rtl::TStringStream stream;
+                field.SaveToStream(stream);
+                bytes = stream.TakeDataString();
+            } else if (!field.IsNull()) {
+                bytes = field.AsString();
+            }
         }
     }
     q.Close();

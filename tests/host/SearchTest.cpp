@@ -111,6 +111,47 @@ TEST(SearchText, LinesAreNumberedAsTheEditorShowsThem) {
     EXPECT_EQ(HitsIn("object A: T\nP = 1\rQ = 'Amount'\nend\n", options).at(0).line, 3);
 }
 
+// However a pattern is looked for in the whole text (ahead of the lines, or line by line where hits
+// come close together or an anchor ties it to lines), the lines found are those that match alone.
+TEST(SearchText, TheLinesFoundAreTheLinesThatMatch) {
+    std::string dense;
+    for (int i = 0; i < 60; ++i) {
+        dense += "  Field" + std::to_string(i) + (i % 3 == 0 ? " = 'Amount'" : " = 1") + "\r\n";
+    }
+    const std::string texts[] = {kOrders, dense, "a Amount\rb\r\nAmount c\nend", std::string("x\0Amount", 8)};
+    const struct {
+        const char* pattern;
+        bool regex;
+        bool ignoreCase;
+    } patterns[] = {
+        {"Amount", false, false}, {"amount", false, true},        {"Amo(u|n)nt", true, false},
+        {"^Amount", true, false}, {"Amount'?$", true, false},     {"^ +'(SELECT|FROM)", true, false},
+        {"AMOUNT.*", true, true}, {"Field[0-9]*0 ", true, false},
+    };
+    for (const std::string& text : texts) {
+        const std::vector<std::string> lines = rtl::SplitLines(text);
+        for (const auto& p : patterns) {
+            const TextPattern pattern(p.pattern, p.regex, p.ignoreCase);
+            std::vector<int> expected;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                if (pattern.Matches(lines[i])) {
+                    expected.push_back(static_cast<int>(i) + 1);
+                }
+            }
+            SearchOptions options;
+            options.pattern = p.pattern;
+            options.regex = p.regex;
+            options.ignoreCase = p.ignoreCase;
+            std::vector<int> found;
+            for (const SearchHit& hit : HitsIn(text, options)) {
+                found.push_back(hit.line);
+                EXPECT_EQ(hit.text, lines.at(static_cast<std::size_t>(hit.line - 1)));
+            }
+            EXPECT_EQ(found, expected) << p.pattern << " in " << ::testing::PrintToString(text.substr(0, 40));
+        }
+    }
+}
+
 TEST(SearchText, APropertyIsMatchedByItsValueAndNamedByItsObjectPath) {
     struct Case {
         const char* property;
