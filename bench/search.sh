@@ -5,7 +5,7 @@
 # reports of 5-50 KB (a third of them in the binary form) unless --reports says otherwise.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
-#   bench/search.sh [--reports N] [--build DIR] [--port PORT] [--sqlite-only]
+#   bench/search.sh [--reports N] [--build DIR] [--port PORT] [--sqlite-only|--pg-only]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
@@ -18,7 +18,8 @@ while [ $# -gt 0 ]; do
         --build) build=$(cd "$2" && pwd); shift ;;
         --port) port=$2; shift ;;
         --sqlite-only) engines=(sqlite) ;;
-        *) echo "usage: $0 [--reports N] [--build DIR] [--port PORT] [--sqlite-only]" >&2; exit 2 ;;
+        --pg-only) engines=(pg) ;;
+        *) echo "usage: $0 [--reports N] [--build DIR] [--port PORT] [--sqlite-only|--pg-only]" >&2; exit 2 ;;
     esac
     shift
 done

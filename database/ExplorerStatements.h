@@ -104,7 +104,7 @@ class TExplorerStatements {
     // ---- runs over many templates (search, uses) ----
     // How many templates SelectTemplates reads in one statement: few enough that a batch of large
     // templates stays small in memory, enough that a run takes few statements.
-    static constexpr std::size_t kTemplateBatch = 32;
+    static constexpr std::size_t kTemplateBatch = 64;
     // The id and the template of the items of these ids (1 to kTemplateBatch of them), by id; true
     // when there is one. The statement always has kTemplateBatch markers (the last id repeated), so
     // that the engine prepares it once.

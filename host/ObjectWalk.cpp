@@ -53,12 +53,15 @@ std::string Utf8Of(std::u16string_view units) {
 
 ValueText Other(std::string text) {
     ValueText value;
-    value.plain = text;
-    value.shown = std::move(text);
+    value.plain = std::move(text);
     return value;
 }
 
 }  // namespace
+
+std::string ValueText::Shown() const {
+    return kind == Kind::String ? Quoted(plain) : plain;
+}
 
 std::string ObjectWalk::ObjectPath() const {
     std::string path;
@@ -165,7 +168,6 @@ void ObjectWalk::StringValue(std::string_view bytes) {
     ValueText value;
     value.kind = ValueText::Kind::String;
     value.plain = std::string(bytes);
-    value.shown = Quoted(bytes);
     Scalar(std::move(value));
 }
 

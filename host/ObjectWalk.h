@@ -19,13 +19,13 @@
 
 namespace vuzazuz::host {
 
-// A scalar value twice: as a user means it (plain: a string's characters, UTF-8 for a wide one) and
-// as the text form writes it (shown: 'It''s', 12, True, [fsBold, fsItalic]).
+// A scalar value as a user means it (plain: a string's characters, UTF-8 for a wide one), and as the
+// text form writes it (Shown: 'It''s', 12, True, [fsBold, fsItalic]), made when asked for.
 struct ValueText {
     enum class Kind { String, Other };
     Kind kind = Kind::Other;
     std::string plain;
-    std::string shown;
+    [[nodiscard]] std::string Shown() const;
 };
 
 class ObjectWalk : public rtl::objstream::TObjectEvents {

@@ -95,7 +95,7 @@ class PropertyFinder final : public ObjectWalk, public rtl::objstream::TTextPlac
         if (listIndex) {
             hit.property += "[" + std::to_string(*listIndex) + "]";
         }
-        hit.value = value.shown;
+        hit.value = value.Shown();
         hit_(hit);
     }
 

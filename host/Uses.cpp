@@ -77,6 +77,11 @@ class UsesCollector final : public ObjectWalk {
             return;
         }
         const std::string& name = PropertyName();
+        // Most properties are none of these: their last letter says so without a comparison.
+        const char last = name.empty() ? '\0' : static_cast<char>(name.back() | 0x20);
+        if (last != 'e' && last != 'd' && last != 'l' && last != 't' && last != 's') {
+            return;
+        }
         if (rtl::SameText(name, "DataPipeline")) {
             kind_ = Kind::Pipeline;
         } else if (rtl::SameText(name, "DataPipelineName")) {
