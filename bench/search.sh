@@ -67,8 +67,11 @@ for engine in "${engines[@]}"; do
     measure "$work/f" "$floor" scan "$url"
     measure "$work/v" "$vz" grep -q --db "$url" CustNo
     row "grep (lines)" "$engine" "$reports" "$work/v" "$work/f"
-    measure "$work/v" "$vz" grep -q --db "$url" -i -E 'field1[0-9]+'
+    measure "$work/v" "$vz" grep -q --db "$url" -i -E 'cust(no|omer)'
     row "grep -i -E (lines)" "$engine" "$reports" "$work/v" "$work/f"
+    # One line in eight of every template matches: millions of hits printed.
+    measure "$work/v" "$vz" grep -q --db "$url" -i -E 'field1[0-9]+'
+    row "grep -i -E (lines), a hit in 8 lines" "$engine" "$reports" "$work/v" "$work/f"
     measure "$work/v" "$vz" grep -q --db "$url" --property DataField CustNo
     row "grep --property DataField" "$engine" "$reports" "$work/v" "$work/f"
     measure "$work/v" "$vz" uses -q --db "$url"

@@ -1,5 +1,6 @@
 #include "host/Search.h"
 
+#include <locale.h>
 #include <regex.h>
 
 #include <algorithm>
@@ -114,6 +115,65 @@ struct FirstHitFound {};
 
 }  // namespace
 
+namespace {
+
+// The thread's locale for a scope (C for an expression over ASCII text: the C library then matches
+// bytes, much faster than characters of a multi-byte locale, and alike for ASCII).
+class InLocale {
+  public:
+    explicit InLocale(locale_t locale) : old_(uselocale(locale)) {}
+    ~InLocale() { (void)uselocale(old_); }
+    InLocale(const InLocale&) = delete;
+    InLocale& operator=(const InLocale&) = delete;
+
+  private:
+    locale_t old_;
+};
+
+// A compiled expression, released with it.
+class Regex {
+  public:
+    // Compiles under the locale given (none: the thread's); rc says how it went.
+    Regex(const std::string& text, int flags, locale_t locale = nullptr) {
+        if (locale != nullptr) {
+            const InLocale in(locale);
+            rc_ = regcomp(&compiled_, text.c_str(), flags);
+        } else {
+            rc_ = regcomp(&compiled_, text.c_str(), flags);
+        }
+    }
+    ~Regex() {
+        if (rc_ == 0) {
+            regfree(&compiled_);
+        }
+    }
+    Regex(const Regex&) = delete;
+    Regex& operator=(const Regex&) = delete;
+    [[nodiscard]] int Rc() const { return rc_; }
+    [[nodiscard]] std::string Error() const {
+        char message[256];
+        (void)regerror(rc_, &compiled_, message, sizeof message);
+        return message;
+    }
+    // Where the first match in text[from, end) begins (from itself for an expression compiled
+    // without positions), or npos.
+    [[nodiscard]] std::size_t Find(std::string_view text, std::size_t from) const {
+        regmatch_t range[1];
+        range[0].rm_so = static_cast<regoff_t>(from);
+        range[0].rm_eo = static_cast<regoff_t>(text.size());
+        if (regexec(&compiled_, text.data(), 1, range, REG_STARTEND) != 0) {
+            return std::string_view::npos;
+        }
+        return static_cast<std::size_t>(range[0].rm_so);
+    }
+
+  private:
+    regex_t compiled_{};
+    int rc_ = -1;
+};
+
+}  // namespace
+
 struct TextPattern::Impl {
     bool ignoreCase = false;
     bool folded = false;  // ignoreCase with the locale's folding (a pattern beyond ASCII)
@@ -121,19 +181,34 @@ struct TextPattern::Impl {
     std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator>> exact;
     std::optional<std::boyer_moore_horspool_searcher<std::string::const_iterator, FoldedHash, FoldedEqual>>
         ascii;
-    std::optional<regex_t> regex;
-    // The same expression over a whole text whose lines end in LF, to find where a match may be:
-    // none where an anchor ties it to lines ('$' would not match before a CR LF, and a '^' that may
-    // stand after every LF makes the C library try every place of the text).
-    std::optional<regex_t> ahead;
+    // The expression as the user's locale reads it, and for ASCII text (where the pattern is ASCII)
+    // as the C locale does; each once per line, and once more over a whole text whose lines end in
+    // LF, to find where a match may be (none where an anchor ties it to lines: '$' would not match
+    // before a CR LF, and a '^' that may stand after every LF makes the C library try every place).
+    std::unique_ptr<Regex> regex;
+    std::unique_ptr<Regex> ahead;
+    std::unique_ptr<Regex> asciiRegex;
+    std::unique_ptr<Regex> asciiAhead;
+    locale_t cLocale = nullptr;
 
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
     ~Impl() {
-        if (regex) {
-            regfree(&*regex);
+        asciiRegex.reset();
+        asciiAhead.reset();
+        if (cLocale != nullptr) {
+            freelocale(cLocale);
         }
-        if (ahead) {
-            regfree(&*ahead);
+    }
+    // The expression for this text, and the locale to run it in (none: the thread's).
+    [[nodiscard]] const Regex& For(std::string_view text, bool wholeText, locale_t& locale) const {
+        const bool ascii = asciiRegex != nullptr && IsAscii(text);
+        locale = ascii ? cLocale : nullptr;
+        if (wholeText) {
+            return ascii ? *asciiAhead : *ahead;
         }
+        return ascii ? *asciiRegex : *regex;
     }
 };
 
@@ -142,20 +217,30 @@ TextPattern::TextPattern(std::string_view pattern, bool regex, bool ignoreCase)
     Impl& p = *impl_;
     p.ignoreCase = ignoreCase;
     if (regex) {
-        regex_t compiled;
         const std::string text(pattern);
-        const int rc =
-            regcomp(&compiled, text.c_str(), REG_EXTENDED | REG_NOSUB | (ignoreCase ? REG_ICASE : 0));
-        if (rc != 0) {
-            char message[256];
-            (void)regerror(rc, &compiled, message, sizeof message);
-            throw rtl::EArgumentError("the regular expression \"" + text + "\" does not compile: " + message);
+        const int flags = REG_EXTENDED | (ignoreCase ? REG_ICASE : 0);
+        // Lines are only asked whether they match: no positions.
+        p.regex = std::make_unique<Regex>(text, flags | REG_NOSUB);
+        if (p.regex->Rc() != 0) {
+            throw rtl::EArgumentError("the regular expression \"" + text +
+                                      "\" does not compile: " + p.regex->Error());
         }
-        p.regex = compiled;
-        if (text.find_first_of("^$") == std::string::npos &&
-            regcomp(&compiled, text.c_str(), REG_EXTENDED | REG_NEWLINE | (ignoreCase ? REG_ICASE : 0)) ==
-                0) {
-            p.ahead = compiled;
+        const bool anchored = text.find_first_of("^$") != std::string::npos;
+        if (!anchored) {
+            p.ahead = std::make_unique<Regex>(text, flags | REG_NEWLINE);
+        }
+        p.cLocale = IsAscii(text) ? newlocale(LC_ALL_MASK, "C", nullptr) : nullptr;
+        if (p.cLocale != nullptr) {
+            p.asciiRegex = std::make_unique<Regex>(text, flags | REG_NOSUB, p.cLocale);
+            p.asciiAhead = anchored ? nullptr : std::make_unique<Regex>(text, flags | REG_NEWLINE, p.cLocale);
+            if (p.asciiRegex->Rc() != 0 || (!anchored && p.asciiAhead->Rc() != 0)) {
+                p.asciiRegex.reset();
+                p.asciiAhead.reset();
+            }
+        }
+        if (p.ahead != nullptr && p.ahead->Rc() != 0) {
+            p.ahead.reset();
+            p.asciiAhead.reset();
         }
         return;
     }
@@ -175,10 +260,13 @@ TextPattern& TextPattern::operator=(TextPattern&&) noexcept = default;
 bool TextPattern::Matches(std::string_view text) const {
     const Impl& p = *impl_;
     if (p.regex) {
-        regmatch_t range[1];
-        range[0].rm_so = 0;
-        range[0].rm_eo = static_cast<regoff_t>(text.size());
-        return regexec(&*p.regex, text.data(), 1, range, REG_STARTEND) == 0;
+        locale_t locale = nullptr;
+        const Regex& regex = p.For(text, false, locale);
+        if (locale != nullptr) {
+            const InLocale in(locale);
+            return regex.Find(text, 0) != std::string_view::npos;
+        }
+        return regex.Find(text, 0) != std::string_view::npos;
     }
     if (p.needle.empty()) {
         return true;
@@ -199,13 +287,13 @@ std::size_t TextPattern::NextCandidate(std::string_view text, std::size_t from, 
         if (from >= text.size()) {
             return std::string_view::npos;
         }
-        regmatch_t range[1];
-        range[0].rm_so = static_cast<regoff_t>(from);
-        range[0].rm_eo = static_cast<regoff_t>(text.size());
-        if (regexec(&*p.ahead, text.data(), 1, range, REG_STARTEND) != 0) {
-            return std::string_view::npos;
+        locale_t locale = nullptr;
+        const Regex& ahead = p.For(text, true, locale);
+        if (locale != nullptr) {
+            const InLocale in(locale);
+            return ahead.Find(text, from);
         }
-        return static_cast<std::size_t>(range[0].rm_so);
+        return ahead.Find(text, from);
     }
     if (p.regex || p.folded || p.needle.empty()) {
         return from;

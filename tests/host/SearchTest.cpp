@@ -3,6 +3,7 @@
 #include "host/Search.h"
 
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <memory>
 #include <string>
@@ -88,6 +89,23 @@ TEST(TextPattern, FixedStringsAndRegularExpressionsWithAndWithoutCase) {
         EXPECT_EQ(pattern.Matches(c.text), c.matches)
             << c.pattern << (c.regex ? " (regex)" : "") << (c.ignoreCase ? " (-i)" : "") << " in " << c.text;
     }
+}
+
+// In a UTF-8 locale a point is one character of the text, also one written in several bytes (an
+// ASCII text is matched byte by byte, which comes to the same).
+TEST(TextPattern, ARegularExpressionReadsTheCharactersOfTheLocale) {
+    const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+    ASSERT_NE(utf8, nullptr);
+    const locale_t old = uselocale(utf8);
+    for (const bool ignoreCase : {false, true}) {
+        const TextPattern pattern("^M.LLER .$", true, ignoreCase);
+        EXPECT_TRUE(pattern.Matches("MÜLLER ß"));
+        EXPECT_TRUE(pattern.Matches("MULLER x"));
+        EXPECT_FALSE(pattern.Matches("MLLER x"));
+        EXPECT_EQ(pattern.Matches("muller x"), ignoreCase);
+    }
+    (void)uselocale(old);
+    freelocale(utf8);
 }
 
 TEST(TextPattern, ARegularExpressionThatDoesNotCompileIsNamed) {
