@@ -1,0 +1,188 @@
+#include "platform/ado/odbc/OdbcDbms.h"
+
+#include "platform/rtl/SysUtils.h"
+
+namespace ado::odbc {
+
+TDbms DbmsOf(std::string_view dbmsName) {
+    const std::string name = rtl::LowerCase(dbmsName);
+    const auto has = [&name](std::string_view part) { return name.find(part) != std::string::npos; };
+    if (has("postgres")) {
+        return TDbms::PostgreSQL;
+    }
+    if (has("mariadb") || has("mysql")) {
+        return TDbms::MariaDB;
+    }
+    if (has("sqlite")) {
+        return TDbms::SQLite;
+    }
+    if (has("sql server")) {
+        return TDbms::SqlServer;
+    }
+    if (has("oracle")) {
+        return TDbms::Oracle;
+    }
+    if (name == "access" || has("ms jet") || has("ace")) {
+        return TDbms::Access;
+    }
+    return TDbms::Other;
+}
+
+TKeyLock KeyLockOf(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return TKeyLock::Advisory;
+        case TDbms::MariaDB:
+            return TKeyLock::NamedLock;
+        case TDbms::SqlServer:
+            return TKeyLock::AppLock;
+        case TDbms::SQLite:
+            return TKeyLock::WriteLock;
+        default:
+            return TKeyLock::LockTable;
+    }
+}
+
+std::int64_t KeyNumber(std::string_view key) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(hash);
+}
+
+std::string KeyLockName(std::string_view key) {
+    // Named locks are short (64 characters on MariaDB): the key's number stands for it.
+    static constexpr char kHex[] = "0123456789abcdef";
+    auto number = static_cast<std::uint64_t>(KeyNumber(key));
+    std::string hex(16, '0');
+    for (std::size_t i = hex.size(); i-- > 0; number >>= 4) {
+        hex[i] = kHex[number & 0xF];
+    }
+    return "vuzazuz." + hex;
+}
+
+std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable) {
+    const std::string wait = std::to_string(kLockWaitSeconds);
+    switch (lock) {
+        case TKeyLock::Advisory:
+            return "SELECT pg_advisory_xact_lock(:KEY)";
+        case TKeyLock::NamedLock:
+            return "SELECT GET_LOCK(:KEY, " + wait + ")";
+        case TKeyLock::AppLock:
+            return "SET NOCOUNT ON; DECLARE @got INT; EXEC @got = sp_getapplock @Resource = :KEY, @LockMode "
+                   "= "
+                   "'Exclusive', @LockOwner = 'Transaction', @LockTimeout = " +
+                   wait + "000; SELECT @got";
+        case TKeyLock::WriteLock:
+            return {};
+        case TKeyLock::LockTable:
+            return "UPDATE " + std::string(quotedLockTable) + " SET TAKEN = 1 - TAKEN WHERE LOCKKEY = :KEY";
+    }
+    return {};
+}
+
+SQLUINTEGER SnapshotIsolation(TDbms dbms, SQLUINTEGER offered) {
+    // SQL Server's snapshot level, as its drivers number it (not in the ODBC headers).
+    constexpr SQLUINTEGER kSqlServerSnapshot = 0x00000020;
+    SQLUINTEGER wanted = 0;
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+        case TDbms::MariaDB:
+            wanted = SQL_TXN_REPEATABLE_READ;
+            break;
+        case TDbms::Oracle:
+            wanted = SQL_TXN_SERIALIZABLE;
+            break;
+        case TDbms::SqlServer:
+            wanted = kSqlServerSnapshot;
+            break;
+        default:
+            return 0;
+    }
+    return (offered & wanted) != 0 ? wanted : 0;
+}
+
+TBusyCodes BusyCodesOf(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return {{"55P03"}, {}};  // lock not available (a lock_timeout that ran out)
+        case TDbms::MariaDB:
+            return {{}, {1205, 1213}};  // lock wait timeout, deadlock
+        case TDbms::SQLite:
+            return {{}, {5, 6}};  // SQLITE_BUSY, SQLITE_LOCKED
+        case TDbms::SqlServer:
+            return {{}, {1205, 1222, 3960}};  // deadlock victim, lock timeout, snapshot update conflict
+        case TDbms::Oracle:
+            return {{}, {60, 8177, 30006}};  // deadlock, cannot serialize, resource busy
+        default:
+            return {};
+    }
+}
+
+std::string_view CurrentSchemaQuery(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return "SELECT current_schema()";
+        case TDbms::SqlServer:
+            return "SELECT SCHEMA_NAME()";
+        case TDbms::Oracle:
+            return "SELECT SYS_CONTEXT('USERENV', 'CURRENT_SCHEMA') FROM DUAL";
+        default:
+            return {};
+    }
+}
+
+std::string_view ReadOnlySessionStatement(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY";
+        case TDbms::MariaDB:
+            return "SET SESSION TRANSACTION READ ONLY";
+        case TDbms::SQLite:
+            return "PRAGMA query_only = 1";
+        default:
+            return {};
+    }
+}
+
+std::string_view AssignedKeyType(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return "integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+        case TDbms::MariaDB:
+            return "INT NOT NULL AUTO_INCREMENT PRIMARY KEY";
+        case TDbms::SQLite:
+            // AUTOINCREMENT: an id once given is never given again, also after the newest row goes.
+            return "INTEGER PRIMARY KEY AUTOINCREMENT";
+        case TDbms::Oracle:
+            return "NUMBER(10) GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+        default:
+            return {};
+    }
+}
+
+std::string LimitRows(TDbms dbms, std::string_view select, std::int64_t rows) {
+    const std::string n = std::to_string(rows);
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+        case TDbms::MariaDB:
+        case TDbms::SQLite:
+            return std::string(select) + " LIMIT " + n;
+        case TDbms::SqlServer:
+        case TDbms::Access: {
+            // TOP goes right after SELECT (and DISTINCT).
+            std::string text = rtl::Trim(std::string(select));
+            std::size_t at = 6;
+            const std::string rest = rtl::TrimLeft(text.substr(at));
+            if (rtl::StartsText("DISTINCT ", rest)) {
+                at = text.size() - rest.size() + 8;
+            }
+            return text.insert(at, " TOP " + n);
+        }
+        default:
+            return std::string(select) + " FETCH FIRST " + n + " ROWS ONLY";
+    }
+}
+
+}  // namespace ado::odbc

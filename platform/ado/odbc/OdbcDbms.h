@@ -1,0 +1,88 @@
+// What the ODBC driver knows of the database systems behind its data sources: the few things that
+// a driver's standard answers (SQLGetInfo, the catalog functions, SQLGetTypeInfo) do not tell.
+//
+// Everything else comes from those answers. The touches, by system:
+// - the isolation level that reads one snapshot and holds up no writer (PostgreSQL and MariaDB:
+//   REPEATABLE READ; Oracle: SERIALIZABLE; SQL Server: SNAPSHOT where the driver offers it; the rest
+//   the driver's default, read committed where it is lock-based, which is the nearest);
+// - the key lock (the same one the native drivers take, where there is one): PostgreSQL's advisory
+//   transaction lock, MariaDB's named lock (released as the transaction ends), SQL Server's
+//   application lock of the transaction, SQLite's write lock of the whole file; elsewhere a row of
+//   a small lock table (see TKeyLock);
+// - what makes an integer key that the database assigns (no driver answers that usably);
+// - the schema whose tables the statements reach by plain name (PostgreSQL, SQL Server, Oracle);
+// - the native error numbers of a lock wait that timed out or a deadlock;
+// - how a select is cut to its first rows; how a session is kept from writing at the server;
+// - SQLite's BEGIN IMMEDIATE (its ODBC driver's own transactions begin deferred, and writers that
+//   began so cannot queue) and its letter case (the driver says "sensitive"; SQLite is not).
+// Pure functions of the system's name; raise nothing; any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/odbc/OdbcApi.h"
+
+namespace ado::odbc {
+
+enum class TDbms { Other, PostgreSQL, MariaDB, SQLite, SqlServer, Oracle, Access };
+
+// The system of a data source, by the name its driver answers for SQL_DBMS_NAME.
+[[nodiscard]] TDbms DbmsOf(std::string_view dbmsName);
+
+// How a transaction holds a key's lock.
+enum class TKeyLock {
+    Advisory,   // PostgreSQL: pg_advisory_xact_lock of the key's number
+    NamedLock,  // MariaDB/MySQL: GET_LOCK of the key's name, released when the transaction ends
+    AppLock,    // SQL Server: sp_getapplock owned by the transaction
+    WriteLock,  // SQLite: the transaction holds the file's one write lock from its start
+    LockTable,  // elsewhere: an update of the key's row of kLockTable, held to the transaction's end
+};
+
+[[nodiscard]] TKeyLock KeyLockOf(TDbms dbms);
+
+// The table of key locks where the system has no named locks of its own: one row per lock, made
+// when first needed.
+inline constexpr std::string_view kLockTable = "VUZAZUZ_KEYLOCK";
+// Keys share kLockRows rows: differing keys may share one now and then, which only makes one wait.
+inline constexpr std::int64_t kLockRows = 4096;
+
+// The key as a 64-bit number: FNV-1a of its bytes, the same in every program (the native
+// PostgreSQL driver's advisory lock number too, so that both kinds of client exclude each other).
+[[nodiscard]] std::int64_t KeyNumber(std::string_view key);
+
+// How long a key lock waits for another transaction's, in seconds, before it answers busy.
+inline constexpr int kLockWaitSeconds = 30;
+
+// The statement that takes the key's lock, its one parameter :KEY the key's number (Advisory, LockTable)
+// or name (NamedLock, AppLock); empty for WriteLock. Its result's first column answers, where
+// there is one, whether the lock was had (NamedLock: 1; AppLock: 0 or more).
+[[nodiscard]] std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable);
+
+// The name under which NamedLock and AppLock lock a key.
+[[nodiscard]] std::string KeyLockName(std::string_view key);
+
+// The SQL_TXN_* level of a snapshot transaction, given the levels the driver offers
+// (SQL_TXN_ISOLATION_OPTION); 0 for the driver's default.
+[[nodiscard]] SQLUINTEGER SnapshotIsolation(TDbms dbms, SQLUINTEGER offered);
+
+// The native error numbers and texts that mean "run the transaction again".
+[[nodiscard]] TBusyCodes BusyCodesOf(TDbms dbms);
+
+// The statement that answers the schema whose tables plain names reach; empty where the catalog
+// functions are asked for every schema.
+[[nodiscard]] std::string_view CurrentSchemaQuery(TDbms dbms);
+
+// The statement that keeps the session from writing, at the server; empty where there is none
+// (SQL_ATTR_ACCESS_MODE is then all there is).
+[[nodiscard]] std::string_view ReadOnlySessionStatement(TDbms dbms);
+
+// The column type of an integer key that the database assigns on insert, "PRIMARY KEY" included;
+// empty where SQLGetTypeInfo's auto-incrementing integer type is the one to take.
+[[nodiscard]] std::string_view AssignedKeyType(TDbms dbms);
+
+// The select cut to its first rows rows.
+[[nodiscard]] std::string LimitRows(TDbms dbms, std::string_view select, std::int64_t rows);
+
+}  // namespace ado::odbc

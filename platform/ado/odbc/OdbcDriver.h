@@ -1,0 +1,53 @@
+// The ODBC driver: explorer databases on the systems that have no native driver here (SQL Server,
+// Oracle, Access, ...), through unixODBC and the system's own ODBC driver.
+//
+// Connection strings "odbc:DSN=NAME;UID=...;PWD=..." or "odbc:Driver=NAME-OR-PATH;...": what follows
+// "odbc:" goes to SQLDriverConnect as it stands, without a prompt. Everything engine-specific comes
+// from the driver's answers: SQLGetInfo (the identifier quote, letter case, keywords, isolation
+// levels, the system's name), the catalog functions (SQLTables, SQLColumns, SQLStatistics,
+// SQLPrimaryKeys) and SQLGetTypeInfo for the types that `init` makes; the few things those answers
+// do not tell come per system (OdbcDbms.h says which).
+//
+// Statements are prepared once per text (with '?' for each marker) and kept; values are bound
+// (SQLBindParameter) in the type of the column they go to, long ones sent in pieces (SQLPutData).
+// Result columns map by the SQL type the driver reports: integers, floating point and numeric,
+// date, time and timestamp as date-times, text (fixed-width without padding), every binary type as
+// bytes, read whole in pieces (SQLGetData). A result's rows are read ahead when it opens, up to a
+// few MB, so that a small result holds no cursor (nor the locks of one); a larger one is read as it
+// is walked, and before another statement runs on the connection (a driver may allow one active
+// statement only) or when its count is asked for, the rest is read into memory.
+//
+// Transactions: autocommit is off inside one and on outside. tkWrite keeps the driver's default
+// isolation; tkSnapshot takes the system's level that reads one snapshot and holds up no writer
+// (REPEATABLE READ on PostgreSQL and MariaDB, SERIALIZABLE on Oracle, SNAPSHOT on SQL Server where
+// offered), and elsewhere the default (read committed, the nearest that holds up no writer). On
+// SQLite the transactions are its own statements (BEGIN IMMEDIATE for a writer), so that writers
+// queue on the file's lock as they do through the native driver. A connection opened omReadOnly asks
+// the driver for read-only access and, where the system has one, sets its read-only session at the
+// server. The key lock: OdbcDbms.h. Busy: a deadlock, a lock or statement timeout, a serialization
+// failure (SQLSTATE 40001, 40P01, HYT00, and the system's native numbers) is EDatabaseBusy.
+//
+// Errors are EDatabaseError whose message holds every diagnostic record of the failed call, each as
+// its text and "(SQLSTATE XXXXX)"; the connection string never appears in one (the password with it).
+// One thread at a time per connection.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "platform/ado/Driver.h"
+
+namespace ado::odbc {
+
+// The engine list's entry: the scheme "odbc".
+[[nodiscard]] const TEngine& Engine();
+
+// Connects through the driver manager; connectionString is the whole "odbc:..." string.
+[[nodiscard]] std::unique_ptr<DriverConnection> Connect(std::string_view connectionString, TOpenMode mode);
+
+// As Connect, with the key lock taken from a row of the lock table whatever the system (the tests
+// of that lock on systems that have a lock of their own).
+[[nodiscard]] std::unique_ptr<DriverConnection> ConnectWithLockTable(std::string_view connectionString,
+                                                                     TOpenMode mode);
+
+}  // namespace ado::odbc
