@@ -92,10 +92,35 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
-// A key names a password when it ends in "password" (password, sslpassword), percent-decoded and
-// whatever its case.
+// A key names a password when it ends in "password" (password, sslpassword) or is ODBC's "pwd",
+// percent-decoded and whatever its case.
 bool IsPasswordKey(std::string_view key) {
-    return rtl::LowerCase(PercentDecoded(key)).ends_with("password");
+    const std::string name = rtl::LowerCase(PercentDecoded(key));
+    return name.ends_with("password") || name == "pwd";
+}
+
+// ODBC's KEY=VALUE;... form: a value in braces runs to the brace that closes it (a '}' inside is
+// doubled), any other to the next ';'. Every value of an "odbc:" string is one; elsewhere, PWD's
+// (ODBC's key alone) and a value in braces.
+bool IsOdbcValue(std::string_view key, std::string_view text, std::size_t value) {
+    return rtl::StartsText("odbc:", text) || rtl::SameText(PercentDecoded(key), "pwd") ||
+           (value < text.size() && text[value] == '{');
+}
+
+std::size_t OdbcValueEnd(std::string_view text, std::size_t value) {
+    if (value < text.size() && text[value] == '{') {
+        for (std::size_t i = value + 1; i < text.size(); ++i) {
+            if (text[i] == '}') {
+                if (i + 1 < text.size() && text[i + 1] == '}') {
+                    ++i;
+                    continue;
+                }
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    return std::min(text.find(';', value), text.size());
 }
 
 bool IsKeywordString(std::string_view text) {
@@ -155,7 +180,9 @@ void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
             ++value;
         }
         std::size_t end = value;
-        if (!parameter && end < text.size() && text[end] == '\'') {
+        if (!parameter && IsOdbcValue(text.substr(keyStart, keyEnd - keyStart), text, value)) {
+            end = OdbcValueEnd(text, value);
+        } else if (!parameter && end < text.size() && text[end] == '\'') {
             for (++end; end < text.size() && text[end] != '\''; ++end) {
                 if (text[end] == '\\' && end + 1 < text.size()) {
                     ++end;
@@ -251,6 +278,21 @@ std::string Unescaped(std::string_view value) {
     return out;
 }
 
+// An ODBC value in braces without them, its doubled '}' single.
+std::string Unbraced(std::string_view value) {
+    if (value.size() < 2 || value.front() != '{' || value.back() != '}') {
+        return {};
+    }
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        out += value[i];
+        if (value[i] == '}' && value[i + 1] == '}') {
+            ++i;
+        }
+    }
+    return out;
+}
+
 // Every occurrence of the secret that stands as a word of its own (no letter or digit just before
 // or after it) replaced.
 void ReplaceWord(std::string& text, const std::string& secret) {
@@ -312,7 +354,7 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     std::vector<std::string> secrets;
     for (const auto& [first, last] : PasswordSpans(connectionString)) {
         const std::string_view raw = connectionString.substr(first, last - first);
-        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw)}) {
+        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw), Unbraced(raw)}) {
             if (!form.empty()) {
                 secrets.push_back(std::move(form));
             }

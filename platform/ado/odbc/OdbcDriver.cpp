@@ -1161,11 +1161,22 @@ const std::vector<TTypeInfo>& OdbcConnection::Types() const {
 
 std::string OdbcConnection::TypeFor(TColumnKind kind) const {
     const std::vector<TTypeInfo>& types = Types();
-    // Within a data type, the driver lists the closest match first.
+    // Within a data type, the driver lists the closest match first. A plain type is one that
+    // assigns nothing, where the driver tells them apart (some say every number type may).
     const auto first = [&types](SQLSMALLINT dataType, bool autoUnique) -> const TTypeInfo* {
-        const auto found = std::ranges::find_if(
-            types, [&](const TTypeInfo& t) { return t.DataType == dataType && t.AutoUnique == autoUnique; });
-        return found == types.end() ? nullptr : &*found;
+        const TTypeInfo* any = nullptr;
+        for (const TTypeInfo& t : types) {
+            if (t.DataType != dataType) {
+                continue;
+            }
+            if (t.AutoUnique == autoUnique) {
+                return &t;
+            }
+            if (any == nullptr && !autoUnique) {
+                any = &t;
+            }
+        }
+        return any;
     };
     switch (kind) {
         case TColumnKind::Key: {

@@ -90,6 +90,12 @@ TEST(ConnectionString, PasswordsAreNotShown) {
         {"host=h password=a\\ b dbname=rb", "host=h password=*** dbname=rb"},
         {"host=h dbname=rb", "host=h dbname=rb"},
         {"/data/my reports.db", "/data/my reports.db"},
+        // ODBC: values run to ';', or are in braces with '}' doubled inside.
+        {"odbc:Driver=x.so;UID=ann;PWD=s3cr3t;Server=h", "odbc:Driver=x.so;UID=ann;PWD=***;Server=h"},
+        {"odbc:DSN=rb;pwd=my secret", "odbc:DSN=rb;pwd=***"},
+        {"odbc:DSN=rb;PWD={a;b c}}d};UID=ann", "odbc:DSN=rb;PWD=***;UID=ann"},
+        {"odbc:DSN=rb;PASSWORD=x y;UID=ann", "odbc:DSN=rb;PASSWORD=***;UID=ann"},
+        {"odbc:DSN=rb;UID=ann", "odbc:DSN=rb;UID=ann"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(DescribeConnection(in), out) << in;
@@ -119,6 +125,10 @@ TEST(ConnectionString, MessagesLoseThePasswordsTheyRepeat) {
         {"cannot reach \"postgres://u:pw@h\" now", "", "cannot reach \"postgres://u:***@h\" now"},
         {"connection to server at \"127.0.0.1\", port 1 failed", "host=127.0.0.1 port=1",
          "connection to server at \"127.0.0.1\", port 1 failed"},
+        // An ODBC driver may repeat the password as it was written or as it is meant.
+        {"login refused for a;b c}d", "odbc:DSN=rb;PWD={a;b c}}d}", "login refused for ***"},
+        {"bad option PWD={x y};UID=ann", "", "bad option PWD=***;UID=ann"},
+        {"bad option Pwd=x y;UID=ann", "", "bad option Pwd=***;UID=ann"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithoutPassword(c.message, c.connection), c.shown) << c.message;
