@@ -40,62 +40,62 @@ std::int32_t IntegerOrZero(const rtl::Variant& value) {
 TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run)
     : query_(query), names_(std::move(names)), run_(run) {}
 
-const std::string& TExplorerStatements::FolderTable() const {
-    return SqlName("FolderTable", names_.FolderTable);
+std::string TExplorerStatements::FolderTable() const {
+    return SqlName(query_, "FolderTable", names_.FolderTable);
 }
 
-const std::string& TExplorerStatements::ItemTable() const {
-    return SqlName("ItemTable", names_.ItemTable);
+std::string TExplorerStatements::ItemTable() const {
+    return SqlName(query_, "ItemTable", names_.ItemTable);
 }
 
-const std::string& TExplorerStatements::FolderIdColumn() const {
-    return SqlName("FolderIdColumn", names_.FolderIdColumn);
+std::string TExplorerStatements::FolderIdColumn() const {
+    return SqlName(query_, "FolderIdColumn", names_.FolderIdColumn);
 }
 
-const std::string& TExplorerStatements::FolderNameColumn() const {
-    return SqlName("FolderNameColumn", names_.FolderNameColumn);
+std::string TExplorerStatements::FolderNameColumn() const {
+    return SqlName(query_, "FolderNameColumn", names_.FolderNameColumn);
 }
 
-const std::string& TExplorerStatements::FolderParentIdColumn() const {
-    return SqlName("FolderParentIdColumn", names_.FolderParentIdColumn);
+std::string TExplorerStatements::FolderParentIdColumn() const {
+    return SqlName(query_, "FolderParentIdColumn", names_.FolderParentIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemDeletedColumn() const {
-    return SqlName("ItemDeletedColumn", names_.ItemDeletedColumn);
+std::string TExplorerStatements::ItemDeletedColumn() const {
+    return SqlName(query_, "ItemDeletedColumn", names_.ItemDeletedColumn);
 }
 
-const std::string& TExplorerStatements::ItemFolderIdColumn() const {
-    return SqlName("ItemFolderIdColumn", names_.ItemFolderIdColumn);
+std::string TExplorerStatements::ItemFolderIdColumn() const {
+    return SqlName(query_, "ItemFolderIdColumn", names_.ItemFolderIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemIdColumn() const {
-    return SqlName("ItemIdColumn", names_.ItemIdColumn);
+std::string TExplorerStatements::ItemIdColumn() const {
+    return SqlName(query_, "ItemIdColumn", names_.ItemIdColumn);
 }
 
-const std::string& TExplorerStatements::ItemTypeColumn() const {
-    return SqlName("ItemTypeColumn", names_.ItemTypeColumn);
+std::string TExplorerStatements::ItemTypeColumn() const {
+    return SqlName(query_, "ItemTypeColumn", names_.ItemTypeColumn);
 }
 
-const std::string& TExplorerStatements::ItemModifiedColumn() const {
-    return SqlName("ItemModifiedColumn", names_.ItemModifiedColumn);
+std::string TExplorerStatements::ItemModifiedColumn() const {
+    return SqlName(query_, "ItemModifiedColumn", names_.ItemModifiedColumn);
 }
 
-const std::string& TExplorerStatements::ItemNameColumn() const {
-    return SqlName("ItemNameColumn", names_.ItemNameColumn);
+std::string TExplorerStatements::ItemNameColumn() const {
+    return SqlName(query_, "ItemNameColumn", names_.ItemNameColumn);
 }
 
-const std::string& TExplorerStatements::ItemSizeColumn() const {
-    return SqlName("ItemSizeColumn", names_.ItemSizeColumn);
+std::string TExplorerStatements::ItemSizeColumn() const {
+    return SqlName(query_, "ItemSizeColumn", names_.ItemSizeColumn);
 }
 
-const std::string& TExplorerStatements::ItemTemplateColumn() const {
-    return SqlName("ItemTemplateColumn", names_.ItemTemplateColumn);
+std::string TExplorerStatements::ItemTemplateColumn() const {
+    return SqlName(query_, "ItemTemplateColumn", names_.ItemTemplateColumn);
 }
 
 bool TExplorerStatements::RowIsItem(std::int32_t ItemId) const {
     // Only an integer equal to the id is what the select of the id would match; a value the
     // comparison would convert is left to that select.
-    const rtl::Variant id = query_.FieldByName(ItemIdColumn()).Value();
+    const rtl::Variant id = query_.FieldByName(names_.ItemIdColumn).Value();
     const rtl::TVarType kind = id.VarType();
     return (kind == rtl::TVarType::varInteger || kind == rtl::TVarType::varInt64) && id.AsInt64() == ItemId;
 }
@@ -185,14 +185,14 @@ std::string TExplorerStatements::SelectReportName(std::int32_t ItemId) {
             " SELECT " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " + ItemIdColumn() + "=:ITEMID");
     SetInteger(q, "ITEMID", ItemId);
     q.Open();
-    return q.RecordCount() == 1 ? q.FieldByName(ItemNameColumn()).AsString() : std::string();
+    return q.RecordCount() == 1 ? q.FieldByName(names_.ItemNameColumn).AsString() : std::string();
 }
 
 std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string_view ItemName) {
     if (!SelectReport(FolderId, ItemName)) {
         return kNotFound;
     }
-    return IntegerOrZero(query_.FieldByName(ItemIdColumn()).Value());
+    return IntegerOrZero(query_.FieldByName(names_.ItemIdColumn).Value());
 }
 
 bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
@@ -209,6 +209,14 @@ bool TExplorerStatements::SelectReportNames(std::int32_t FolderId) {
     Replace(q, " SELECT " + ItemIdColumn() + ", " + ItemNameColumn() + " FROM " + ItemTable() + " WHERE " +
                    ItemFolderIdColumn() + "=:FOLDERID ORDER BY " + ItemIdColumn());
     SetInteger(q, "FOLDERID", FolderId);
+    q.Open();
+    return !q.Eof();
+}
+
+bool TExplorerStatements::SelectAllReportNames() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT " + ItemFolderIdColumn() + ", " + ItemIdColumn() + ", " + ItemNameColumn() +
+                   " FROM " + ItemTable() + " ORDER BY " + ItemFolderIdColumn() + ", " + ItemIdColumn());
     q.Open();
     return !q.Eof();
 }
@@ -267,7 +275,7 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
     if (q.RecordCount() != 1) {
         return kNotFound;
     }
-    return q.FieldByName(ItemIdColumn()).Value().AsInteger();
+    return q.FieldByName(names_.ItemIdColumn).Value().AsInteger();
 }
 
 bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view ItemName,
@@ -317,7 +325,7 @@ bool TExplorerStatements::UpdateBlob(std::int32_t ItemId, std::string_view Colum
     // may go into the text.
     const std::string column(ColumnName);
     ado::TADOQuery& q = query_;
-    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + SqlName("blob column name", column) +
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + SqlName(q, "blob column name", column) +
                               "=:BLOB " + " WHERE (ITEMID=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "BLOB", FieldType, Value);
@@ -347,7 +355,7 @@ std::int32_t TExplorerStatements::SelectRecycleBinId() {
     if (q.RecordCount() != 1) {
         return kNotFound;
     }
-    return IntegerOrZero(q.FieldByName(ItemFolderIdColumn()).Value());
+    return IntegerOrZero(q.FieldByName(names_.ItemFolderIdColumn).Value());
 }
 
 std::string TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName) {
@@ -368,7 +376,7 @@ std::string TExplorerStatements::LoadTemplate(std::int32_t FolderId, std::string
         return {};
     }
     rtl::TStringStream stream;
-    query_.FieldByName(ItemTemplateColumn()).SaveToStream(stream);
+    query_.FieldByName(names_.ItemTemplateColumn).SaveToStream(stream);
     stream.SetPosition(0);
     return TemplateText(stream);
 }
@@ -377,7 +385,7 @@ std::string TExplorerStatements::LoadStoredTemplate(std::int32_t ItemId) {
     if (!SelectReport(ItemId)) {
         return {};
     }
-    return query_.FieldByName(ItemTemplateColumn()).Value().AsString();
+    return query_.FieldByName(names_.ItemTemplateColumn).Value().AsString();
 }
 
 bool TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName, rtl::TStream& Stream) {
@@ -424,8 +432,8 @@ TFolderRow TExplorerStatements::SelectFolderRow(std::int32_t FolderId) {
     TFolderRow row;
     row.exists = SelectFolder(FolderId);
     if (row.exists) {
-        row.parent = query_.FieldByName(FolderParentIdColumn()).Value();
-        row.name = query_.FieldByName(FolderNameColumn()).AsString();
+        row.parent = query_.FieldByName(names_.FolderParentIdColumn).Value();
+        row.name = query_.FieldByName(names_.FolderNameColumn).AsString();
     }
     if (run_ != nullptr) {
         run_->folders.emplace(FolderId, row);
@@ -442,7 +450,7 @@ std::int32_t TExplorerStatements::SelectFirstFolder(std::int32_t ParentId) {
     q.Open();
     if (!q.Eof()) {
         // The plain conversion: a null id here is an error, not 0.
-        result = q.FieldByName(FolderIdColumn()).Value().AsInteger();
+        result = q.FieldByName(names_.FolderIdColumn).Value().AsInteger();
     }
     return result;
 }
@@ -463,7 +471,7 @@ std::int32_t TExplorerStatements::GetParentId(std::int32_t FolderId) {
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (q.RecordCount() == 1) {
-        result = IntegerOrZero(q.FieldByName(FolderParentIdColumn()).Value());
+        result = IntegerOrZero(q.FieldByName(names_.FolderParentIdColumn).Value());
     }
     return result;
 }
@@ -481,7 +489,7 @@ std::int32_t TExplorerStatements::GetNextSibling(std::int32_t FolderId) {
     SetInteger(q, "FOLDERID", FolderId);
     q.Open();
     if (!q.Eof()) {
-        result = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
+        result = IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value());
     }
     return result;
 }
@@ -504,9 +512,9 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
         if (q.RecordCount() > 1) {
             // Two runs that once made the same folder at the same moment: the first one made stays
             // the folder of the name, and no import of that path fails for the other.
-            std::int32_t lowest = IntegerOrZero(q.FieldByName(FolderIdColumn()).Value());
+            std::int32_t lowest = IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value());
             for (q.Next(); !q.Eof(); q.Next()) {
-                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(FolderIdColumn()).Value()));
+                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
             }
             if (notice) {
                 notice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
@@ -520,7 +528,7 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
             return false;
         }
     }
-    FolderId = IntegerOrZero(query_.FieldByName(FolderIdColumn()).Value());
+    FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
     return true;
 }
 

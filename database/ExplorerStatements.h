@@ -3,10 +3,10 @@
 //
 // Made with the query (not owned; the caller keeps it for the object's life) and the table and column
 // names as values. Every statement starts by closing the query (ending what the previous one left
-// open); a select leaves its result open with the first row current. Every name goes through
-// ado::SqlIdentifier as it goes into a statement: one that is neither a plain nor a double-quoted
-// identifier raises rtl::EArgumentError naming its setting before the statement runs. The engine's
-// errors (ado::EDatabaseError) and those of the template conversion (rtl::EParserError) pass
+// open); a select leaves its result open with the first row current. Every name goes into a statement
+// as the query's engine takes it (ado::TADOConnection::SqlName): one that is neither a plain nor a
+// double-quoted identifier raises rtl::EArgumentError naming its setting before the statement runs. The
+// engine's errors (ado::EDatabaseError) and those of the template conversion (rtl::EParserError) pass
 // through. Same thread as the query.
 #pragma once
 
@@ -76,6 +76,9 @@ class TExplorerStatements {
     // The same rows as SelectReports with the id and name columns only: for the runs, which list
     // a folder's reports by name and read each report's row (and template) on its own.
     [[nodiscard]] bool SelectReportNames(std::int32_t folderId);
+    // The folder, id and name of every item, by folder and then by id (the rows of every folder's
+    // SelectReportNames, in one pass); true when there is one.
+    [[nodiscard]] bool SelectAllReportNames();
     // A new item row (without its template); with replace, a row of the name goes first, without it
     // such a row makes it false. True when one row was inserted.
     [[nodiscard]] bool InsertReport(const TZavaItemInfo& info, bool replace);
@@ -142,19 +145,19 @@ class TExplorerStatements {
     // The item info's scalar columns as the inserts bind them.
     void SetItemInfo(const TZavaItemInfo& info);
     // Each name as a statement takes it, checked.
-    [[nodiscard]] const std::string& FolderTable() const;
-    [[nodiscard]] const std::string& ItemTable() const;
-    [[nodiscard]] const std::string& FolderIdColumn() const;
-    [[nodiscard]] const std::string& FolderNameColumn() const;
-    [[nodiscard]] const std::string& FolderParentIdColumn() const;
-    [[nodiscard]] const std::string& ItemDeletedColumn() const;
-    [[nodiscard]] const std::string& ItemFolderIdColumn() const;
-    [[nodiscard]] const std::string& ItemIdColumn() const;
-    [[nodiscard]] const std::string& ItemTypeColumn() const;
-    [[nodiscard]] const std::string& ItemModifiedColumn() const;
-    [[nodiscard]] const std::string& ItemNameColumn() const;
-    [[nodiscard]] const std::string& ItemSizeColumn() const;
-    [[nodiscard]] const std::string& ItemTemplateColumn() const;
+    [[nodiscard]] std::string FolderTable() const;
+    [[nodiscard]] std::string ItemTable() const;
+    [[nodiscard]] std::string FolderIdColumn() const;
+    [[nodiscard]] std::string FolderNameColumn() const;
+    [[nodiscard]] std::string FolderParentIdColumn() const;
+    [[nodiscard]] std::string ItemDeletedColumn() const;
+    [[nodiscard]] std::string ItemFolderIdColumn() const;
+    [[nodiscard]] std::string ItemIdColumn() const;
+    [[nodiscard]] std::string ItemTypeColumn() const;
+    [[nodiscard]] std::string ItemModifiedColumn() const;
+    [[nodiscard]] std::string ItemNameColumn() const;
+    [[nodiscard]] std::string ItemSizeColumn() const;
+    [[nodiscard]] std::string ItemTemplateColumn() const;
 
     ado::TADOQuery& query_;
     TExplorerNames names_;

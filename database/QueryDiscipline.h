@@ -18,9 +18,9 @@
 
 namespace vuzazuz::statement {
 
-// A table or column setting as the text takes it (see ado::SqlIdentifier).
-inline const std::string& SqlName(const char* setting, const std::string& value) {
-    return ado::SqlIdentifier(setting, value);
+// A table or column setting as the query's engine takes it in text (see ado::TADOConnection::SqlName).
+inline std::string SqlName(const ado::TADOQuery& query, const char* setting, const std::string& value) {
+    return ado::SqlName(query.Connection(), setting, value);
 }
 
 inline void Replace(ado::TADOQuery& query, std::string sql) {

@@ -279,11 +279,8 @@ void TTransfer::ReadRunListings() {
         listings.emplace(rtl::StrToInt(id), std::vector<TListedReport>());
     }
     // The same rows in the same order as each folder's listing: by folder, then by id.
-    statement::Replace(q, " SELECT " + n.ItemFolderIdColumn + ", " + n.ItemIdColumn + ", " +
-                              n.ItemNameColumn + " FROM " + n.ItemTable + " ORDER BY " +
-                              n.ItemFolderIdColumn + ", " + n.ItemIdColumn);
-    q.Open();
-    for (; !q.Eof(); q.Next()) {
+    TExplorerStatements all = host_.Statements();
+    for ((void)all.SelectAllReportNames(); !q.Eof(); q.Next()) {
         const rtl::Variant folder = q.FieldByName(n.ItemFolderIdColumn).Value();
         const rtl::TVarType kind = folder.VarType();
         if (kind == rtl::TVarType::varNull) {

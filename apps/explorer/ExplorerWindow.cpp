@@ -33,6 +33,7 @@
 
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
+#include "host/Urls.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ExplorerSchema.h"
@@ -810,11 +811,7 @@ void ExplorerWindow::RememberDatabase(const std::string& url) {
         store_->sync();
         return;
     }
-    QString kept = Q(url);
-    if (const ado::TConnectionTarget target = ado::ParseConnectionString(url);
-        target.Engine == ado::TDatabaseEngine::SQLite) {
-        kept = "sqlite:" + QFileInfo(Q(target.Target)).absoluteFilePath();
-    }
+    const QString kept = Q(host::LastingUrl(url));
     QStringList recent = RecentDatabases();
     recent.removeAll(kept);
     recent.prepend(kept);

@@ -7,24 +7,9 @@
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/Driver.h"
-#include "platform/ado/postgres/PostgresDriver.h"
-#include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace ado {
-
-std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
-    const TConnectionTarget target = ParseConnectionString(connectionString);
-    try {
-        if (target.Engine == TDatabaseEngine::PostgreSQL) {
-            return postgres::Connect(target.Target, mode);
-        }
-        return sqlite::Connect(target.Target, mode);
-    } catch (const EDatabaseError& error) {
-        // The engines name what they were given, password and all.
-        throw EDatabaseError(WithoutPassword(error.Message(), connectionString));
-    }
-}
 
 TADOConnection::TADOConnection() = default;
 
@@ -63,8 +48,49 @@ void TADOConnection::Close() {
     driver_.reset();
 }
 
-TDatabaseEngine TADOConnection::Engine() {
-    return Driver().Engine();
+const TEngine& TADOConnection::Engine() const {
+    return EngineOf(ConnectionString);
+}
+
+std::string TADOConnection::SqlName(std::string_view setting, std::string_view identifier) {
+    const std::string name(identifier);
+    (void)SqlIdentifier(setting, name);
+    DriverConnection& driver = Driver();
+    if (IsQuotedIdentifier(name)) {
+        return driver.QuoteIdentifier(UnquotedIdentifier(name));
+    }
+    if (driver.IsReservedWord(name)) {
+        return driver.QuoteIdentifier(ExactName(name));
+    }
+    return name;
+}
+
+std::string TADOConnection::ExactName(std::string_view identifier) {
+    if (IsQuotedIdentifier(identifier)) {
+        return std::string(UnquotedIdentifier(identifier));
+    }
+    switch (Driver().IdentifierCase()) {
+        case TIdentifierCase::FoldsLower:
+            return rtl::LowerCase(identifier);
+        case TIdentifierCase::FoldsUpper:
+            return rtl::UpperCase(identifier);
+        case TIdentifierCase::Insensitive:
+        case TIdentifierCase::Sensitive:
+            break;
+    }
+    return std::string(identifier);
+}
+
+bool TADOConnection::SameName(std::string_view exactA, std::string_view exactB) {
+    return Driver().IdentifierCase() == TIdentifierCase::Insensitive ? rtl::SameText(exactA, exactB)
+                                                                     : exactA == exactB;
+}
+
+std::string SqlName(TADOConnection* connection, std::string_view setting, const std::string& identifier) {
+    if (connection == nullptr) {
+        return SqlIdentifier(setting, identifier);
+    }
+    return connection->SqlName(setting, identifier);
 }
 
 DriverConnection& TADOConnection::Driver() {

@@ -1,8 +1,8 @@
 // TADOConnection: one connection to an explorer database, chosen by its connection string.
 //
-// Connection strings: "sqlite:PATH" or a bare file path (SQLite, the embedded default), and
-// "postgresql://..." / "postgres://..." (a libpq URI), "postgres:KEY=VALUE ..." or a bare
-// "host=... dbname=..." (libpq keyword pairs); ConnectionString.h has the rules.
+// Connection strings: "SCHEME:..." goes to the engine of its scheme, a string without one to the
+// first engine that takes it bare (libpq keyword pairs for PostgreSQL, else a SQLite file's path);
+// Driver.h has the engine list, each driver's header its forms.
 // Mode (set before Open) says what the session may do to the database:
 // - omReadWriteCreate (the default): a missing SQLite file is created, and a file created so is put
 //   in WAL mode; an existing file keeps its journal mode.
@@ -31,6 +31,7 @@ namespace ado {
 
 class DriverConnection;
 class TADOQuery;
+struct TEngine;
 
 enum class TOpenMode { omReadWriteCreate, omReadWrite, omReadOnly };
 
@@ -57,8 +58,20 @@ class VUZAZUZ_API TADOConnection {
     // Closes every query on the connection, then the session; an open transaction is rolled back.
     void Close();
     [[nodiscard]] bool Connected() const { return driver_ != nullptr; }
-    // The engine behind the connection, for the few statements (schema) that differ between them.
-    [[nodiscard]] TDatabaseEngine Engine();
+    // The engine the connection string names (EDatabaseError when none does); known before Open.
+    [[nodiscard]] const TEngine& Engine() const;
+
+    // A table or column name from a setting (a plain identifier, or one in double quotes for an exact
+    // name: see SqlIdentifier) as this engine's statements take it: a plain one as it stands unless
+    // it is one of the engine's reserved words, which goes in quoted as the name the plain word
+    // means; a quoted one in the engine's quotes. Raises rtl::EArgumentError naming the setting for
+    // a name that is neither.
+    [[nodiscard]] std::string SqlName(std::string_view setting, std::string_view identifier);
+    // The name the engine's catalog gives what the identifier denotes: a quoted one without its
+    // quotes, a plain one folded as the engine folds it.
+    [[nodiscard]] std::string ExactName(std::string_view identifier);
+    // Whether two exact names name the same table or column on this engine.
+    [[nodiscard]] bool SameName(std::string_view exactA, std::string_view exactB);
 
     void BeginTrans(TTransactionKind kind = TTransactionKind::tkWrite);
     void CommitTrans();
@@ -90,6 +103,10 @@ class VUZAZUZ_API TADOConnection {
     std::vector<TADOQuery*> queries_;
     bool inTransaction_ = false;
 };
+
+// connection->SqlName(...), or for a query without a connection the name as SqlIdentifier checks it.
+[[nodiscard]] VUZAZUZ_API std::string SqlName(TADOConnection* connection, std::string_view setting,
+                                              const std::string& identifier);
 
 // Rolls the connection's transaction back unless Commit was called: the undo on every failure path.
 class VUZAZUZ_API TTransactionGuard {

@@ -15,52 +15,6 @@ namespace {
 
 constexpr std::string_view kHidden = "***";
 
-// libpq's connection keywords: one of them before '=' makes a bare string a keyword string.
-constexpr std::array<std::string_view, 42> kKeywords = {
-    "application_name",
-    "channel_binding",
-    "client_encoding",
-    "connect_timeout",
-    "dbname",
-    "fallback_application_name",
-    "gssdelegation",
-    "gssencmode",
-    "gsslib",
-    "host",
-    "hostaddr",
-    "keepalives",
-    "keepalives_count",
-    "keepalives_idle",
-    "keepalives_interval",
-    "krbsrvname",
-    "load_balance_hosts",
-    "options",
-    "passfile",
-    "password",
-    "port",
-    "replication",
-    "require_auth",
-    "requirepeer",
-    "requiressl",
-    "service",
-    "ssl_max_protocol_version",
-    "ssl_min_protocol_version",
-    "sslcert",
-    "sslcertmode",
-    "sslcompression",
-    "sslcrl",
-    "sslcrldir",
-    "sslkey",
-    "sslmode",
-    "sslnegotiation",
-    "sslpassword",
-    "sslrootcert",
-    "sslsni",
-    "target_session_attrs",
-    "tcp_user_timeout",
-    "user",
-};
-
 // A stretch [first, last) of a text that holds a password.
 using Span = std::pair<std::size_t, std::size_t>;
 
@@ -121,31 +75,6 @@ std::size_t OdbcValueEnd(std::string_view text, std::size_t value) {
         return text.size();
     }
     return std::min(text.find(';', value), text.size());
-}
-
-bool IsKeywordString(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((i > 0 && !IsBlank(text[i - 1])) || !IsWordChar(text[i])) {
-            continue;
-        }
-        std::size_t end = i;
-        while (end < text.size() && IsWordChar(text[end])) {
-            ++end;
-        }
-        std::size_t eq = end;
-        while (eq < text.size() && IsBlank(text[eq])) {
-            ++eq;
-        }
-        if (eq < text.size() && text[eq] == '=' &&
-            std::ranges::find(kKeywords, text.substr(i, end - i)) != kKeywords.end()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool IsPostgresUri(std::string_view text) {
-    return rtl::StartsText("postgresql://", text) || rtl::StartsText("postgres://", text);
 }
 
 // "SCHEME://" at the start, a scheme being a letter and then letters, digits, '+', '-' or '.'.
@@ -227,7 +156,7 @@ void UriPasswords(std::string_view text, bool inMessage, std::vector<Span>& span
 // Where the connection string holds passwords.
 std::vector<Span> PasswordSpans(std::string_view connectionString) {
     std::vector<Span> spans;
-    if (IsPostgresUri(connectionString)) {
+    if (HasScheme(connectionString)) {
         UriPasswords(connectionString, false, spans);
         const std::size_t query = connectionString.find('?', spans.empty() ? 0 : spans.back().second);
         if (query != std::string_view::npos) {
@@ -310,40 +239,16 @@ void ReplaceWord(std::string& text, const std::string& secret) {
 
 }  // namespace
 
-TConnectionTarget ParseConnectionString(std::string_view connectionString) {
-    if (IsPostgresUri(connectionString)) {
-        const std::size_t start = connectionString.find("://") + 3;
-        const std::string_view authority =
-            connectionString.substr(start, connectionString.find('/', start) - start);
-        if (std::ranges::count(authority, '@') > 1) {
-            throw EDatabaseError("The user name or password in \"" + DescribeConnection(connectionString) +
-                                 "\" has an '@': write it as %40");
-        }
-        // libpq knows the scheme in lower case only.
-        std::string target(connectionString);
-        std::transform(target.begin(), target.begin() + static_cast<std::ptrdiff_t>(start), target.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-        return {TDatabaseEngine::PostgreSQL, std::move(target)};
+std::string_view SchemeOf(std::string_view connectionString) {
+    const std::size_t colon = connectionString.find(':');
+    if (colon == std::string_view::npos || colon == 0 ||
+        std::isalpha(static_cast<unsigned char>(connectionString[0])) == 0) {
+        return {};
     }
-    if (rtl::StartsText("postgres:", connectionString)) {
-        return {TDatabaseEngine::PostgreSQL, std::string(connectionString.substr(9))};
-    }
-    std::string_view path = connectionString;
-    if (rtl::StartsText("sqlite://", path)) {
-        path.remove_prefix(9);
-    } else if (rtl::StartsText("sqlite:", path)) {
-        path.remove_prefix(7);
-    } else if (IsKeywordString(connectionString)) {
-        return {TDatabaseEngine::PostgreSQL, std::string(connectionString)};
-    } else if (HasScheme(connectionString)) {
-        throw EDatabaseError("\"" + DescribeConnection(connectionString) +
-                             "\" names no database known here: give a SQLite file (sqlite:PATH or a "
-                             "path) or a PostgreSQL server (postgresql://... or host=... dbname=...)");
-    }
-    if (path.empty()) {
-        throw EDatabaseError("The connection string names no database");
-    }
-    return {TDatabaseEngine::SQLite, std::string(path)};
+    const std::string_view scheme = connectionString.substr(0, colon);
+    const bool valid = std::all_of(scheme.begin(), scheme.end(),
+                                   [](char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.'; });
+    return valid ? scheme : std::string_view();
 }
 
 std::string DescribeConnection(std::string_view connectionString) {

@@ -1,20 +1,8 @@
-// Connection strings: which engine one names, what that engine is given, and how the string and the
-// messages about it are shown to people (never with a password in them).
-//
-// The forms:
-//   sqlite:PATH, sqlite://PATH, or a bare file path     SQLite
-//   postgresql://... or postgres://...                  PostgreSQL, a libpq URI (the scheme in any case)
-//   postgres:KEY=VALUE ...                              PostgreSQL, libpq keyword/value pairs
-//   KEY=VALUE ... (bare)                                PostgreSQL, when it is a keyword string
-//
-// A bare string is a keyword string when one of its words (at its start or after a blank) is
-// KEYWORD=... (blanks allowed around '='), KEYWORD being one of libpq's connection keywords (host,
-// hostaddr, port, dbname, user, password, service, sslmode, ...); libpq then reads the rest and
-// reports its faults. Anything else is a file path, '=' in it or not: "data=1.db" and "/srv/a=b.db"
-// are files. A file whose name starts with a keyword and '=' is named "sqlite:host=1.db" or
-// "./host=1.db". A bare "SCHEME://..." that is no PostgreSQL URI is refused rather than taken for a
-// path, as is a URI whose user or password has an '@' not written as %40 (libpq would take the rest
-// of the password for the host and name it in its message).
+// How connection strings and the messages about them are shown to people: never with a password in
+// them. Which engine a connection string names is the engine list's business (Driver.h: EngineOf);
+// this part knows only how passwords are written in the forms the engines take: a URI's
+// user:PASSWORD@, and KEY=VALUE pairs whose key ends in "password" (password, sslpassword), in a URI's
+// query or in a keyword string. Pure functions; any thread.
 #pragma once
 
 #include <string>
@@ -22,17 +10,9 @@
 
 namespace ado {
 
-enum class TDatabaseEngine { SQLite, PostgreSQL };
-
-struct TConnectionTarget {
-    TDatabaseEngine Engine = TDatabaseEngine::SQLite;
-    // SQLite: the file's path. PostgreSQL: the URI or keyword string as libpq takes it.
-    std::string Target;
-};
-
-// The engine and target of a connection string; raises EDatabaseError for one that names no
-// database or that is refused (above). The message never holds a password.
-[[nodiscard]] TConnectionTarget ParseConnectionString(std::string_view connectionString);
+// The scheme of "SCHEME:..." (a letter, then letters, digits, '+', '-' or '.', before the first ':'),
+// as written; empty when the string has none.
+[[nodiscard]] std::string_view SchemeOf(std::string_view connectionString);
 
 // The connection string as it may be shown: every password value (the URI's user:PASSWORD@, a
 // password or sslpassword parameter, percent-encoded key or not, a keyword pair quoted or not)

@@ -121,8 +121,7 @@ TEST_P(DelimiterTest, ADelimiterChangeTakesEffectAtTheNextNamingOperation) {
     EXPECT_EQ(component_->TargetFolderId, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, DelimiterTest,
-                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, DelimiterTest, ::testing::ValuesIn(testing::AllEngines()),
                          testing::EngineName);
 
 TEST(Component, OperationsWithoutAnExplorerSaySoInsteadOfCrashing) {

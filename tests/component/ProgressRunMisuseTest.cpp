@@ -206,8 +206,8 @@ TEST_P(ProgressRunMisuseTest, AWindowThatFailsToCloseAfterTheRun) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ProgressRunMisuseTest,
-                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL), testing::EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ProgressRunMisuseTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
+                         testing::EngineName);
 
 }  // namespace
 }  // namespace vuzazuz

@@ -20,7 +20,7 @@ class ExplorerTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (ServerMissing(GetParam())) {
-            GTEST_SKIP() << kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db_ = std::make_unique<TestDatabase>(GetParam());
         connection_ = std::make_unique<ado::TADOConnection>(db_->Url());

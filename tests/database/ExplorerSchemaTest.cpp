@@ -56,7 +56,7 @@ TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 
 }  // namespace

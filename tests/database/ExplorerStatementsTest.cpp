@@ -30,7 +30,7 @@ class ExplorerStatementsTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (ServerMissing(GetParam())) {
-            GTEST_SKIP() << kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db_ = std::make_unique<TestDatabase>(GetParam());
         connection_ = std::make_unique<ado::TADOConnection>(db_->Url());
@@ -126,8 +126,8 @@ TEST_P(ExplorerStatementsTest, ANameThatIsNoIdentifierStopsTheStatement) {
     EXPECT_TRUE(s.SelectFolder("Sales", 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ExplorerStatementsTest,
-                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, ExplorerStatementsTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
+                         EngineName);
 
 }  // namespace
 }  // namespace vuzazuz::testing

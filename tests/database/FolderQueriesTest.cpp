@@ -314,7 +314,7 @@ TEST_P(FolderQueriesTest, AListReadPartWayLetsItsConnectionWriteAfterAnother) {
     EXPECT_EQ(CountItems(), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, FolderQueriesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, FolderQueriesTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST_P(ItemQueriesTest, TimestampDateColumnsWorkThroughTheDriver) {
     EXPECT_NEAR(adoQ_->FieldByName("Deleted").Value().AsDouble(), 45124.0, 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ItemQueriesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ItemQueriesTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 
 }  // namespace

@@ -72,7 +72,7 @@ class LayoutsTest : public ::testing::TestWithParam<std::tuple<Engine, int>> {
   protected:
     void SetUp() override {
         if (ServerMissing(std::get<0>(GetParam()))) {
-            GTEST_SKIP() << kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(std::get<0>(GetParam()));
         }
         db_ = std::make_unique<TestDatabase>(std::get<0>(GetParam()));
         connection_ = std::make_unique<ado::TADOConnection>(db_->Url());
@@ -131,19 +131,17 @@ TEST_P(LayoutsTest, TheTablesTheSettingsNameAreMadeFoundAndUsed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndLayouts, LayoutsTest,
-                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         ::testing::Combine(::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                                             ::testing::Values(0, 1, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
-                             return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite"
-                                                                                          : "PostgreSQL") +
-                                    kLayouts[std::get<1>(info.param)].name;
+                             return NameOf(std::get<0>(info.param)) + kLayouts[std::get<1>(info.param)].name;
                          });
 
 class NamesTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (ServerMissing(GetParam())) {
-            GTEST_SKIP() << kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db_ = std::make_unique<TestDatabase>(GetParam());
         connection_ = std::make_unique<ado::TADOConnection>(db_->Url());
@@ -292,11 +290,10 @@ TEST_P(PeerTablesTest, FixedWidthNamesAndDateColumnsAreWrittenAndReadTheEnginesW
     EXPECT_NEAR(back.Modified, 45123.5, 1e-8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, PeerTablesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, PeerTablesTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 
-INSTANTIATE_TEST_SUITE_P(Engines, NamesTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
-                         EngineName);
+INSTANTIATE_TEST_SUITE_P(Engines, NamesTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()), EngineName);
 
 }  // namespace
 }  // namespace vuzazuz::testing

@@ -403,10 +403,10 @@ TEST_P(TemplateEditorTest, AFailingSaveReachesTheApplicationAndTheWindowStays) {
     EXPECT_TRUE(ws_->Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, TemplateEditorTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, TemplateEditorTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 INSTANTIATE_TEST_SUITE_P(Engines, TemplateEditorCloseTest,
-                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL), EngineName);
+                         ::testing::ValuesIn(vuzazuz::testing::AllEngines()), EngineName);
 
 // The memo writers on their own: no window, no database.
 class SaveMemoToFileTest : public ::testing::Test {

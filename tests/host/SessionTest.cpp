@@ -30,7 +30,7 @@ class HostTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (testing::ServerMissing(GetParam())) {
-            GTEST_SKIP() << testing::kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         (void)vcl::SetWidgetset(std::make_unique<vcl::HeadlessWidgetset>());
         db_ = std::make_unique<testing::TestDatabase>(GetParam());
@@ -354,7 +354,7 @@ TEST_P(HostTest, SettingsReachTheComponentAndTheExplorer) {
     EXPECT_THROW((void)session.ReadListing(), rtl::EInvalidOperation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, HostTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, HostTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {

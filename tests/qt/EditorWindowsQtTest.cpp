@@ -245,7 +245,7 @@ TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {
 // neither it nor a failing one shows the password.
 TEST(ExplorerWindowQt, OpensAServerGivenAsKeywordPairs) {
     if (ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     {

@@ -1,10 +1,13 @@
-// A fresh, empty explorer database for one test, on either engine, removed with it.
+// The engines the tests run on, named once: every engine-parameterised test reads AllEngines (or
+// EnginePairs), and TestDatabase makes a fresh, empty database of one of them for one test, removed
+// with it.
 //
 // SQLite: a file in the test's temporary directory. PostgreSQL: a schema of its own on the server
 // whose URL is in VUZAZUZ_TEST_PG_URL (CTest starts that server and sets the variable), reached
 // through a search_path option so that the tables' plain names resolve there; the schema is dropped
-// afterwards. Without the variable, PostgreSQL cases skip with a message; with it, a server that
-// cannot be reached fails them.
+// afterwards. An engine that cannot be tested here (its server is not running, its package is not
+// installed) is skipped by name: ServerMissing says so and NoServerMessage says why; with its
+// server's variable set, a server that cannot be reached fails the cases.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ado/ADOConnection.h"
 #include "support/TempDir.h"
@@ -22,8 +27,35 @@ namespace vuzazuz::testing {
 
 enum class Engine { SQLite, PostgreSQL };
 
+// The list: one line per engine.
+inline const std::vector<Engine>& AllEngines() {
+    static const std::vector<Engine> engines = {Engine::SQLite, Engine::PostgreSQL};
+    return engines;
+}
+
+inline std::string NameOf(Engine engine) {
+    switch (engine) {
+        case Engine::SQLite:
+            return "SQLite";
+        case Engine::PostgreSQL:
+            break;
+    }
+    return "PostgreSQL";
+}
+
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
-    return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+    return NameOf(info.param);
+}
+
+// Every engine with every engine, itself included: (from, to).
+inline std::vector<std::pair<Engine, Engine>> EnginePairs() {
+    std::vector<std::pair<Engine, Engine>> pairs;
+    for (const Engine from : AllEngines()) {
+        for (const Engine to : AllEngines()) {
+            pairs.emplace_back(from, to);
+        }
+    }
+    return pairs;
 }
 
 // The server URL, or empty when the tests run without one.
@@ -103,11 +135,21 @@ class TestDatabase {
     std::string url_;
 };
 
-// True for a PostgreSQL case without a server; the caller then skips with kNoServerMessage.
-[[nodiscard]] inline bool ServerMissing(Engine engine) {
-    return engine == Engine::PostgreSQL && PostgresUrl().empty();
+// Why the engine cannot be tested here, or empty when it can.
+[[nodiscard]] inline std::string WhyMissing(Engine engine) {
+    if (engine == Engine::PostgreSQL && PostgresUrl().empty()) {
+        return "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
+    }
+    return {};
 }
-inline constexpr const char* kNoServerMessage =
-    "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
+
+// True for a case on an engine that cannot be tested here; the caller then skips with
+// NoServerMessage.
+[[nodiscard]] inline bool ServerMissing(Engine engine) {
+    return !WhyMissing(engine).empty();
+}
+[[nodiscard]] inline std::string NoServerMessage(Engine engine) {
+    return NameOf(engine) + " skipped: " + WhyMissing(engine);
+}
 
 }  // namespace vuzazuz::testing

@@ -125,7 +125,7 @@ class ColumnLayoutsTest : public ::testing::TestWithParam<Engine> {};
 
 TEST_P(ColumnLayoutsTest, EveryLayoutImportsWhatEveryLayoutExports) {
     if (testing::ServerMissing(GetParam())) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(GetParam());
     }
     std::vector<std::unique_ptr<Side>> sides;
     testing::TempDir dir;
@@ -168,8 +168,7 @@ TEST_P(ColumnLayoutsTest, EveryLayoutImportsWhatEveryLayoutExports) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ColumnLayoutsTest,
-                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ColumnLayoutsTest, ::testing::ValuesIn(testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

@@ -516,7 +516,7 @@ TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ExportTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

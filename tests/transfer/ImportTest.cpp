@@ -294,7 +294,7 @@ TEST_P(ImportTest, InteractiveImportsUseTheDialogs) {
     EXPECT_EQ(headless->Dialogs().back().title, "Odabir direktorija...");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ImportTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ImportTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

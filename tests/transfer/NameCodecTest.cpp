@@ -24,7 +24,7 @@ class NameCodecTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (ServerMissing(GetParam())) {
-            GTEST_SKIP() << kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db_ = std::make_unique<TestDatabase>(GetParam());
         connection_ = std::make_unique<ado::TADOConnection>(db_->Url());
@@ -98,7 +98,7 @@ TEST_P(NameCodecTest, ALoopOfParentLinksIsAnError) {
     EXPECT_THROW((void)Codec().FolderPath(b), rtl::EInvalidOperation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NameCodecTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, NameCodecTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          EngineName);
 
 }  // namespace

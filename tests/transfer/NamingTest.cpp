@@ -251,7 +251,7 @@ TEST_P(NamingTest, AwkwardNamesRoundTripOrAreRefusedAtExport) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NamingTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, NamingTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

@@ -109,8 +109,10 @@ class RoundTripTest : public ::testing::TestWithParam<std::pair<Engine, Engine>>
 
 TEST_P(RoundTripTest, TreeArrivesWholeInBothForms) {
     const auto [from, to] = GetParam();
-    if (testing::ServerMissing(from) || testing::ServerMissing(to)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+    for (const Engine engine : {from, to}) {
+        if (testing::ServerMissing(engine)) {
+            GTEST_SKIP() << testing::NoServerMessage(engine);
+        }
     }
     for (const auto format : {rb::TppFormatType::ftASCII, rb::TppFormatType::ftBinary}) {
         Side source(from);
@@ -128,15 +130,11 @@ TEST_P(RoundTripTest, TreeArrivesWholeInBothForms) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
-                         ::testing::Values(std::make_pair(Engine::SQLite, Engine::PostgreSQL),
-                                           std::make_pair(Engine::PostgreSQL, Engine::SQLite),
-                                           std::make_pair(Engine::SQLite, Engine::SQLite)),
+// Every engine into every engine, itself included.
+INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest, ::testing::ValuesIn(testing::EnginePairs()),
                          [](const auto& info) {
-                             auto name = [](Engine e) {
-                                 return e == Engine::SQLite ? "SQLite" : "PostgreSQL";
-                             };
-                             return std::string(name(info.param.first)) + "To" + name(info.param.second);
+                             return testing::NameOf(info.param.first) + "To" +
+                                    testing::NameOf(info.param.second);
                          });
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <deque>
 #include <functional>
 #include <limits>
+#include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/DriverSupport.h"
 #include "platform/ado/ValueText.h"
 #include "platform/ado/postgres/Libpq.h"
 #include "platform/rtl/DateUtils.h"
@@ -649,8 +652,6 @@ class PgConnection final : public DriverConnection {
         }
     }
 
-    [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::PostgreSQL; }
-
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override {
         Settle();
         const Bound b = Bind(sql, values);
@@ -710,7 +711,120 @@ class PgConnection final : public DriverConnection {
         deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")");
     }
 
+    [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
+        return Quoted(exactName, '"', '"');
+    }
+    [[nodiscard]] TIdentifierCase IdentifierCase() const override { return TIdentifierCase::FoldsLower; }
+    [[nodiscard]] bool IsReservedWord(std::string_view plain) override {
+        if (!reserved_) {
+            // The server's own list: its reserved words, and those that may name a function or a type
+            // but no column.
+            std::set<std::string> words;
+            for (const auto& row :
+                 SelectRows(*this,
+                            "SELECT word FROM pg_catalog.pg_get_keywords() WHERE catcode IN "
+                            "('R', 'T')")) {
+                words.insert(row[0].AsString());
+            }
+            reserved_ = std::move(words);
+        }
+        return reserved_->contains(rtl::LowerCase(plain));
+    }
+
+    // The catalog as the statements' names reach it: the relations of the search path's schemas.
+    [[nodiscard]] std::vector<std::string> Tables() override {
+        std::vector<std::string> tables;
+        for (const auto& row : SelectRows(
+                 *this,
+                 "SELECT DISTINCT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+                 "n.oid = c.relnamespace WHERE n.nspname = ANY (current_schemas(false)) AND c.relkind IN "
+                 "('r', 'p', 'v', 'f', 'm') ORDER BY c.relname")) {
+            tables.push_back(row[0].AsString());
+        }
+        return tables;
+    }
+    [[nodiscard]] std::vector<TCatalogColumn> Columns(std::string_view exactTable) override {
+        std::vector<TCatalogColumn> columns;
+        for (const auto& row : SelectRows(*this,
+                                          "SELECT a.attname, pg_catalog.format_type(a.atttypid, a.atttypmod) "
+                                          "FROM pg_catalog.pg_attribute a WHERE a.attrelid = "
+                                          "to_regclass(quote_ident(:T)) AND a.attnum > 0 AND NOT "
+                                          "a.attisdropped ORDER BY a.attnum",
+                                          {rtl::Variant(std::string(exactTable))})) {
+            columns.push_back({row[0].AsString(), row[1].AsString()});
+        }
+        return columns;
+    }
+    [[nodiscard]] std::vector<TCatalogIndex> Indexes(std::string_view exactTable) override {
+        // Rows come index by index, each index's columns in order, the included ones last.
+        std::vector<TCatalogIndex> indexes;
+        for (const auto& row : SelectRows(
+                 *this,
+                 "SELECT ic.relname, a.attname, CASE WHEN i.indisunique AND i.indpred IS NULL AND i.indexprs "
+                 "IS NULL THEN 1 ELSE 0 END, i.indnkeyatts FROM pg_catalog.pg_index i JOIN "
+                 "pg_catalog.pg_class "
+                 "ic ON ic.oid = i.indexrelid CROSS JOIN LATERAL unnest(i.indkey::int2[]) WITH ORDINALITY AS "
+                 "k(attnum, ord) JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+                 "k.attnum WHERE i.indrelid = to_regclass(quote_ident(:T)) ORDER BY i.indexrelid, k.ord",
+                 {rtl::Variant(std::string(exactTable))})) {
+            const std::string name = row[0].AsString();
+            if (indexes.empty() || indexes.back().Name != name) {
+                indexes.push_back(
+                    {name, {}, static_cast<std::size_t>(row[3].AsInt64()), row[2].AsInt64() == 1});
+            }
+            indexes.back().Columns.push_back(row[1].AsString());
+        }
+        return indexes;
+    }
+    [[nodiscard]] std::vector<std::string> PrimaryKey(std::string_view exactTable) override {
+        std::vector<std::string> key;
+        for (const auto& row :
+             SelectRows(*this,
+                        "SELECT a.attname FROM pg_catalog.pg_index i CROSS JOIN LATERAL "
+                        "unnest(i.indkey::int2[]) WITH ORDINALITY AS k(attnum, ord) JOIN "
+                        "pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = "
+                        "k.attnum WHERE i.indrelid = to_regclass(quote_ident(:T)) AND "
+                        "i.indisprimary ORDER BY k.ord",
+                        {rtl::Variant(std::string(exactTable))})) {
+            key.push_back(row[0].AsString());
+        }
+        return key;
+    }
+
+    [[nodiscard]] std::vector<std::string> CreateTableStatements(const TTableSpec& table) const override {
+        std::string sql = "CREATE TABLE " + table.Name + " (";
+        for (std::size_t i = 0; i < table.Columns.size(); ++i) {
+            const TColumnSpec& column = table.Columns[i];
+            sql += (i == 0 ? "" : ", ") + column.Name + " " + TypeOf(column.Kind);
+        }
+        return {sql + ")"};
+    }
+    [[nodiscard]] std::string LimitRows(std::string_view select, std::int64_t rows) const override {
+        return std::string(select) + " LIMIT " + std::to_string(rows);
+    }
+    [[nodiscard]] std::string HeadExpression(std::string_view, std::string_view, std::string_view column,
+                                             std::string_view, int length) override {
+        return "SUBSTR(" + std::string(column) + ", 1, " + std::to_string(length) + ")";
+    }
+    [[nodiscard]] bool InsertReturns() const override { return true; }
+
   private:
+    static const char* TypeOf(TColumnKind kind) {
+        switch (kind) {
+            case TColumnKind::Key:
+                return "integer GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY";
+            case TColumnKind::Integer:
+                return "INTEGER";
+            case TColumnKind::Name:
+                return "VARCHAR(255)";
+            case TColumnKind::DateTime:
+                return "DOUBLE PRECISION";
+            case TColumnKind::Blob:
+                break;
+        }
+        return "bytea";
+    }
+
     // The key as the 64-bit number of an advisory lock: FNV-1a, the same in every program.
     static std::int64_t LockNumber(std::string_view key) {
         std::uint64_t hash = 14695981039346656037ULL;
@@ -920,12 +1034,23 @@ class PgConnection final : public DriverConnection {
     std::vector<std::string> deferred_;  // statements that go with the next one
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
+    std::optional<std::set<std::string>> reserved_;  // read from the server once
 };
+
+std::unique_ptr<DriverConnection> ConnectPostgres(std::string_view connectionString, TOpenMode mode) {
+    return std::make_unique<PgConnection>(Conninfo(connectionString), mode);
+}
 
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& conninfo, TOpenMode mode) {
-    return std::make_unique<PgConnection>(conninfo, mode);
+const TEngine& Engine() {
+    static const TEngine engine{"PostgreSQL",
+                                {"postgresql", "postgres"},
+                                &IsKeywordString,
+                                &ConnectPostgres,
+                                false,
+                                "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')"};
+    return engine;
 }
 
 }  // namespace ado::postgres

@@ -17,11 +17,26 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/ado/Driver.h"
 
 namespace ado::postgres {
 
-[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& conninfo, TOpenMode mode);
+// The engine's entry in the engine list: the schemes postgresql: and postgres: (a libpq URI,
+// postgresql://... or postgres://..., or keyword pairs after the scheme: postgres:host=H dbname=D),
+// and a bare string of libpq keyword pairs.
+[[nodiscard]] const TEngine& Engine();
+
+// True for a string of libpq keyword pairs: one of its words (at its start or after a blank) is
+// KEYWORD=... (blanks allowed around '='), KEYWORD being one of libpq's connection keywords (host,
+// hostaddr, port, dbname, user, password, service, sslmode, ...). Anything else without a scheme is
+// no PostgreSQL string: "data=1.db" and "/srv/a=b.db" are files.
+[[nodiscard]] bool IsKeywordString(std::string_view text);
+
+// What libpq is given for a connection string of this engine: a URI with its scheme in lower case,
+// or the keyword pairs. Raises EDatabaseError, without the password, for a URI whose user or
+// password holds an '@' not written as %40.
+[[nodiscard]] std::string Conninfo(std::string_view connectionString);
 
 }  // namespace ado::postgres

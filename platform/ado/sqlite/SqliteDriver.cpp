@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/DriverSupport.h"
 #include "platform/ado/ValueText.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -239,15 +240,8 @@ void CloseHeadHandle(void* data) {
     delete handle;
 }
 
-std::string QuotedName(const char* name) {
-    std::string quoted = "\"";
-    for (const char* c = name; *c != '\0'; ++c) {
-        quoted += *c;
-        if (*c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + '"';
+std::string QuotedName(std::string_view name) {
+    return Quoted(name, '"', '"');
 }
 
 // SUBSTR's answer by a statement on the row, where blob I/O cannot apply.
@@ -388,7 +382,6 @@ class Lease {
 class SqliteConnection final : public DriverConnection {
   public:
     SqliteConnection(const std::string& path, TOpenMode mode);
-    [[nodiscard]] TDatabaseEngine Engine() const override { return TDatabaseEngine::SQLite; }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
@@ -403,6 +396,26 @@ class SqliteConnection final : public DriverConnection {
     void Rollback() override { Run("ROLLBACK"); }
     // A transaction that writes holds the write lock of the whole file: nothing more to lock.
     void LockKey(std::string_view) override {}
+
+    [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
+        return QuotedName(exactName);
+    }
+    [[nodiscard]] TIdentifierCase IdentifierCase() const override { return TIdentifierCase::Insensitive; }
+    [[nodiscard]] bool IsReservedWord(std::string_view plain) override {
+        return sqlite3_keyword_check(plain.data(), static_cast<int>(plain.size())) != 0;
+    }
+    [[nodiscard]] std::vector<std::string> Tables() override;
+    [[nodiscard]] std::vector<TCatalogColumn> Columns(std::string_view exactTable) override;
+    [[nodiscard]] std::vector<TCatalogIndex> Indexes(std::string_view exactTable) override;
+    [[nodiscard]] std::vector<std::string> PrimaryKey(std::string_view exactTable) override;
+    [[nodiscard]] std::vector<std::string> CreateTableStatements(const TTableSpec& table) const override;
+    [[nodiscard]] std::string LimitRows(std::string_view select, std::int64_t rows) const override {
+        return std::string(select) + " LIMIT " + std::to_string(rows);
+    }
+    [[nodiscard]] std::string HeadExpression(std::string_view table, std::string_view exactTable,
+                                             std::string_view column, std::string_view exactColumn,
+                                             int length) override;
+    [[nodiscard]] bool InsertReturns() const override { return true; }
 
     [[noreturn]] void Fail() const {
         const int code = sqlite3_extended_errcode(db_.get()) & 0xff;
@@ -841,10 +854,142 @@ std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const Bou
     return sqlite3_total_changes64(db_.get()) == before ? 0 : sqlite3_changes64(db_.get());
 }
 
+std::vector<std::string> SqliteConnection::Tables() {
+    std::vector<std::string> tables;
+    for (const auto& row : SelectRows(*this,
+                                      "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+                                      "ORDER BY name")) {
+        tables.push_back(row[0].AsString());
+    }
+    return tables;
+}
+
+std::vector<TCatalogColumn> SqliteConnection::Columns(std::string_view exactTable) {
+    std::vector<TCatalogColumn> columns;
+    for (const auto& row : SelectRows(*this, "SELECT name, type FROM pragma_table_info(:T) ORDER BY cid",
+                                      {rtl::Variant(std::string(exactTable))})) {
+        columns.push_back({row[0].AsString(), row[1].AsString()});
+    }
+    return columns;
+}
+
+std::vector<TCatalogIndex> SqliteConnection::Indexes(std::string_view exactTable) {
+    // Rows come index by index, each index's key columns in order (SQLite lists no others).
+    std::vector<TCatalogIndex> indexes;
+    for (const auto& row :
+         SelectRows(*this,
+                    "SELECT il.name, ii.name, CASE WHEN il.\"unique\" = 1 AND il.partial = 0 "
+                    "THEN 1 ELSE 0 END FROM pragma_index_list(:T) AS il, "
+                    "pragma_index_info(il.name) AS ii ORDER BY il.name, ii.seqno",
+                    {rtl::Variant(std::string(exactTable))})) {
+        const std::string name = row[0].AsString();
+        if (indexes.empty() || indexes.back().Name != name) {
+            indexes.push_back({name, {}, 0, row[2].AsInt64() == 1});
+        }
+        // An index on an expression has no column name there.
+        indexes.back().Columns.push_back(row[1].IsNull() ? std::string() : row[1].AsString());
+        indexes.back().KeyColumns = indexes.back().Columns.size();
+    }
+    return indexes;
+}
+
+std::vector<std::string> SqliteConnection::PrimaryKey(std::string_view exactTable) {
+    // An INTEGER PRIMARY KEY is the rowid, which has no index of its own: the table's info tells it.
+    std::vector<std::string> key;
+    for (const auto& row :
+         SelectRows(*this, "SELECT name FROM pragma_table_info(:T) WHERE pk > 0 ORDER BY pk",
+                    {rtl::Variant(std::string(exactTable))})) {
+        key.push_back(row[0].AsString());
+    }
+    return key;
+}
+
+std::vector<std::string> SqliteConnection::CreateTableStatements(const TTableSpec& table) const {
+    std::string sql = "CREATE TABLE " + table.Name + " (";
+    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
+        const TColumnSpec& column = table.Columns[i];
+        sql += (i == 0 ? "" : ", ") + column.Name + " ";
+        switch (column.Kind) {
+            case TColumnKind::Key:
+                // AUTOINCREMENT: an id once given is never given again, also after the newest row
+                // is deleted.
+                sql += "INTEGER PRIMARY KEY AUTOINCREMENT";
+                break;
+            case TColumnKind::Integer:
+                sql += "INTEGER";
+                break;
+            case TColumnKind::Name:
+                sql += "VARCHAR(255)";
+                break;
+            case TColumnKind::DateTime:
+                sql += "DOUBLE PRECISION";
+                break;
+            case TColumnKind::Blob:
+                sql += "BLOB";
+                break;
+        }
+    }
+    return {sql + ")"};
+}
+
+std::string SqliteConnection::HeadExpression(std::string_view, std::string_view exactTable,
+                                             std::string_view column, std::string_view exactColumn,
+                                             int length) {
+    const std::string n = std::to_string(length);
+    const std::string substr = "SUBSTR(" + std::string(column) + ", 1, " + n + ")";
+    // vuzazuz_head reads a value's first bytes through blob I/O: a table (no view) of the main
+    // database with a rowid, that no temporary table of the name hides, with no column named _rowid_
+    // in place of the rowid, in a UTF-8 database (blob I/O gives the stored bytes).
+    const auto usable = SelectRows(
+        *this,
+        "SELECT (SELECT encoding FROM pragma_encoding) = 'UTF-8'"
+        " AND EXISTS (SELECT 1 FROM pragma_table_list WHERE schema = 'main' AND type = 'table' AND wr = 0"
+        " AND name = :T COLLATE NOCASE)"
+        " AND NOT EXISTS (SELECT 1 FROM pragma_table_list WHERE schema = 'temp' AND name = :T COLLATE NOCASE)"
+        " AND NOT EXISTS (SELECT 1 FROM pragma_table_info(:T) WHERE name = '_rowid_' COLLATE NOCASE)",
+        {rtl::Variant(std::string(exactTable))});
+    if (usable.empty() || usable[0][0].AsInt64() == 0) {
+        return substr;
+    }
+    // SQLite's SUBSTR loads a whole value to give its first bytes; through blob I/O only the first
+    // page is read. typeof() reads no content, and values other than text and blobs are small.
+    const std::string c(column);
+    return "CASE WHEN typeof(" + c + ") IN ('text', 'blob') THEN vuzazuz_head(" + StringLiteral(exactTable) +
+           ", " + StringLiteral(exactColumn) + ", _rowid_, typeof(" + c + ") = 'text', " + n + ") ELSE " +
+           substr + " END";
+}
+
+std::unique_ptr<DriverConnection> ConnectSqlite(std::string_view connectionString, TOpenMode mode) {
+    return std::make_unique<SqliteConnection>(DatabasePath(connectionString), mode);
+}
+
+bool TakesBare(std::string_view) {
+    return true;
+}
+
+std::string Lasting(std::string_view connectionString) {
+    return "sqlite:" + std::filesystem::absolute(DatabasePath(connectionString)).lexically_normal().string();
+}
+
 }  // namespace
 
-std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode) {
-    return std::make_unique<SqliteConnection>(path, mode);
+std::string DatabasePath(std::string_view connectionString) {
+    std::string_view path = connectionString;
+    if (rtl::StartsText("sqlite://", path)) {
+        path.remove_prefix(9);
+    } else if (rtl::StartsText("sqlite:", path)) {
+        path.remove_prefix(7);
+    }
+    if (path.empty()) {
+        throw EDatabaseError("The connection string names no database");
+    }
+    return std::string(path);
+}
+
+const TEngine& Engine() {
+    static const TEngine engine{
+        "SQLite", {"sqlite"}, &TakesBare, &ConnectSqlite, true, "sqlite:PATH (or a path)", &Lasting};
+    return engine;
 }
 
 }  // namespace ado::sqlite

@@ -31,6 +31,11 @@ namespace ado::sqlite {
 // How long a statement waits for another connection's lock before it fails as busy.
 inline constexpr int kBusyTimeoutMs = 30000;
 
-[[nodiscard]] std::unique_ptr<DriverConnection> Connect(const std::string& path, TOpenMode mode);
+// The engine's entry in the engine list: the scheme sqlite: (also sqlite://) and every connection
+// string without a scheme, taken as a file's path.
+[[nodiscard]] const TEngine& Engine();
+
+// The file a connection string names; raises EDatabaseError when it names none.
+[[nodiscard]] std::string DatabasePath(std::string_view connectionString);
 
 }  // namespace ado::sqlite

@@ -124,7 +124,7 @@ class ConcurrentRunsTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (testing::ServerMissing(GetParam())) {
-            GTEST_SKIP() << testing::kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         ASSERT_EQ(RunVuzazuz({"pack", dir.File("proto.vav"), "--name", "R", "--template", "-"},
                              "object R: TppReport\r\n  Caption = 'R'\r\nend\r\n")
@@ -236,7 +236,7 @@ TEST_P(ConcurrentRunsTest, TwoImportsAndTwoExportsAtOnce) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentRunsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, ConcurrentRunsTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace

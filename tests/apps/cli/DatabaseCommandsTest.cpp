@@ -178,7 +178,7 @@ const std::vector<std::vector<std::string>> kLayoutOptions = {
 TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
     const auto [engine, layout] = GetParam();
     if (testing::ServerMissing(engine)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(engine);
     }
     testing::TestDatabase db(engine);
     testing::TempDir dir;
@@ -219,7 +219,7 @@ class IndexCommandsTest : public ::testing::TestWithParam<Engine> {};
 
 TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     if (testing::ServerMissing(GetParam())) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(GetParam());
     }
     const bool pg = GetParam() == Engine::PostgreSQL;
     testing::TestDatabase db(GetParam());
@@ -269,17 +269,16 @@ TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, IndexCommandsTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, IndexCommandsTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          testing::EngineName);
 
 std::string LayoutCaseName(const ::testing::TestParamInfo<std::tuple<Engine, int>>& info) {
     static const char* const layouts[] = {"Default", "SnakeCase", "QuotedUpperCase"};
-    return std::string(std::get<0>(info.param) == Engine::SQLite ? "SQLite" : "PostgreSQL") +
-           layouts[std::get<1>(info.param)];
+    return vuzazuz::testing::NameOf(std::get<0>(info.param)) + layouts[std::get<1>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(EnginesAndLayouts, LayoutCommandsTest,
-                         ::testing::Combine(::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         ::testing::Combine(::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                                             ::testing::Values(0, 1, 2)),
                          LayoutCaseName);
 

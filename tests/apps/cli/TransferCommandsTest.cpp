@@ -233,7 +233,7 @@ TEST_F(TransferCommandsTest, AFileSizeLimitIsAClearError) {
 
 TEST_F(TransferCommandsTest, PostgreSQLToSQLite) {
     if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(testing::Engine::PostgreSQL);
     }
     testing::TestDatabase pg(testing::Engine::PostgreSQL);
     Populate(pg.Url(), {"Shared#Report", "#Root report"});
@@ -258,7 +258,7 @@ class StoredValuesTest : public ::testing::TestWithParam<testing::Engine> {
   protected:
     void SetUp() override {
         if (testing::ServerMissing(GetParam())) {
-            GTEST_SKIP() << testing::kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db = std::make_unique<testing::TestDatabase>(GetParam());
         ASSERT_EQ(RunVuzazuz({"init", "--db", db->Url()}).status, 0);
@@ -306,8 +306,7 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoredValuesTest,
-                         ::testing::Values(testing::Engine::SQLite, testing::Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, StoredValuesTest, ::testing::ValuesIn(testing::AllEngines()),
                          testing::EngineName);
 
 }  // namespace
@@ -319,7 +318,7 @@ namespace {
 // libpq keyword pairs, bare or after "postgres:", reach the server for every command.
 TEST_F(TransferCommandsTest, KeywordPairsReachTheServer) {
     if (testing::ServerMissing(testing::Engine::PostgreSQL)) {
-        GTEST_SKIP() << testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(testing::Engine::PostgreSQL);
     }
     testing::TestDatabase pg(testing::Engine::PostgreSQL);
     Populate(pg.Keywords(), {"Shared#Report"});

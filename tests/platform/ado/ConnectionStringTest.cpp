@@ -5,45 +5,52 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/ADOConnection.h"
+#include "platform/ado/Driver.h"
+#include "platform/ado/postgres/PostgresDriver.h"
+#include "platform/ado/sqlite/SqliteDriver.h"
 
 namespace ado {
 namespace {
 
 TEST(ConnectionString, EachFormNamesItsEngineAndTarget) {
-    constexpr auto SQLite = TDatabaseEngine::SQLite;
-    constexpr auto PostgreSQL = TDatabaseEngine::PostgreSQL;
     const struct {
         const char* text;
-        TDatabaseEngine engine;
-        const char* target;
+        const char* engine;
+        const char* target;  // the file's path, or what libpq is given
     } cases[] = {
-        {"sqlite:/data/explorer.db", SQLite, "/data/explorer.db"},
-        {"sqlite:///data/explorer.db", SQLite, "/data/explorer.db"},
-        {"/data/explorer.db", SQLite, "/data/explorer.db"},
-        {"explorer.db", SQLite, "explorer.db"},
+        {"sqlite:/data/explorer.db", "SQLite", "/data/explorer.db"},
+        {"sqlite:///data/explorer.db", "SQLite", "/data/explorer.db"},
+        {"SQLite:explorer.db", "SQLite", "explorer.db"},
+        {"/data/explorer.db", "SQLite", "/data/explorer.db"},
+        {"explorer.db", "SQLite", "explorer.db"},
         // '=' or '@' alone make no keyword string: the word before '=' must be a libpq keyword and
         // stand at the start or after a blank.
-        {"data=1.db", SQLite, "data=1.db"},
-        {"/srv/a=b/host=x.db", SQLite, "/srv/a=b/host=x.db"},
-        {"./host=1.db", SQLite, "./host=1.db"},
-        {"/srv/ann@host/x.db", SQLite, "/srv/ann@host/x.db"},
-        {"my reports=old.db", SQLite, "my reports=old.db"},
-        {"sqlite:host=1.db", SQLite, "host=1.db"},
-        {"host=db.example dbname=rb", PostgreSQL, "host=db.example dbname=rb"},
-        {"dbname = rb", PostgreSQL, "dbname = rb"},
-        {"port=5433", PostgreSQL, "port=5433"},
-        {"x=1 password=pw", PostgreSQL, "x=1 password=pw"},
-        {"host=h password=pw dbname", PostgreSQL, "host=h password=pw dbname"},
-        {"postgres:host=h port=5433", PostgreSQL, "host=h port=5433"},
-        {"postgres:", PostgreSQL, ""},
-        {"postgresql://ann@h/rb", PostgreSQL, "postgresql://ann@h/rb"},
-        {"postgres://h/rb", PostgreSQL, "postgres://h/rb"},
-        {"PostgreSQL://h/rb?sslmode=require", PostgreSQL, "postgresql://h/rb?sslmode=require"},
+        {"data=1.db", "SQLite", "data=1.db"},
+        {"/srv/a=b/host=x.db", "SQLite", "/srv/a=b/host=x.db"},
+        {"./host=1.db", "SQLite", "./host=1.db"},
+        {"/srv/ann@host/x.db", "SQLite", "/srv/ann@host/x.db"},
+        {"my reports=old.db", "SQLite", "my reports=old.db"},
+        {"sqlite:host=1.db", "SQLite", "host=1.db"},
+        // A ':' after something that is no scheme leaves a path a path.
+        {"./reports:2024.db", "SQLite", "./reports:2024.db"},
+        {"reports/q1:2024.db", "SQLite", "reports/q1:2024.db"},
+        {"host=db.example dbname=rb", "PostgreSQL", "host=db.example dbname=rb"},
+        {"dbname = rb", "PostgreSQL", "dbname = rb"},
+        {"port=5433", "PostgreSQL", "port=5433"},
+        {"x=1 password=pw", "PostgreSQL", "x=1 password=pw"},
+        {"host=h password=pw dbname", "PostgreSQL", "host=h password=pw dbname"},
+        {"postgres:host=h port=5433", "PostgreSQL", "host=h port=5433"},
+        {"postgres:", "PostgreSQL", ""},
+        {"postgresql://ann@h/rb", "PostgreSQL", "postgresql://ann@h/rb"},
+        {"postgres://h/rb", "PostgreSQL", "postgres://h/rb"},
+        {"PostgreSQL://h/rb?sslmode=require", "PostgreSQL", "postgresql://h/rb?sslmode=require"},
     };
     for (const auto& c : cases) {
-        const TConnectionTarget target = ParseConnectionString(c.text);
-        EXPECT_EQ(target.Engine, c.engine) << c.text;
-        EXPECT_EQ(target.Target, c.target) << c.text;
+        const TEngine& engine = EngineOf(c.text);
+        EXPECT_EQ(engine.Name, c.engine) << c.text;
+        EXPECT_EQ(engine.Name == "SQLite" ? sqlite::DatabasePath(c.text) : postgres::Conninfo(c.text),
+                  c.target)
+            << c.text;
     }
 }
 
@@ -54,13 +61,15 @@ TEST(ConnectionString, RefusedFormsSayWhyWithoutThePassword) {
     } cases[] = {
         {"", "names no database"},
         {"sqlite:", "names no database"},
-        {"mysql://bob:S3cretPW@h/x", "\"mysql://bob:***@h/x\" names no database known here"},
+        // A scheme that no engine takes is no file name.
+        {"oracle://bob:S3cretPW@h/x", "\"oracle://bob:***@h/x\": no database engine here takes oracle:"},
+        {"reports:2024.db", "a file whose name has a ':' is sqlite:NAME or ./NAME"},
         {"postgresql://ann:S3cret@PW@host/rb", "has an '@': write it as %40"},
     };
     for (const auto& c : cases) {
         try {
-            (void)ParseConnectionString(c.text);
-            ADD_FAILURE() << "accepted: " << c.text;
+            (void)ConnectDriver(c.text, TOpenMode::omReadOnly);
+            ADD_FAILURE() << "accepted " << c.text;
         } catch (const EDatabaseError& e) {
             EXPECT_NE(e.Message().find(c.said), std::string::npos) << e.Message();
             EXPECT_EQ(e.Message().find("S3cret"), std::string::npos) << e.Message();

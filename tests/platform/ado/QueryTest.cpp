@@ -29,7 +29,7 @@ class QueryTest : public ::testing::TestWithParam<Engine> {
   protected:
     void SetUp() override {
         if (vuzazuz::testing::ServerMissing(GetParam())) {
-            GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+            GTEST_SKIP() << NoServerMessage(GetParam());
         }
         db_ = std::make_unique<TestDatabase>(GetParam());
         connection_ = std::make_unique<TADOConnection>(db_->Url());
@@ -510,7 +510,7 @@ TEST_P(QueryTest, AWalkGoesOnWhileItsConnectionRunsOtherStatements) {
     EXPECT_TRUE(down.Eof());
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+INSTANTIATE_TEST_SUITE_P(Engines, QueryTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),
                          vuzazuz::testing::EngineName);
 
 // ---- what only one engine shows ----
@@ -611,7 +611,7 @@ TEST(SqliteConnectionTest, AWalkPartWayDoesNotKeepItsConnectionFromWriting) {
 // RunOwnTransaction runs that one again, so both complete.
 TEST(PostgresConnectionTest, ATransactionEndedAsADeadlockRunsAgain) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     TADOConnection setup(db.Url());
@@ -837,7 +837,7 @@ TEST(SqliteConnectionTest, DateColumnsReadIsoTextAndDayCounts) {
 // the same either way: kind, bits and text.
 TEST(PostgresConnectionTest, BinaryResultsReadAsTheirTextFormDoes) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     TADOConnection connection(db.Url());
@@ -924,7 +924,7 @@ TEST(PostgresConnectionTest, BinaryResultsReadAsTheirTextFormDoes) {
 // A template read whole: every byte of a large bytea value, by value and through a stream.
 TEST(PostgresConnectionTest, LargeBlobsReadBackWhole) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     TADOConnection connection(db.Url());
@@ -955,7 +955,7 @@ TEST(PostgresConnectionTest, LargeBlobsReadBackWhole) {
 // server is still sending it; nothing holds the whole result. A count asked part way is exact.
 TEST(PostgresConnectionTest, ALargeResultIsReadAsItComes) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     TADOConnection connection(db.Url());
@@ -1008,7 +1008,7 @@ TEST(PostgresConnectionTest, ALargeResultIsReadAsItComes) {
 // connection stays usable.
 TEST(PostgresConnectionTest, AnErrorPartWayThroughTheRowsIsAnEngineError) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TestDatabase db(Engine::PostgreSQL);
     TADOConnection connection(db.Url());
@@ -1031,7 +1031,7 @@ TEST(PostgresConnectionTest, AnErrorPartWayThroughTheRowsIsAnEngineError) {
 
 TEST(PostgresConnectionTest, AMissingServerIsAnError) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     // Port 1 on the loopback has no server.
     TADOConnection connection("postgresql://vuzazuz:x@127.0.0.1:1/none?connect_timeout=5");
@@ -1045,7 +1045,7 @@ TEST(PostgresConnectionTest, AMissingServerIsAnError) {
 
 TEST(PostgresConnectionTest, AWrongPasswordIsAnError) {
     if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
-        GTEST_SKIP() << vuzazuz::testing::kNoServerMessage;
+        GTEST_SKIP() << NoServerMessage(Engine::PostgreSQL);
     }
     TADOConnection connection(vuzazuz::testing::WithPassword(vuzazuz::testing::PostgresUrl(), "wrong"));
     try {

@@ -1,0 +1,28 @@
+// What drivers share for the statements of their own (the catalog, the dialect's texts).
+//
+// SelectRows runs a statement with `:NAME` markers through the driver's own Open, so that it takes
+// its place in the connection's transaction and pipeline like any other, and answers the rows' values
+// as the driver maps them. Raises what the driver raises. One thread at a time per connection.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ado/Driver.h"
+#include "platform/rtl/Variants.h"
+
+namespace ado {
+
+// The rows of sql, with the values bound to its parameters in order.
+[[nodiscard]] std::vector<std::vector<rtl::Variant>> SelectRows(
+    DriverConnection& driver, std::string_view sql, std::initializer_list<rtl::Variant> values = {});
+
+// The name between quote characters, each quote character inside it doubled: "a""b".
+[[nodiscard]] std::string Quoted(std::string_view name, char open, char close);
+
+// A string literal of standard SQL: 'it''s'.
+[[nodiscard]] std::string StringLiteral(std::string_view text);
+
+}  // namespace ado
