@@ -4,6 +4,7 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Driver.h"
+#include "platform/ado/mariadb/MariaDbDriver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
 #include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
@@ -15,6 +16,7 @@ const std::vector<const TEngine*>& Engines() {
     // file's path, comes last.
     static const std::vector<const TEngine*> engines = {
         &postgres::Engine(),
+        &mariadb::Engine(),
         &sqlite::Engine(),
     };
     return engines;

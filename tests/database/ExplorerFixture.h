@@ -34,7 +34,9 @@ class ExplorerTest : public ::testing::TestWithParam<Engine> {
     }
 
     [[nodiscard]] bool Pg() const { return GetParam() == Engine::PostgreSQL; }
-    [[nodiscard]] const char* BlobType() const { return Pg() ? "bytea" : "BLOB"; }
+    // SQLite alone keeps a value's own kind in any column (text in a blob column stays text).
+    [[nodiscard]] bool Sqlite() const { return GetParam() == Engine::SQLite; }
+    [[nodiscard]] const char* BlobType() const { return TypesOf(GetParam()).blob; }
 
     // Runs a statement on the direct query; values by marker order.
     int Exec(const std::string& sql, std::initializer_list<rtl::Variant> values = {}) {

@@ -183,7 +183,7 @@ struct HeadCase {
     bool text;  // stored as text where the engine's column takes text (SQLite), else as bytes
     rtl::Variant value;
     rtl::Variant sqliteHead;  // what the list shows on SQLite
-    rtl::Variant pgHead;      // and on PostgreSQL, where text is stored as bytes
+    rtl::Variant pgHead;      // and on the other engines, where text is stored as bytes
 };
 
 rtl::Variant Bytes(std::string bytes) {
@@ -218,7 +218,7 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
     const std::vector<HeadCase> cases = HeadCases();
     for (const HeadTable& shape : kHeadTables) {
         SCOPED_TRACE(shape.name);
-        if (Pg() && std::string(shape.tail).find("ROWID") != std::string::npos) {
+        if (!Sqlite() && std::string(shape.tail).find("ROWID") != std::string::npos) {
             continue;  // the same as IdIsTheRowid there
         }
         const std::string table = shape.view ? "HEADS_BASE" : shape.table;
@@ -226,15 +226,15 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
         const std::string templ = shape.templ;
         Exec("CREATE TABLE " + table + " (" + idColumn +
              ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, " + "ItemType INTEGER, Modified " +
-             (Pg() ? "TIMESTAMP" : "DATETIME") + ", Deleted " + (Pg() ? "TIMESTAMP" : "DATETIME") + ", " +
-             templ + " " + BlobType() + ")" + (Pg() ? "" : shape.tail));
+             TypesOf(GetParam()).timestamp + ", Deleted " + TypesOf(GetParam()).timestamp + ", " + templ +
+             " " + BlobType() + ")" + (Sqlite() ? shape.tail : ""));
         if (shape.view) {
             Exec(std::string("CREATE VIEW ") + shape.table + " AS SELECT * FROM " + table);
         }
         // Ids run against the order of insertion, so that they are not the rowids.
         for (std::size_t k = 0; k < cases.size(); ++k) {
             const HeadCase& c = cases[k];
-            const rtl::Variant value = Pg() && c.text ? Bytes(c.value.AsString()) : c.value;
+            const rtl::Variant value = !Sqlite() && c.text ? Bytes(c.value.AsString()) : c.value;
             Exec("INSERT INTO " + table + " (" + shape.id + ", FolderId, Name, Size, ItemType, " + templ +
                      ") VALUES (:I, 1, :N, 0, 1, :T)",
                  {static_cast<std::int32_t>(100 - k), "case " + std::to_string(k), value});
@@ -257,7 +257,7 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
                 ASSERT_FALSE(items.Eof());
                 EXPECT_EQ(items.FieldByName("Name").AsString(), "case " + std::to_string(k));
                 const ado::TField& head = items.FieldByName(rb::kTemplateHeadColumn);
-                const rtl::Variant& expected = Pg() ? cases[k].pgHead : cases[k].sqliteHead;
+                const rtl::Variant& expected = Sqlite() ? cases[k].sqliteHead : cases[k].pgHead;
                 EXPECT_EQ(head.IsNull(), expected.IsNull());
                 EXPECT_EQ(head.Value().VarType(), expected.VarType());
                 if (!expected.IsNull()) {

@@ -45,8 +45,7 @@ class HostTest : public ::testing::TestWithParam<Engine> {
     void Item(int id, int folder, const std::string& name) {
         setup_->Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType, Template) VALUES (" +
                         std::to_string(id) + ", " + std::to_string(folder) + ", '" + name + "', 10, 1, " +
-                        (GetParam() == Engine::PostgreSQL ? "convert_to('" : "CAST('") + kTemplate +
-                        (GetParam() == Engine::PostgreSQL ? "', 'UTF8'))" : "' AS BLOB))"));
+                        testing::BlobLiteral(GetParam(), kTemplate) + ")");
     }
     int Count(const std::string& table) {
         ado::TADOQuery q(setup_.get());

@@ -417,8 +417,8 @@ TEST_P(ExportTest, TreeRunWithoutTheFolderIndexesIsTheSame) {
     EXPECT_EQ(indexed.size(), 4u + 4u + 4u);
     ASSERT_TRUE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
     adoQ_->Close();
-    Exec("DROP INDEX RBITEM_FOLDER");
-    Exec("DROP INDEX RBITEM_FOLDER_NAME");
+    Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER", "RBITEM"));
+    Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER_NAME", "RBITEM"));
     ASSERT_FALSE(rb::HasIndex(*connection_, "RBITEM", {"FolderId"}));
     EXPECT_EQ(run(), indexed);
 }
@@ -502,8 +502,8 @@ TEST_P(ExportTest, ATreeRunReadsEachRowOnce) {
     };
     for (const bool indexed : {true, false}) {
         if (!indexed) {
-            Exec("DROP INDEX RBITEM_FOLDER");
-            Exec("DROP INDEX RBITEM_FOLDER_NAME");
+            Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER", "RBITEM"));
+            Exec(DropIndexStatement(GetParam(), "RBITEM_FOLDER_NAME", "RBITEM"));
         }
         connection_->BeginTrans(ado::TTransactionKind::tkSnapshot);
         const int items = scans("rbitem");

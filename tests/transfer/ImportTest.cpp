@@ -212,15 +212,8 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     const auto keep = FolderId("Keep", 0);
     const std::string oldTemplate = TemplateOf(keep, "Report");
     // The new row's insert fails after the old row's delete has run.
-    if (Pg()) {
-        Exec(
-            "CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'injected failure'; END $$ "
-            "LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER refuse BEFORE INSERT ON RBITEM FOR EACH ROW EXECUTE FUNCTION refuse()");
-    } else {
-        Exec(
-            "CREATE TRIGGER refuse BEFORE INSERT ON RBITEM BEGIN SELECT RAISE(ABORT, 'injected failure'); "
-            "END");
+    for (const std::string& sql : RefuseInsertsStatements(GetParam(), "RBITEM")) {
+        Exec(sql);
     }
     Write("Keep#Report", "object New: TppReport\r\nend\r\n");
     EXPECT_THROW((void)component_->ImportReport(in.File("Keep#Report.vav"), -1), ado::EDatabaseError);
@@ -230,7 +223,7 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     EXPECT_THROW((void)component_->ImportReport(Write("New#Path#R"), -1), ado::EDatabaseError);
     EXPECT_EQ(FolderId("New", 0), -1);
     // A template that does not convert, in the binary form: undone too.
-    Exec(Pg() ? "DROP TRIGGER refuse ON RBITEM" : "DROP TRIGGER refuse");
+    Exec(AllowInsertsStatement(GetParam(), "RBITEM"));
     explorer_->TemplateFormat = rb::TppFormatType::ftBinary;
     EXPECT_THROW((void)component_->ImportReport(Write("Keep#Report", "abc\r\n"), -1), rtl::EParserError);
     EXPECT_EQ(TemplateOf(keep, "Report"), oldTemplate);

@@ -276,8 +276,8 @@ class StoredValuesTest : public ::testing::TestWithParam<testing::Engine> {
 };
 
 TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
-    if (GetParam() == testing::Engine::PostgreSQL) {
-        Exec("ALTER TABLE RBITEM ALTER COLUMN Size TYPE VARCHAR(20)");
+    if (const std::string sql = testing::AnyTextColumnStatement(GetParam(), "RBITEM", "Size"); !sql.empty()) {
+        Exec(sql);
     }
     Exec("UPDATE RBITEM SET Size = 'abc'");
     const std::string wrongSize = "the Size column holds 'abc', which is not a whole number";
