@@ -1,8 +1,9 @@
 // How connection strings and the messages about them are shown to people: never with a password in
 // them. Which engine a connection string names is the engine list's business (Driver.h: EngineOf);
 // this part knows only how passwords are written in the forms the engines take: a URI's
-// user:PASSWORD@, and KEY=VALUE pairs whose key ends in "password" (password, sslpassword), in a URI's
-// query or in a keyword string. Pure functions; any thread.
+// user:PASSWORD@, and KEY=VALUE pairs whose key ends in "password" (password, sslpassword) or is
+// ODBC's PWD, in a URI's query, in a keyword string or in an ODBC string (where a value runs to ';'
+// or is in braces). Pure functions; any thread.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Driver.h"
 #include "platform/ado/mariadb/MariaDbDriver.h"
+#include "platform/ado/odbc/OdbcDriver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
 #include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
@@ -17,6 +18,7 @@ const std::vector<const TEngine*>& Engines() {
     static const std::vector<const TEngine*> engines = {
         &postgres::Engine(),
         &mariadb::Engine(),
+        &odbc::Engine(),
         &sqlite::Engine(),
     };
     return engines;

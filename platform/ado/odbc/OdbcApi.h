@@ -22,6 +22,7 @@ namespace ado::odbc {
     X(SQLAllocHandle)             \
     X(SQLBindParameter)           \
     X(SQLCancel)                  \
+    X(SQLColAttribute)            \
     X(SQLColumns)                 \
     X(SQLDescribeCol)             \
     X(SQLDisconnect)              \

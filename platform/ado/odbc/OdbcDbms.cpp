@@ -43,23 +43,24 @@ TKeyLock KeyLockOf(TDbms dbms) {
     }
 }
 
-std::int64_t KeyNumber(std::string_view key) {
-    std::uint64_t hash = 14695981039346656037ULL;
+std::int64_t KeyNumber(std::string_view key, std::uint64_t basis) {
+    std::uint64_t hash = basis;
     for (const char c : key) {
         hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
     return static_cast<std::int64_t>(hash);
 }
 
-std::string KeyLockName(std::string_view key) {
+std::string KeyLockName(std::string_view key, std::string_view database) {
     // Named locks are short (64 characters on MariaDB): the key's number stands for it.
     static constexpr char kHex[] = "0123456789abcdef";
-    auto number = static_cast<std::uint64_t>(KeyNumber(key));
+    const auto seed = static_cast<std::uint64_t>(KeyNumber(std::string(database) + '\0'));
+    auto number = static_cast<std::uint64_t>(KeyNumber(key, seed));
     std::string hex(16, '0');
     for (std::size_t i = hex.size(); i-- > 0; number >>= 4) {
         hex[i] = kHex[number & 0xF];
     }
-    return "vuzazuz." + hex;
+    return "vuzazuz-" + hex;
 }
 
 std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable) {
@@ -68,7 +69,7 @@ std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable) {
         case TKeyLock::Advisory:
             return "SELECT pg_advisory_xact_lock(:KEY)";
         case TKeyLock::NamedLock:
-            return "SELECT GET_LOCK(:KEY, " + wait + ")";
+            return "SELECT GET_LOCK(:KEY, @@innodb_lock_wait_timeout)";
         case TKeyLock::AppLock:
             return "SET NOCOUNT ON; DECLARE @got INT; EXEC @got = sp_getapplock @Resource = :KEY, @LockMode "
                    "= "
@@ -131,6 +132,46 @@ std::string_view CurrentSchemaQuery(TDbms dbms) {
         default:
             return {};
     }
+}
+
+std::string_view PartialIndexQuery(TDbms dbms) {
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return "SELECT ic.relname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_class ic ON ic.oid = "
+                   "i.indexrelid WHERE i.indrelid = to_regclass(quote_ident(:T)) AND (i.indpred IS NOT NULL "
+                   "OR "
+                   "i.indexprs IS NOT NULL)";
+        case TDbms::SQLite:
+            return "SELECT name FROM pragma_index_list(:T) WHERE partial = 1";
+        case TDbms::MariaDB:
+            return "SELECT DISTINCT INDEX_NAME FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = "
+                   "DATABASE() AND TABLE_NAME = :T AND SUB_PART IS NOT NULL";
+        case TDbms::SqlServer:
+            return "SELECT name FROM sys.indexes WHERE object_id = OBJECT_ID(QUOTENAME(:T)) AND has_filter = "
+                   "1";
+        default:
+            return {};
+    }
+}
+
+std::string_view SessionStatement(TDbms dbms) {
+    if (dbms == TDbms::MariaDB) {
+        return "SET character_set_client = binary, character_set_connection = binary, character_set_results "
+               "= "
+               "NULL, sql_mode = CONCAT(@@sql_mode, ',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,"
+               "STRICT_TRANS_TABLES')";
+    }
+    return {};
+}
+
+std::string TableOptions(TDbms dbms, std::string_view dbmsName) {
+    if (dbms != TDbms::MariaDB) {
+        return {};
+    }
+    // MySQL has no latin1 collation without padding.
+    const bool mariaDb = rtl::LowerCase(dbmsName).find("mariadb") != std::string::npos;
+    return std::string(" ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=") +
+           (mariaDb ? "latin1_nopad_bin" : "latin1_bin");
 }
 
 std::string_view ReadOnlySessionStatement(TDbms dbms) {

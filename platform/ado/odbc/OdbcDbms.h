@@ -48,11 +48,13 @@ inline constexpr std::string_view kLockTable = "VUZAZUZ_KEYLOCK";
 // Keys share kLockRows rows: differing keys may share one now and then, which only makes one wait.
 inline constexpr std::int64_t kLockRows = 4096;
 
-// The key as a 64-bit number: FNV-1a of its bytes, the same in every program (the native
-// PostgreSQL driver's advisory lock number too, so that both kinds of client exclude each other).
-[[nodiscard]] std::int64_t KeyNumber(std::string_view key);
+// The key as a 64-bit number: FNV-1a of its bytes (from basis), the same in every program (the
+// native PostgreSQL driver's advisory lock number too, so that both kinds of client exclude each
+// other).
+[[nodiscard]] std::int64_t KeyNumber(std::string_view key, std::uint64_t basis = 14695981039346656037ULL);
 
-// How long a key lock waits for another transaction's, in seconds, before it answers busy.
+// How long a key lock waits for another transaction's, in seconds, before it answers busy (on
+// MariaDB the server's own lock wait timeout).
 inline constexpr int kLockWaitSeconds = 30;
 
 // The statement that takes the key's lock, its one parameter :KEY the key's number (Advisory, LockTable)
@@ -60,8 +62,10 @@ inline constexpr int kLockWaitSeconds = 30;
 // there is one, whether the lock was had (NamedLock: 1; AppLock: 0 or more).
 [[nodiscard]] std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable);
 
-// The name under which NamedLock and AppLock lock a key.
-[[nodiscard]] std::string KeyLockName(std::string_view key);
+// The name under which NamedLock and AppLock lock a key of the database: named locks belong to the
+// server, and the database's name keeps two explorer databases on one server apart. The native
+// MariaDB driver's name of the same key.
+[[nodiscard]] std::string KeyLockName(std::string_view key, std::string_view database);
 
 // The SQL_TXN_* level of a snapshot transaction, given the levels the driver offers
 // (SQL_TXN_ISOLATION_OPTION); 0 for the driver's default.
@@ -73,6 +77,25 @@ inline constexpr int kLockWaitSeconds = 30;
 // The statement that answers the schema whose tables plain names reach; empty where the catalog
 // functions are asked for every schema.
 [[nodiscard]] std::string_view CurrentSchemaQuery(TDbms dbms);
+
+// The statement that answers the names of the table's (:T, its exact name) indexes that are unique
+// among some rows or some bytes only: on a condition, an expression or a prefix of a column, which
+// SQLStatistics does not tell (its FILTER_CONDITION stays empty on most drivers); empty where the
+// catalog functions' answers are all there is.
+[[nodiscard]] std::string_view PartialIndexQuery(TDbms dbms);
+
+// The statement that sets a session up as the native driver's sessions of the system are, where
+// the system's own defaults differ. MariaDB: text goes in and comes out as its bytes (a binary
+// client character set, results as the columns hold them), and sql_mode adds ANSI_QUOTES (a
+// double-quoted name is an identifier, as in the explorer's settings), PIPES_AS_CONCAT,
+// NO_BACKSLASH_ESCAPES and STRICT_TRANS_TABLES (a value too long for its column is an error, never
+// cut). Empty where there is nothing to set.
+[[nodiscard]] std::string_view SessionStatement(TDbms dbms);
+
+// What follows the column list of a table that `init` makes, where the system needs more than the
+// columns' types to be as its explorer users have it (MariaDB: InnoDB, and latin1 text with a binary
+// collation that compares names byte for byte, as the native driver makes it).
+[[nodiscard]] std::string TableOptions(TDbms dbms, std::string_view dbmsName);
 
 // The statement that keeps the session from writing, at the server; empty where there is none
 // (SQL_ATTR_ACCESS_MODE is then all there is).

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/DriverSupport.h"
 #include "platform/ado/odbc/OdbcApi.h"
 #include "platform/ado/odbc/OdbcDbms.h"
 #include "platform/ado/odbc/OdbcValues.h"
@@ -279,7 +280,27 @@ bool IsSchemaStatement(std::string_view text) {
     return rtl::StartsText("CREATE", t) || rtl::StartsText("ALTER", t) || rtl::StartsText("DROP", t);
 }
 
-std::vector<TResultColumn> DescribeColumns(SQLHSTMT stmt, const TBusyCodes& busy) {
+// The column's type as the data source names it (SQL_DESC_TYPE_NAME); empty where it does not say.
+std::string TypeNameOf(SQLHSTMT stmt, SQLUSMALLINT column) {
+    std::string name(128, '\0');
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(Odbc().SQLColAttribute(stmt, column, SQL_DESC_TYPE_NAME, name.data(),
+                                              static_cast<SQLSMALLINT>(name.size()), &length, nullptr))) {
+        return {};
+    }
+    name.resize(std::min(name.size(), static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0))));
+    return name;
+}
+
+// Whether a type name is one of text padded to its width: CHAR(n), CHARACTER(n), NCHAR(n), bpchar.
+bool IsFixedWidthTypeName(std::string_view name) {
+    const std::string n = rtl::UpperCase(rtl::Trim(name.substr(0, name.find('('))));
+    return n == "CHAR" || n == "CHARACTER" || n == "NCHAR" || n == "NATIONAL CHAR" ||
+           n == "NATIONAL CHARACTER" || n == "BPCHAR";
+}
+
+// The result's columns; textAsBytes reads text columns as their bytes (see TResultColumn).
+std::vector<TResultColumn> DescribeColumns(SQLHSTMT stmt, const TBusyCodes& busy, bool textAsBytes) {
     SQLSMALLINT count = 0;
     Check(Odbc().SQLNumResultCols(stmt, &count), SQL_HANDLE_STMT, stmt, "Describing a result", busy);
     std::vector<TResultColumn> columns;
@@ -301,7 +322,15 @@ std::vector<TResultColumn> DescribeColumns(SQLHSTMT stmt, const TBusyCodes& busy
         }
         name.resize(static_cast<std::size_t>(std::max<SQLSMALLINT>(length, 0)));
         c.Name = std::move(name);
+        if (c.SqlType == SQL_VARCHAR || c.SqlType == SQL_WVARCHAR) {
+            // Some drivers say "varchar" of every text column (SQLite's); the declared type says
+            // whether it is padded to its width.
+            if (IsFixedWidthTypeName(TypeNameOf(stmt, i))) {
+                c.SqlType = c.SqlType == SQL_VARCHAR ? SQL_CHAR : SQL_WCHAR;
+            }
+        }
         c.Type = FieldTypeOf(c.SqlType, c.Size, c.Digits);
+        c.TextAsBytes = textAsBytes;
         columns.push_back(std::move(c));
     }
     return columns;
@@ -580,12 +609,13 @@ class OdbcConnection final : public DriverConnection {
     std::string escape_;                 // of search patterns
     std::string catalog_;
     std::string schema_;
-    SQLUINTEGER snapshotIsolation_ = 0;  // 0: the default serves
-    SQLUINTEGER defaultIsolation_ = 0;   // 0: not known
+    SQLUINTEGER snapshotIsolation_ = 0;  // 0: the writers' level serves
+    SQLUINTEGER writeIsolation_ = 0;     // 0: the driver's own, unknown
     SQLUINTEGER isolation_ = 0;          // as last set; 0: as the driver began
     TKeyLock keyLock_ = TKeyLock::LockTable;
     bool readOnly_ = false;
     bool statementTransactions_ = false;
+    bool textAsBytes_ = false;
     bool inTransaction_ = false;
     bool namedLocks_ = false;  // the transaction holds named locks, released as it ends
     mutable OdbcRows* streaming_ = nullptr;
@@ -655,8 +685,13 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     }
     std::ranges::sort(keywords_);
     escape_ = Info(SQL_SEARCH_PATTERN_ESCAPE);
-    snapshotIsolation_ = SnapshotIsolation(dbms_, NumberInfo<SQLUINTEGER>(SQL_TXN_ISOLATION_OPTION));
-    defaultIsolation_ = NumberInfo<SQLUINTEGER>(SQL_DEFAULT_TXN_ISOLATION);
+    const auto offered = NumberInfo<SQLUINTEGER>(SQL_TXN_ISOLATION_OPTION);
+    snapshotIsolation_ = SnapshotIsolation(dbms_, offered);
+    // A writer reads what others committed before each of its statements, in particular after it
+    // waited for a key lock (and InnoDB takes no gap locks on which two importers would deadlock).
+    writeIsolation_ = (offered & SQL_TXN_READ_COMMITTED) != 0
+                          ? SQL_TXN_READ_COMMITTED
+                          : NumberInfo<SQLUINTEGER>(SQL_DEFAULT_TXN_ISOLATION);
     if (Info(SQL_CATALOG_NAME) == "Y") {
         catalog_ = Info(SQL_DATABASE_NAME);
     }
@@ -666,6 +701,12 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     }
     keyLock_ = lockTable ? TKeyLock::LockTable : KeyLockOf(dbms_);
     statementTransactions_ = dbms_ == TDbms::SQLite;
+    // SQLite keeps each value's own kind in any column, and its ODBC driver writes a blob as hex
+    // text where the column's declared type (or, for an expression, its first row) says text.
+    textAsBytes_ = dbms_ == TDbms::SQLite;
+    if (const std::string_view statement = SessionStatement(dbms_); !statement.empty()) {
+        Direct(statement);
+    }
     if (readOnly_) {
         if (const std::string_view statement = ReadOnlySessionStatement(dbms_); !statement.empty()) {
             Direct(statement);
@@ -724,7 +765,7 @@ OdbcConnection::Prepared& OdbcConnection::Prepare(const ParsedSql& sql) {
 SQLRETURN OdbcConnection::Run(Prepared& statement, const ParsedSql& sql, std::span<const BoundValue> values) {
     const SQLHSTMT stmt = statement.stmt.get();
     TParameters parameters;
-    parameters.Bind(stmt, sql.Markers, values, statement.targets, busy_);
+    parameters.Bind(stmt, sql.Markers, values, statement.targets, textAsBytes_, busy_);
     const SQLRETURN rc = parameters.Execute(stmt, busy_);
     if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc)) {
         const std::vector<TDiagnostic> records = Diagnostics(SQL_HANDLE_STMT, stmt);
@@ -749,8 +790,8 @@ THandle OdbcConnection::Direct(std::string_view text) const {
 }
 
 std::unique_ptr<OdbcRows> OdbcConnection::Result(SQLHSTMT stmt, THandle owned) const {
-    auto rows =
-        std::make_unique<OdbcRows>(&streaming_, stmt, std::move(owned), DescribeColumns(stmt, busy_), busy_);
+    auto rows = std::make_unique<OdbcRows>(&streaming_, stmt, std::move(owned),
+                                           DescribeColumns(stmt, busy_, textAsBytes_), busy_);
     rows->ReadAhead(kReadAhead);
     return rows;
 }
@@ -772,7 +813,7 @@ std::unique_ptr<DriverResult> OdbcConnection::Open(const ParsedSql& sql, std::sp
     Prepared& statement = Prepare(sql);
     Run(statement, sql, values);
     const SQLHSTMT stmt = statement.stmt.get();
-    std::vector<TResultColumn> columns = DescribeColumns(stmt, busy_);
+    std::vector<TResultColumn> columns = DescribeColumns(stmt, busy_, textAsBytes_);
     if (columns.empty()) {
         throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
     }
@@ -823,10 +864,9 @@ void OdbcConnection::BeginTransaction(TTransactionKind kind) {
     }
     const SQLUINTEGER wanted = kind == TTransactionKind::tkSnapshot && snapshotIsolation_ != 0
                                    ? snapshotIsolation_
-                                   : defaultIsolation_;
-    // A level is set between transactions only; where the default is not known the driver's own
-    // stays until a snapshot asks for another.
-    if (wanted != 0 && wanted != (isolation_ != 0 ? isolation_ : defaultIsolation_)) {
+                                   : writeIsolation_;
+    // A level is set between transactions, and only when it changes.
+    if (wanted != 0 && wanted != isolation_) {
         SetAttribute(SQL_ATTR_TXN_ISOLATION, wanted, "Setting the transaction's isolation");
         isolation_ = wanted;
     }
@@ -878,7 +918,8 @@ void OdbcConnection::LockKey(std::string_view key) {
         return;
     }
     const bool named = keyLock_ == TKeyLock::NamedLock || keyLock_ == TKeyLock::AppLock;
-    const rtl::Variant value = named ? rtl::Variant(KeyLockName(key)) : rtl::Variant(KeyNumber(key));
+    const rtl::Variant value =
+        named ? rtl::Variant(KeyLockName(key, catalog_)) : rtl::Variant(KeyNumber(key));
     const BoundValue bound{named ? TFieldType::ftString : TFieldType::ftLargeint, &value};
     const std::unique_ptr<DriverResult> result = Open(ParseSql(statement), std::span(&bound, 1));
     if (keyLock_ == TKeyLock::NamedLock) {
@@ -893,8 +934,8 @@ void OdbcConnection::LockKey(std::string_view key) {
     if (had) {
         return;
     }
-    const std::string message = "The lock of a key was not had within " + std::to_string(kLockWaitSeconds) +
-                                " seconds: another transaction holds it (" + dbmsName_ + ")";
+    const std::string message =
+        "The lock of a key was not had in time: another transaction holds it (" + dbmsName_ + ")";
     if (answer.IsNull()) {
         throw EDatabaseError(message);
     }
@@ -1073,6 +1114,16 @@ std::vector<TCatalogIndex> OdbcConnection::Indexes(std::string_view exactTable) 
         index.Columns.push_back(TextOf(column));
         index.KeyColumns = index.Columns.size();
     }
+    if (const std::string_view partial = PartialIndexQuery(dbms_);
+        !partial.empty() && std::ranges::any_of(indexes, &TCatalogIndex::Unique)) {
+        for (const auto& row : SelectRows(*this, partial, {rtl::Variant(table)})) {
+            for (TCatalogIndex& index : indexes) {
+                if (index.Name == TextOf(row.at(0))) {
+                    index.Unique = false;
+                }
+            }
+        }
+    }
     return indexes;
 }
 
@@ -1227,7 +1278,7 @@ std::vector<std::string> OdbcConnection::CreateTableStatements(const TTableSpec&
     for (const TColumnSpec& column : table.Columns) {
         columns += (columns.empty() ? "" : ", ") + column.Name + " " + TypeFor(column.Kind);
     }
-    return {"CREATE TABLE " + table.Name + " (" + columns + ")"};
+    return {"CREATE TABLE " + table.Name + " (" + columns + ")" + TableOptions(dbms_, dbmsName_)};
 }
 
 std::string OdbcConnection::HeadExpression(std::string_view, std::string_view, std::string_view column,

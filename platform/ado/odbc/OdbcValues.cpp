@@ -126,8 +126,9 @@ SQL_TIMESTAMP_STRUCT TimestampOf(double dateTime) {
     return t;
 }
 
-// Numeric and decimal values come as text, exact: an integer where they have no fraction.
-rtl::Variant NumericValue(const std::string& text) {
+// Numeric and decimal values come as text, exact: an integer where they have no fraction, and text
+// that is no number as the text.
+rtl::Variant NumericValue(std::string text) {
     std::int64_t integer = 0;
     if (rtl::TryStrToInt64(text, integer)) {
         return Integer(integer);
@@ -135,7 +136,7 @@ rtl::Variant NumericValue(const std::string& text) {
     if (const auto d = ParseDouble(text)) {
         return rtl::Variant(*d);
     }
-    return rtl::Variant(text);
+    return rtl::Variant(std::move(text));
 }
 
 }  // namespace
@@ -197,6 +198,15 @@ TFieldType FieldTypeOf(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits) {
 rtl::Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, const TResultColumn& column,
                        const TBusyCodes& busy, std::size_t* size) {
     const SQLSMALLINT sqlType = column.SqlType;
+    if (IsIntegerSqlType(sqlType) && column.TextAsBytes) {
+        // A value of another kind than its column's (text in an integer column) as what it is,
+        // where a driver would read it as a number it is not.
+        std::string text;
+        if (!ReadPieces(stmt, number, SQL_C_BINARY, 0, text, busy)) {
+            return rtl::Null();
+        }
+        return NumericValue(text);
+    }
     if (IsIntegerSqlType(sqlType)) {
         SQLBIGINT v = 0;
         return ReadFixed(stmt, number, SQL_C_SBIGINT, v, busy) ? Integer(v) : rtl::Null();
@@ -222,7 +232,8 @@ rtl::Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, const TResultColumn& 
     }
     const bool binary = IsBinarySqlType(sqlType);
     std::string bytes;
-    if (!ReadPieces(stmt, number, binary ? SQL_C_BINARY : SQL_C_CHAR, column.Size, bytes, busy)) {
+    if (!ReadPieces(stmt, number, binary || column.TextAsBytes ? SQL_C_BINARY : SQL_C_CHAR, column.Size,
+                    bytes, busy)) {
         return rtl::Null();
     }
     if (size != nullptr) {
@@ -232,7 +243,7 @@ rtl::Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, const TResultColumn& 
         return rtl::Variant::FromBytes(std::move(bytes));
     }
     if (sqlType == SQL_NUMERIC || sqlType == SQL_DECIMAL) {
-        return NumericValue(bytes);
+        return NumericValue(std::move(bytes));
     }
     if (sqlType == SQL_CHAR || sqlType == SQL_WCHAR) {
         bytes.resize(TrimPadding(bytes).size());
@@ -240,7 +251,7 @@ rtl::Variant ReadValue(SQLHSTMT stmt, SQLUSMALLINT number, const TResultColumn& 
     return rtl::Variant(std::move(bytes));
 }
 
-TParameters::Slot TParameters::MakeSlot(const BoundValue& bound, SQLSMALLINT target) {
+TParameters::Slot TParameters::MakeSlot(const BoundValue& bound, SQLSMALLINT target, bool ownKinds) {
     const rtl::Variant& v = *bound.Value;
     const bool known = target != SQL_UNKNOWN_TYPE;
     Slot s;
@@ -268,6 +279,13 @@ TParameters::Slot TParameters::MakeSlot(const BoundValue& bound, SQLSMALLINT tar
             // A day count goes to a date column as the timestamp it is, and to any other as the
             // number; a date-time without a column to go by as a timestamp.
             if ((known && IsDateSqlType(target)) || (!known && v.VarType() == rtl::TVarType::varDate)) {
+                if (rtl::IsDateTimeInRange(v.AsDouble()) && ownKinds && known) {
+                    // SQLite keeps the text it is given: the ISO form that the native driver writes.
+                    s.bytes = FormatDateText(v.AsDouble(), target == SQL_TYPE_DATE || target == SQL_DATE);
+                    s.size = s.bytes.size();
+                    s.indicator = static_cast<SQLLEN>(s.bytes.size());
+                    return s;
+                }
                 if (rtl::IsDateTimeInRange(v.AsDouble())) {
                     s.cType = SQL_C_TYPE_TIMESTAMP;
                     s.sqlType = SQL_TYPE_TIMESTAMP;
@@ -290,14 +308,18 @@ TParameters::Slot TParameters::MakeSlot(const BoundValue& bound, SQLSMALLINT tar
             break;
     }
     s.bytes = v.AsString();
-    const bool binary = known ? IsBinarySqlType(target)
-                              : v.VarType() == rtl::TVarType::varBytes || IsBinaryType(bound.DataType);
+    const bool ownBinary = v.VarType() == rtl::TVarType::varBytes || IsBinaryType(bound.DataType);
+    // The column the value goes to, where it decides the kind: not where the value keeps its own
+    // and differs (text to a blob column, bytes to a text one).
+    const SQLSMALLINT column = ownKinds && IsBinarySqlType(target) != ownBinary ? SQL_UNKNOWN_TYPE : target;
+    const bool toColumn = column != SQL_UNKNOWN_TYPE;
+    const bool binary = toColumn ? IsBinarySqlType(column) : ownBinary;
     const bool longValue = s.bytes.size() >= kLongValue;
     s.cType = binary ? SQL_C_BINARY : SQL_C_CHAR;
     if (binary) {
-        s.sqlType = longValue ? SQL_LONGVARBINARY : known ? target : SQL_VARBINARY;
-    } else if (known && !IsBinarySqlType(target) && !IsTextSqlType(target)) {
-        s.sqlType = target;  // text the driver reads as the column's type
+        s.sqlType = longValue ? SQL_LONGVARBINARY : toColumn ? column : SQL_VARBINARY;
+    } else if (toColumn && !IsTextSqlType(column)) {
+        s.sqlType = column;  // text the driver reads as the column's type
     } else {
         s.sqlType = longValue ? SQL_LONGVARCHAR : SQL_VARCHAR;
     }
@@ -317,7 +339,7 @@ TParameters::Slot TParameters::MakeSlot(const BoundValue& bound, SQLSMALLINT tar
 }
 
 void TParameters::Bind(SQLHSTMT stmt, std::span<const int> markers, std::span<const BoundValue> values,
-                       std::span<const SQLSMALLINT> targets, const TBusyCodes& busy) {
+                       std::span<const SQLSMALLINT> targets, bool ownKinds, const TBusyCodes& busy) {
     slots_.clear();
     slots_.reserve(markers.size());
     for (const int parameter : markers) {
@@ -325,7 +347,8 @@ void TParameters::Bind(SQLHSTMT stmt, std::span<const int> markers, std::span<co
         if (at >= values.size()) {
             throw EDatabaseError("The statement has a parameter that was given no value");
         }
-        slots_.push_back(MakeSlot(values[at], at < targets.size() ? targets[at] : SQL_UNKNOWN_TYPE));
+        slots_.push_back(
+            MakeSlot(values[at], at < targets.size() ? targets[at] : SQL_UNKNOWN_TYPE, ownKinds));
     }
     for (std::size_t k = 0; k < slots_.size(); ++k) {
         Slot& s = slots_[k];

@@ -27,6 +27,10 @@ struct TResultColumn {
     SQLULEN Size = 0;
     SQLSMALLINT Digits = 0;
     TFieldType Type = TFieldType::ftUnknown;
+    // Text read as its bytes (SQL_C_BINARY), which a driver hands over unchanged whatever the value
+    // is, where reading it as text would turn a binary value into hex; and integers read as their
+    // text, where a value that is no number would read as 0 (SQLite keeps any kind in any column).
+    bool TextAsBytes = false;
 };
 
 // The query layer's field type of an SQL type: integers by width, numeric with no scale as an
@@ -53,9 +57,12 @@ inline constexpr std::size_t kLongValue = 32 * 1024;
 class TParameters {
   public:
     // Binds values[markers[k]] to the statement's parameter k + 1; targets[i] is the SQL type of
-    // the column that parameter i is assigned to or compared with (SQL_UNKNOWN_TYPE for none).
+    // the column that parameter i is assigned to or compared with (SQL_UNKNOWN_TYPE for none). With
+    // ownKinds, text and bytes go as what they are whatever the column (SQLite keeps each value's
+    // kind, text in a BLOB column included), and a date-time to a date column as the ISO text that
+    // the native SQLite driver writes.
     void Bind(SQLHSTMT stmt, std::span<const int> markers, std::span<const BoundValue> values,
-              std::span<const SQLSMALLINT> targets, const TBusyCodes& busy);
+              std::span<const SQLSMALLINT> targets, bool ownKinds, const TBusyCodes& busy);
     // Runs the prepared statement (SQLExecute), sending the long values when the driver asks for
     // them; answers the run's return code, SQL_NO_DATA for a change of no rows included.
     [[nodiscard]] SQLRETURN Execute(SQLHSTMT stmt, const TBusyCodes& busy);
@@ -73,7 +80,7 @@ class TParameters {
         SQLLEN indicator = 0;
         bool atExecution = false;
     };
-    [[nodiscard]] static Slot MakeSlot(const BoundValue& value, SQLSMALLINT target);
+    [[nodiscard]] static Slot MakeSlot(const BoundValue& value, SQLSMALLINT target, bool ownKinds);
     std::vector<Slot> slots_;
 };
 

@@ -139,19 +139,6 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
     }
 }
 
-// A date-time as a column declared with a date type holds it: ISO text, the milliseconds only where
-// there are some, and a DATE column's value without a time of day where it has none.
-std::string DateText(double dateTime, TFieldType columnType) {
-    std::string text = FormatTimestamp(dateTime);
-    if (text.ends_with(".000")) {
-        text.resize(text.size() - 4);
-    }
-    if (columnType == TFieldType::ftDate && text.ends_with(" 00:00:00")) {
-        text.resize(10);
-    }
-    return text;
-}
-
 bool Writable(const std::filesystem::path& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
@@ -603,7 +590,7 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
                                               ? DeclaredType(targets->Table, targets->Columns[at])
                                               : TFieldType::ftUnknown;
                 if (column == TFieldType::ftDateTime || column == TFieldType::ftDate) {
-                    const std::string text = DateText(v.AsDouble(), column);
+                    const std::string text = FormatDateText(v.AsDouble(), column == TFieldType::ftDate);
                     rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                              SQLITE_UTF8);
                 } else {
