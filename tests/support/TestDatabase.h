@@ -355,19 +355,21 @@ class TestDatabase {
     explicit TestDatabase(Engine engine) : engine_(engine) {
         if (engine == Engine::SQLite) {
             dir_ = std::make_unique<TempDir>();
-            url_ = "sqlite:" + dir_->File("explorer.db");
+            url_ = systemUrl_ = "sqlite:" + dir_->File("explorer.db");
             return;
         }
         if (engine == Engine::OdbcSQLite) {
             // A new file in WAL mode, as the native driver makes one; a writer waits for another as
             // it does there.
             dir_ = std::make_unique<TempDir>();
+            systemUrl_ = "sqlite:" + dir_->File("explorer.db");
             url_ = "odbc:Driver=" + OdbcDriverOf(engine) + ";Database=" + dir_->File("explorer.db") +
                    ";Timeout=30000;JournalMode=WAL";
             return;
         }
         if (SystemOf(engine) == Engine::MariaDB) {
             mariaDb_ = std::make_unique<MariaDbDatabase>();
+            systemUrl_ = mariaDb_->Url();
             url_ = engine == Engine::MariaDB
                        ? mariaDb_->Url()
                        : OdbcServerString(engine, PartsOf(MariaDbUrl()), mariaDb_->Name());
@@ -380,13 +382,16 @@ class TestDatabase {
         admin_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         admin_->Execute("CREATE SCHEMA " + schema_);
         if (engine == Engine::OdbcPostgreSQL) {
+            systemUrl_ = server + (server.find('?') == std::string::npos ? "?" : "&") +
+                         "options=-csearch_path%3D" + schema_;
             const ServerUrl parts = PartsOf(server);
             url_ = OdbcServerString(engine, parts, parts.database) +
                    ";pqopt={options=-csearch_path=" + schema_ + "}";
             return;
         }
-        url_ = server + (server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
-               schema_;
+        systemUrl_ = server + (server.find('?') == std::string::npos ? "?" : "&") +
+                     "options=-csearch_path%3D" + schema_;
+        url_ = systemUrl_;
     }
     ~TestDatabase() {
         if (admin_ != nullptr) {
@@ -402,6 +407,8 @@ class TestDatabase {
 
     [[nodiscard]] Engine Kind() const { return engine_; }
     [[nodiscard]] const std::string& Url() const { return url_; }
+    // The same database through its system's native driver (an ODBC engine's; the Url of the others).
+    [[nodiscard]] const std::string& SystemUrl() const { return systemUrl_; }
     // The database as libpq keyword pairs (PostgreSQL only), its schema in a quoted options value.
     [[nodiscard]] std::string Keywords() const {
         return KeywordPairs(PostgresUrl()) + " options='-csearch_path=" + schema_ + "'";
@@ -416,6 +423,7 @@ class TestDatabase {
     std::unique_ptr<MariaDbDatabase> mariaDb_;
     std::string schema_;
     std::string url_;
+    std::string systemUrl_;
 };
 
 // Why the engine cannot be tested here, or empty when it can.

@@ -174,6 +174,10 @@ std::string TableOptions(TDbms dbms, std::string_view dbmsName) {
            (mariaDb ? "latin1_nopad_bin" : "latin1_bin");
 }
 
+std::string_view TableNamesFoldQuery(TDbms dbms) {
+    return dbms == TDbms::MariaDB ? "SELECT @@lower_case_table_names" : std::string_view();
+}
+
 std::string_view ReadOnlySessionStatement(TDbms dbms) {
     switch (dbms) {
         case TDbms::PostgreSQL:

@@ -14,7 +14,11 @@
 // - the native error numbers of a lock wait that timed out or a deadlock;
 // - how a select is cut to its first rows; how a session is kept from writing at the server;
 // - SQLite's BEGIN IMMEDIATE (its ODBC driver's own transactions begin deferred, and writers that
-//   began so cannot queue) and its letter case (the driver says "sensitive"; SQLite is not).
+//   began so cannot queue), its letter case (the driver says "sensitive"; SQLite is not), and its
+//   values, each of its own kind whatever its column's (the driver reads them by the column's);
+// - MariaDB's letter case of table names, its session (text as bytes, standard SQL quoting) and the
+//   table options that `init` gives, as the native MariaDB driver has them;
+// - which unique indexes are unique among some rows or bytes only.
 // Pure functions of the system's name; raise nothing; any thread.
 #pragma once
 
@@ -96,6 +100,11 @@ inline constexpr int kLockWaitSeconds = 30;
 // columns' types to be as its explorer users have it (MariaDB: InnoDB, and latin1 text with a binary
 // collation that compares names byte for byte, as the native driver makes it).
 [[nodiscard]] std::string TableOptions(TDbms dbms, std::string_view dbmsName);
+
+// The statement whose one value, where it is not 0, says that the system folds the letter case of
+// table names (MariaDB's lower_case_table_names; its driver says "mixed" case of every name, and on
+// a case-sensitive file system its table names are exact); empty where the driver's answer stands.
+[[nodiscard]] std::string_view TableNamesFoldQuery(TDbms dbms);
 
 // The statement that keeps the session from writing, at the server; empty where there is none
 // (SQL_ATTR_ACCESS_MODE is then all there is).

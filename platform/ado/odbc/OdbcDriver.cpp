@@ -674,6 +674,11 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     if (dbms_ == TDbms::SQLite) {
         identifierCase_ = TIdentifierCase::Insensitive;  // its driver says "sensitive"; SQLite is not
     }
+    if (const std::string_view query = TableNamesFoldQuery(dbms_); !query.empty()) {
+        const std::deque<Row> rows = Query(query);
+        const bool folds = !rows.empty() && !rows.front().empty() && NumberOf(rows.front().front()) != 0;
+        identifierCase_ = folds ? TIdentifierCase::Insensitive : TIdentifierCase::Sensitive;
+    }
     const std::string keywords = Info(SQL_KEYWORDS);
     for (std::size_t start = 0; start < keywords.size();) {
         const std::size_t comma = std::min(keywords.find(',', start), keywords.size());
@@ -699,7 +704,9 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
         const std::deque<Row> rows = Query(query);
         schema_ = rows.empty() || rows.front().empty() ? std::string() : TextOf(rows.front().front());
     }
-    keyLock_ = lockTable ? TKeyLock::LockTable : KeyLockOf(dbms_);
+    // Where the file's one write lock is the key lock, a lock table could not even be made: the
+    // transaction that needs its row holds the lock that making it takes.
+    keyLock_ = lockTable && KeyLockOf(dbms_) != TKeyLock::WriteLock ? TKeyLock::LockTable : KeyLockOf(dbms_);
     statementTransactions_ = dbms_ == TDbms::SQLite;
     // SQLite keeps each value's own kind in any column, and its ODBC driver writes a blob as hex
     // text where the column's declared type (or, for an expression, its first row) says text.
@@ -948,10 +955,14 @@ void OdbcConnection::TakeFromLockTable(std::string_view key) {
                                                        static_cast<std::uint64_t>(kLockRows));
     const rtl::Variant value(row);
     const BoundValue bound{TFieldType::ftInteger, &value};
-    if (Execute(update, std::span(&bound, 1)) > 0) {
+    // Asked of the catalog first: a statement on a table that is not there would end the
+    // transaction on some systems (PostgreSQL).
+    if (!StatementTableColumns(std::string(kLockTable)).empty() &&
+        Execute(update, std::span(&bound, 1)) > 0) {
         return;
     }
     MakeLockRow(row);
+    statementTables_.erase(std::string(kLockTable));
     if (Execute(update, std::span(&bound, 1)) == 0) {
         throw EDatabaseError("The key lock's row " + std::to_string(row) + " of " + std::string(kLockTable) +
                              " cannot be made");
@@ -1144,6 +1155,20 @@ std::vector<std::string> OdbcConnection::PrimaryKey(std::string_view exactTable)
     std::vector<std::string> columns;
     for (auto& [sequence, column] : keyed) {
         columns.push_back(std::move(column));
+    }
+    if (columns.size() < 2) {
+        return columns;
+    }
+    // Some drivers number a key's columns in the table's order (SQLite's, MariaDB's); the key's own
+    // index has them in the key's.
+    std::vector<std::string> wanted = columns;
+    std::ranges::sort(wanted);
+    for (const TCatalogIndex& index : Indexes(exactTable)) {
+        std::vector<std::string> indexed = index.Columns;
+        std::ranges::sort(indexed);
+        if (index.Unique && indexed == wanted) {
+            return index.Columns;
+        }
     }
     return columns;
 }
