@@ -3,6 +3,8 @@
 # sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
 # with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
 # throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000).
+# odbc-pg: the same cluster through the ODBC engine and psqlodbc (package odbc-postgresql), its
+# floor direct unixODBC calls (bench_OdbcFloor); tree export and directory import.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
@@ -14,7 +16,7 @@ build=$here/build
 floor=
 port=54395
 sizes=(1000 10000)
-engines=(sqlite pg)
+engines=(sqlite pg odbc-pg)
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
@@ -28,6 +30,12 @@ while [ $# -gt 0 ]; do
 done
 vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
+odbcfloor=$build/bench/bench_OdbcFloor
+psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib64/psqlodbcw.so 2>/dev/null | head -n 1 || true)
+if [ -z "$psqlodbc" ]; then
+    echo "compare.sh: no psqlodbcw.so (package odbc-postgresql): odbc-pg left out" >&2
+    engines=("${engines[@]/odbc-pg/}")
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
 pgdir=$work/pg
 cleanup() {
@@ -61,11 +69,15 @@ init() {  # init URL: the explorer tables, its closing line kept out of the tabl
 url_for() {  # url_for ENGINE NAME
     if [ "$1" = sqlite ]; then
         echo "sqlite:$work/$2.db"
+    elif [ "$1" = odbc-pg ]; then
+        "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+        echo "odbc:Driver=$psqlodbc;Server=127.0.0.1;Port=$port;Database=vuzazuz_test;UID=vuzazuz;PWD=vuzazuz-test;pqopt={options=-csearch_path=$2}"
     else
         "$floor" sql "$pgurl" "CREATE SCHEMA $2"
         echo "$pgurl?options=-csearch_path%3D$2"
     fi
 }
+
 
 drop_indexes() {  # the explorer tables as many databases have them: primary keys only
     for index in RBITEM_FOLDER RBITEM_FOLDER_NAME RBFOLDER_PARENT RBFOLDER_PARENT_NAME; do
@@ -74,7 +86,10 @@ drop_indexes() {  # the explorer tables as many databases have them: primary key
 }
 
 for engine in "${engines[@]}"; do
-    if [ "$engine" = pg ]; then
+    [ -n "$engine" ] || continue
+    enginefloor=$floor
+    [ "$engine" = odbc-pg ] && enginefloor=$odbcfloor
+    if [ "$engine" != sqlite ]; then
         pgurl=$(sh "$here/tests/support/pg-server.sh" start "$pgdir" "$port")
     fi
     for n in "${sizes[@]}"; do
@@ -85,33 +100,35 @@ for engine in "${engines[@]}"; do
 
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$enginefloor" export "$src" "$work/floor-out"
         row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
+        if [ "$engine" != odbc-pg ]; then
         measure "$work/v" "$vz" ls --db "$src"
         measure "$work/f" "$floor" list "$src"
         row "ls" "$engine" "$n" "$work/v" "$work/f"
         # The listing shows each template's form, from its first bytes: the floor reads them too.
         measure "$work/f" "$floor" list "$src" --heads
         row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
+        fi
 
         dst=$(url_for "$engine" "dst$n")
         init "$dst"
         fdst=$(url_for "$engine" "fdst$n")
         init "$fdst"
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-        measure "$work/f" "$floor" import "$fdst" "$work/out"
+        measure "$work/f" "$enginefloor" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
         drop_indexes "$src"
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$floor" export "$src" "$work/floor-out"
+        measure "$work/f" "$enginefloor" export "$src" "$work/floor-out"
         row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
     done
-    if [ "$engine" = pg ]; then
+    if [ "$engine" != sqlite ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
     fi
 done
