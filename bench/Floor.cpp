@@ -6,7 +6,8 @@
 //   bench_Floor export URL DIR            one select of every item, one file per row
 //   bench_Floor list URL [--heads]        one select of the items' listed columns, printed (with
 //                                         --heads each template's first bytes as well)
-//   bench_Floor import URL DIR            one insert per file, one transaction each
+//   bench_Floor import URL DIR            one insert per file, one transaction each (SQLite: WAL,
+//                                         synchronous NORMAL)
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
 // URL is sqlite:PATH or a postgresql:// URI.
 #include <libpq-fe.h>
@@ -251,6 +252,9 @@ void Import(const std::string& url, const fs::path& dir) {
     }
     if (IsSqlite(url)) {
         const Sqlite s(url);
+        // The database is a WAL file (`vuzazuz init` made it): commits wait for the disk only at
+        // checkpoints, as the driver has them.
+        s.Exec("PRAGMA synchronous=NORMAL");
         sqlite3_stmt* stmt = s.Prepare(
             "INSERT INTO RBITEM (FolderId, Name, Size, ItemType, Template) VALUES (0, ?1, ?2, 1, ?3)");
         for (const fs::path& file : files) {

@@ -2,9 +2,10 @@
 # Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
 # sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
 # with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
-# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000).
-# odbc-pg: the same cluster through the ODBC engine and psqlodbc (package odbc-postgresql), its
-# floor direct unixODBC calls (bench_OdbcFloor); tree export and directory import.
+# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000),
+# and a directory import of 3,000 reports into one folder. odbc-pg: the same cluster through the ODBC
+# engine and psqlodbc (package odbc-postgresql), its floor direct unixODBC calls (bench_OdbcFloor);
+# tree export and directory import.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
@@ -128,6 +129,21 @@ for engine in "${engines[@]}"; do
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
     done
+    # Every report into one folder: the folder's reports are looked up by name as it fills.
+    one=3000
+    src=$(url_for "$engine" "onesrc")
+    init "$src"
+    "$floor" gen "$src" "$one" 1
+    "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet >/dev/null 2>&1
+    dst=$(url_for "$engine" "onedst")
+    init "$dst"
+    fdst=$(url_for "$engine" "onefdst")
+    init "$fdst"
+    measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
+    measure "$work/f" "$enginefloor" import "$fdst" "$work/out"
+    row "directory import into one folder" "$engine" "$one" "$work/v" "$work/f"
+    rm -rf "$work/out"
+    [ "$engine" = sqlite ] && rm -f "$work"/*.db
     if [ "$engine" != sqlite ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
     fi

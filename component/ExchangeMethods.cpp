@@ -1,6 +1,7 @@
 // The component's exchange-record operations: the record of the key and the item columns in force.
 #include "component/Vuzazuz.h"
 #include "datafile/ExchangeRecord.h"
+#include "platform/ado/SqlText.h"
 #include "platform/rbuilder/ReportExplorer.h"
 
 namespace vuzazuz {
@@ -9,9 +10,11 @@ TExchangeRecord TVuzazuz::ExchangeRecord() {
     // The names in force at the time of the call: a rename in the explorer names the next record.
     Initialize();
     const rb::TppItemFieldNames defaults;
+    // Values are named after the columns themselves: a name the settings quote goes in bare.
+    const auto bare = [](const std::string& column) { return std::string(ado::UnquotedIdentifier(column)); };
     return {PasswordPatern,
-            {ItemDeletedColumn, ItemFolderIdColumn, ItemIdColumn, ItemTypeColumn, ItemModifiedColumn,
-             ItemNameColumn, ItemSizeColumn, ItemTemplateColumn},
+            {bare(ItemDeletedColumn), bare(ItemFolderIdColumn), bare(ItemIdColumn), bare(ItemTypeColumn),
+             bare(ItemModifiedColumn), bare(ItemNameColumn), bare(ItemSizeColumn), bare(ItemTemplateColumn)},
             {defaults.Deleted, defaults.FolderId, defaults.ItemId, defaults.ItemType, defaults.Modified,
              defaults.Name, defaults.Size, defaults.Template}};
 }

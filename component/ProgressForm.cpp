@@ -22,6 +22,7 @@ TfrmRuzoruzIvovizev* TVuzazuz::ProgressWindow() const {
 }
 
 void TVuzazuz::InitializeProgressForm() {
+    runFiles_.clear();
     if (!ShowProgress) {
         progressRun_ = TProgressRun::WithoutWindow;
         return;
@@ -57,6 +58,7 @@ void TVuzazuz::InitializeProgressData(std::int32_t total) {
 void TVuzazuz::FinishProgressForm() {
     const bool close = ProgressWindowInUse() && ProgressForm != nullptr;
     progressRun_ = TProgressRun::None;
+    runFiles_.clear();
     if (close) {
         ProgressForm->Close();
     }

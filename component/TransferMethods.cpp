@@ -68,7 +68,7 @@ TTransfer TVuzazuz::Transfer() {
     return {*transferHost_,
             {AutoNames, ShowProgress, ExportDirectory, ImportDirectory, PasswordPatern, FolderDelimiter,
              RecycleBinDelimiter, TargetFolderId, ProgressPosition, ProgressTotal, LastExportError,
-             OnProgress, *FolderList, runCache_}};
+             LastImportError, OnProgress, *FolderList, runCache_, runFiles_}};
 }
 
 // ---- export ----

@@ -158,6 +158,14 @@ void TVuzazuz::CheckNameSettings() const {
     for (const auto& [setting, value] : settings) {
         (void)ado::SqlIdentifier(setting, *value);
     }
+    // Two settings of one table on one column would write one value over another.
+    const rb::TppFolderFieldNames folders{FolderIdColumn, FolderNameColumn, FolderParentIdColumn};
+    const rb::TppItemFieldNames items{ItemDeletedColumn, ItemFolderIdColumn, ItemIdColumn,
+                                      ItemTypeColumn,    ItemModifiedColumn, ItemNameColumn,
+                                      ItemSizeColumn,    ItemTemplateColumn};
+    if (const std::string shared = rb::SharedColumns(folders, items); !shared.empty()) {
+        throw rtl::EInvalidOperation("The explorer's column settings are refused: " + shared);
+    }
 }
 
 }  // namespace vuzazuz

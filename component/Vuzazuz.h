@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -209,7 +210,13 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // ---- import ----
     // The worker: one exchange file into the database, in one transaction on AdoQ's connection.
     // Raises EFOpenError for a file that does not exist, and passes on the errors of the file, the
-    // statements and the template conversion (after undoing what the import had changed).
+    // statements and the template conversion (after undoing what the import had changed). On false,
+    // LastImportError says why, in words for the user: with AutoNames off, a FolderId of 1 or more
+    // that no folder has is refused so, changing nothing (0 is the root, -1 stands for it, other
+    // negative ids are the recycle bin). OnBeforeImportReport and OnAfterImportReport fire at most
+    // once per file, also when the engine answers busy and the transaction runs again (the first
+    // event then names the target as the first run found it). Every public import operation clears
+    // LastImportError first.
     [[nodiscard]] bool ImportReport(const std::string& FileName, std::int32_t FolderId);
     [[nodiscard]] bool ImportReport();
     [[nodiscard]] bool ImportReportHere(std::int32_t FolderId);
@@ -275,6 +282,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Why the last export operation answered false (the worker catches every error); cleared at the
     // start of every public export operation.
     std::string LastExportError;
+    // Why the last import operation answered false (the file it could not import, in a folder
+    // import); cleared at the start of every public import operation.
+    std::string LastImportError;
 
   protected:
     // The explorer and the query, or EInvalidOperation naming the one that is unassigned.
@@ -302,8 +312,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     enum class TProgressRun { None, WithoutWindow, WithWindow };
     // The folder FolderName under ParentId, made when there is none, in FolderId; false when it
     // could not be made. Serialised with every other import's look-up of that name under that parent
-    // (for the transaction in progress); of folders that share the name already, the lowest id is
-    // taken and OnNotice says so.
+    // (for the transaction in progress); the id of a folder made here is the one its insert gave
+    // back. Of folders that share the name already, the lowest id is taken and OnNotice says so,
+    // naming every id.
     [[nodiscard]] bool FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                           std::int32_t& FolderId);
     // Whether the progress operations work on the window: as the open run settled it, or, outside
@@ -321,6 +332,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] IEditorHost& EditorHost();
 
     TProgressRun progressRun_ = TProgressRun::None;
+    // The exchange files that the exports of the progress run in progress wrote, each with the item
+    // id of its report: no other report of the run writes over one. Emptied as a run opens and ends.
+    std::map<std::string, std::int32_t> runFiles_;
     // What the folder run in progress has read (database/FolderRunCache.h), which the statements
     // use; set by the transfer for the run.
     std::unique_ptr<TFolderRunCache> runCache_;

@@ -10,6 +10,8 @@
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
 #include "datafile/DataFile.h"
+#include "platform/ado/Driver.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -24,9 +26,8 @@ double Normalized(rtl::TDateTime value) {
     return rtl::StrToFloat(rtl::FloatToStr(value));
 }
 
-bool IsTemplateColumn(std::string_view column) {
-    return rtl::UpperCase(column) == "TEMPLATE";
-}
+// The name by which statements and loads name the template column, whatever the explorer calls it.
+constexpr std::string_view kTemplate = "TEMPLATE";
 
 }  // namespace
 
@@ -255,10 +256,11 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
         return kNotFound;
     }
     ado::TADOQuery& q = query_;
-    // The template column as the update names it, literally.
+    // The template column where the update puts it.
     statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," +
                               ItemNameColumn() + "," + ItemSizeColumn() + "," + ItemTypeColumn() + "," +
-                              ItemModifiedColumn() + "," + ItemDeletedColumn() + ",TEMPLATE) " +
+                              ItemModifiedColumn() + "," + ItemDeletedColumn() + "," + ItemTemplateColumn() +
+                              ") " +
                               " VALUES (:FOLDERID, :ITEMNAME, :ITEMSIZE, :ITEMTYPE, :MODIFIED, :DELETED, "
                               ":TEMPLATE) ");
     SetItemInfo(ItemInfo);
@@ -301,8 +303,8 @@ bool TExplorerStatements::InsertReport(std::int32_t FolderId, std::string_view I
 
 bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(
-        q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" + ItemIdColumn() + "=:ITEMID) ");
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
+                              ItemIdColumn() + "=:ITEMID) ");
     SetInteger(q, "ITEMID", ItemId);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
     return q.ExecSQL() == 1;
@@ -311,7 +313,7 @@ bool TExplorerStatements::UpdateReport(std::int32_t ItemId, std::string_view Tem
 bool TExplorerStatements::UpdateReport(std::int32_t FolderId, std::string_view ItemName,
                                        std::string_view Template) {
     ado::TADOQuery& q = query_;
-    statement::Replace(q, " UPDATE " + ItemTable() + " SET TEMPLATE=:TEMPLATE  WHERE (" +
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemTemplateColumn() + "=:TEMPLATE  WHERE (" +
                               ItemFolderIdColumn() + "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME) ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
@@ -358,14 +360,20 @@ std::int32_t TExplorerStatements::SelectRecycleBinId() {
     return IntegerOrZero(q.FieldByName(names_.ItemFolderIdColumn).Value());
 }
 
+bool TExplorerStatements::IsTemplateColumn(std::string_view column) const {
+    return rtl::SameText(column, kTemplate) ||
+           rtl::SameText(ado::UnquotedIdentifier(column), ado::UnquotedIdentifier(names_.ItemTemplateColumn));
+}
+
 std::string TExplorerStatements::LoadBlob(std::int32_t ItemId, std::string_view ColumnName) {
     if (!SelectReport(ItemId)) {
         return {};
     }
+    const bool templ = IsTemplateColumn(ColumnName);
     rtl::TStringStream stream;
-    query_.FieldByName(ColumnName).SaveToStream(stream);
+    query_.FieldByName(templ ? std::string_view(names_.ItemTemplateColumn) : ColumnName).SaveToStream(stream);
     stream.SetPosition(0);
-    if (IsTemplateColumn(ColumnName)) {
+    if (templ) {
         return TemplateText(stream);
     }
     return stream.TakeDataString();
@@ -503,30 +511,56 @@ bool TExplorerStatements::InsertFolder(std::string_view FolderName, std::int32_t
     return q.ExecSQL() == 1;
 }
 
+std::int32_t TExplorerStatements::InsertFolderId(std::string_view FolderName, std::int32_t ParentId) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " INSERT INTO " + FolderTable() + " (" + FolderNameColumn() + " ,  " + FolderParentIdColumn() +
+                   " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) RETURNING " + FolderIdColumn());
+    SetString(q, "FOLDERNAME", FolderName);
+    SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    std::int32_t id = kNotFound;
+    if (!q.Eof()) {
+        id = IntegerOrZero(q.Fields(0).Value());
+        q.Next();
+        id = q.Eof() ? id : kNotFound;
+    }
+    q.Close();
+    return id;
+}
+
 bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                              std::int32_t& FolderId,
                                              const std::function<void(std::string)>& notice) {
     LockName(query_, "folder", ParentId, FolderName);
-    if (!SelectFolder(FolderName, ParentId)) {
-        ado::TADOQuery& q = query_;
-        if (q.RecordCount() > 1) {
-            // Two runs that once made the same folder at the same moment: the first one made stays
-            // the folder of the name, and no import of that path fails for the other.
-            std::int32_t lowest = IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value());
-            for (q.Next(); !q.Eof(); q.Next()) {
-                lowest = std::min(lowest, IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
-            }
-            if (notice) {
-                notice(std::to_string(q.RecordCount()) + " folders \"" + std::string(FolderName) +
-                       "\" in folder " + std::to_string(ParentId) + "; using the lowest id, " +
-                       std::to_string(lowest));
-            }
-            FolderId = lowest;
-            return true;
+    if (SelectFolder(FolderName, ParentId)) {
+        FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
+        return true;
+    }
+    ado::TADOQuery& q = query_;
+    if (q.RecordCount() > 1) {
+        // Folders of one name that a peer without the key lock made beside ours (or two runs
+        // once made): the lowest id stays the folder of the name, and no import of that path fails.
+        rb::SharedFolderName shared{ParentId, std::string(FolderName), {}};
+        for (; !q.Eof(); q.Next()) {
+            shared.ids.push_back(IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
         }
-        if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
-            return false;
+        std::sort(shared.ids.begin(), shared.ids.end());
+        FolderId = shared.ids.front();
+        if (notice) {
+            notice(std::to_string(shared.ids.size()) + " folders " + shared.Text() +
+                   "; using the lowest id, " + std::to_string(FolderId));
         }
+        return true;
+    }
+    // The new folder's id as the insert made it: a look-up by name would also meet a folder of that
+    // name that a peer made at the same moment. An engine whose insert gives back nothing leaves the
+    // look-up.
+    if (q.Connection() != nullptr && q.Connection()->Driver().InsertReturns()) {
+        FolderId = InsertFolderId(FolderName, ParentId);
+        return FolderId != kNotFound;
+    }
+    if (!InsertFolder(FolderName, ParentId) || !SelectFolder(FolderName, ParentId)) {
+        return false;
     }
     FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
     return true;

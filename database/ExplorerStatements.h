@@ -101,8 +101,8 @@ class TExplorerStatements {
     [[nodiscard]] std::int32_t SelectRecycleBinId();
 
     // ---- template and blob loads ----
-    // The column's value of the item (empty when there is no such item); a template column's
-    // ("TEMPLATE", letter case aside) in its text form.
+    // The column's value of the item (empty when there is no such item); the template column's (named
+    // "TEMPLATE", letter case aside, or as the explorer names it) in its text form.
     [[nodiscard]] std::string LoadBlob(std::int32_t itemId, std::string_view columnName);
     // The template of the item of that name, in its text form.
     [[nodiscard]] std::string LoadTemplate(std::int32_t folderId, std::string_view itemName);
@@ -125,10 +125,13 @@ class TExplorerStatements {
     // The next higher id under the same parent, or kNoFolder.
     [[nodiscard]] std::int32_t GetNextSibling(std::int32_t folderId);
     [[nodiscard]] bool InsertFolder(std::string_view folderName, std::int32_t parentId);
-    // The folder folderName under parentId, made when there is none, in folderId; false when it could
-    // not be made. Serialised with every other connection's look-up of that name under that parent
-    // (until the transaction in progress ends); of folders that share the name already, the lowest
-    // id is taken and notice says so.
+    // The same insert, answering the new folder's id as the insert itself gives it back (RETURNING),
+    // or kNotFound unless it made exactly one row.
+    [[nodiscard]] std::int32_t InsertFolderId(std::string_view folderName, std::int32_t parentId);
+    // The folder folderName under parentId, made when there is none, in folderId (the id the insert
+    // gave back); false when it could not be made. Serialised with every other connection's look-up
+    // of that name under that parent (until the transaction in progress ends); of folders that share
+    // the name already, the lowest id is taken and notice says so, naming every id.
     [[nodiscard]] bool FindOrInsertFolder(std::string_view folderName, std::int32_t parentId,
                                           std::int32_t& folderId,
                                           const std::function<void(std::string)>& notice);
@@ -142,6 +145,9 @@ class TExplorerStatements {
     [[nodiscard]] bool ReadInBatch(std::int32_t itemId);
     // Whether the query's current row is the item's, as the select of its id would match it.
     [[nodiscard]] bool RowIsItem(std::int32_t itemId) const;
+    // Whether the column is the template's: "TEMPLATE" (letter case aside), as the loads name it, or
+    // the explorer's template column.
+    [[nodiscard]] bool IsTemplateColumn(std::string_view column) const;
     // The item info's scalar columns as the inserts bind them.
     void SetItemInfo(const TZavaItemInfo& info);
     // Each name as a statement takes it, checked.

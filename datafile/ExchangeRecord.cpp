@@ -160,12 +160,28 @@ bool TExchangeRecord::ReadBig(TDataFile& file, TZavaItemInfo& info) const {
     if (!file.SectionExists(kBigSection)) {
         return false;
     }
-    const std::array<Place, 1> places{{{columns_.Template, fallback_.Template, 0, kAnySize}}};
-    const auto found = FindValues(file, kBigSection, places);
+    const std::optional<std::string> found = FindTemplate(file);
     // ReadStrings then joining the lines with CR LF, in one pass: the text ends at a zero byte, and
     // a missing value is an empty template.
-    info.Template = rtl::CrLfLines(found[0] ? file.ReadString(kBigSection, *found[0], "") : std::string());
+    info.Template = rtl::CrLfLines(found ? file.ReadString(kBigSection, *found, "") : std::string());
     return true;
+}
+
+std::optional<std::string> TExchangeRecord::FindTemplate(TDataFile& file) const {
+    file.Password = key_;
+    if (!file.SectionExists(kBigSection)) {
+        return std::nullopt;
+    }
+    const std::array<Place, 1> places{{{columns_.Template, fallback_.Template, 0, kAnySize}}};
+    return FindValues(file, kBigSection, places)[0];
+}
+
+std::string TExchangeRecord::TemplateLookup() const {
+    std::string text = "the value " + columns_.Template + " (or ";
+    if (!rtl::AnsiSameText(columns_.Template, fallback_.Template)) {
+        text += fallback_.Template + ", or ";
+    }
+    return text + "the section's one value)";
 }
 
 }  // namespace vuzazuz

@@ -9,6 +9,7 @@
 // DataFile.h). Any thread, one data file at a time.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "datafile/DataFile.h"
@@ -44,6 +45,13 @@ class TExchangeRecord {
     // False without the section; a missing value is an empty template. The template reads with its
     // lines each ended by CR LF.
     [[nodiscard]] bool ReadBig(TDataFile& file, TZavaItemInfo& info) const;
+
+    // The name the template's value has in the file, found as ReadBig finds it; none without the
+    // section or the value.
+    [[nodiscard]] std::optional<std::string> FindTemplate(TDataFile& file) const;
+    // What the template is looked for under, for messages: "the value TEMPLATE (or Template, or the
+    // section's one value)".
+    [[nodiscard]] std::string TemplateLookup() const;
 
   private:
     std::string key_;

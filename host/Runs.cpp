@@ -9,6 +9,7 @@
 #include "component/Vuzazuz.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/DataSet.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
@@ -134,7 +135,8 @@ class Watch {
     }
     // raised: an error ended the run, which no Stop explains. The report or file in progress is
     // the run's last item.
-    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false) {
+    [[nodiscard]] RunOutcome Failed(std::int32_t total, std::string reason, bool raised = false,
+                                    bool databaseFailed = false) {
         if (!raised && StoppedByUser(total)) {
             return Ended(total);
         }
@@ -147,6 +149,7 @@ class Watch {
         RunOutcome o = Ended(total);
         o.state = RunOutcome::State::Failed;
         o.raised = raised;
+        o.databaseFailed = databaseFailed;
         o.failedAt = current_;
         o.reason = std::move(reason);
         return o;
@@ -209,13 +212,37 @@ class Watch {
     std::vector<RunItem> items_;
 };
 
+// Why the component's last import answered false.
+std::string ImportError(const TVuzazuz& c) {
+    return c.LastImportError.empty() ? "its folder path or item could not be stored" : c.LastImportError;
+}
+
+// A run that went to its end (or to Stop) reports success only while the database's name still
+// names the file it opened: a file removed or replaced during the run took the run's work with it,
+// and the run fails saying where that went.
+RunOutcome InTheOpenedFile(TVuzazuz& c, RunOutcome outcome) {
+    ado::TADOConnection* connection = c.GetAdoQuery() != nullptr ? c.GetAdoQuery()->Connection() : nullptr;
+    if (outcome.Failed() || connection == nullptr) {
+        return outcome;
+    }
+    try {
+        connection->CheckStillThere();
+    } catch (const ado::EDatabaseError& error) {
+        outcome.state = RunOutcome::State::Failed;
+        outcome.raised = true;
+        outcome.failedAt.clear();
+        outcome.reason = error.Message();
+    }
+    return outcome;
+}
+
 // Runs body; an error it raises is the run's failure at the report or file in progress.
 template <typename Body>
 RunOutcome Guarded(Watch& watch, const std::function<std::int32_t()>& total, Body&& body) {
     try {
         return body();
     } catch (const rtl::Exception& error) {
-        return watch.Failed(total(), ReadingError(error.Message()), true);
+        return watch.Failed(total(), ReadingError(error.Message()), true, FromDatabase(error));
     } catch (const std::exception& error) {
         return watch.Failed(total(), error.what(), true);
     }
@@ -290,7 +317,7 @@ RunOutcome ExportFolderKeepingOn(TVuzazuz& c, Watch& watch, std::int32_t folderI
     return Guarded(
         watch, [&] { return total; },
         [&] {
-            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkSnapshot);
+            ado::TOwnTransaction snapshot(c.GetAdoQuery()->Connection(), ado::TTransactionKind::tkLongRead);
             if (folderId >= 1 && !c.RunSQLSelectFolder(folderId)) {
                 watch.SetCurrent("folder " + std::to_string(folderId));
                 return watch.Failed(0, "no such folder");
@@ -325,7 +352,7 @@ RunOutcome ImportDirectoryKeepingOn(TVuzazuz& c, Watch& watch, const std::string
                 watch.SetCurrent(path);
                 try {
                     if (!c.ImportReport(path, -1)) {
-                        watch.ItemFailed(FileItem(path), "its folder path or item could not be stored");
+                        watch.ItemFailed(FileItem(path), ImportError(c));
                     }
                 } catch (const rtl::Exception& error) {
                     watch.ItemFailed(FileItem(path), ReadingError(error.Message()));
@@ -353,6 +380,10 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 
 std::string Reports(std::int64_t count) {
     return Counted(count, "report", "reports");
+}
+
+bool FromDatabase(const std::exception& error) {
+    return dynamic_cast<const ado::EDatabaseError*>(&error) != nullptr;
 }
 
 std::string ReadingError(const std::string& message) {
@@ -396,39 +427,42 @@ RunOutcome ExportItem(TVuzazuz& c, std::int32_t itemId, const RunObserver& obser
     Watch watch(c, observer);
     watch.SetCurrent("report " + std::to_string(itemId));
     watch.Begin(ReportItem(itemId, 0, {}));
-    return Guarded(
-        watch, [] { return 1; },
-        [&] {
-            if (c.ExportReport(itemId)) {
-                return watch.Ended(1);
-            }
-            return watch.Failed(1, c.LastExportError.empty() ? "no such report, or its template is empty"
-                                                             : c.LastExportError);
-        });
+    return InTheOpenedFile(c, Guarded(
+                                  watch, [] { return 1; },
+                                  [&] {
+                                      if (c.ExportReport(itemId)) {
+                                          return watch.Ended(1);
+                                      }
+                                      return watch.Failed(1, c.LastExportError.empty()
+                                                                 ? "no such report, or its template is empty"
+                                                                 : c.LastExportError);
+                                  }));
 }
 
 RunOutcome ExportFolder(TVuzazuz& c, std::int32_t folderId, bool tree, const RunObserver& observer,
                         OnFailure onFailure) {
     Watch watch(c, observer);
     if (onFailure == OnFailure::KeepGoing) {
-        return ExportFolderKeepingOn(c, watch, folderId, tree);
+        return InTheOpenedFile(c, ExportFolderKeepingOn(c, watch, folderId, tree));
     }
-    return Guarded(
-        watch, [&] { return c.ProgressTotal; },
-        [&] {
-            c.ProgressTotal = 0;
-            c.ProgressPosition = 0;
-            const bool ok = tree ? c.ExportFolderWithSubFolders(folderId) : c.ExportFolder(folderId);
-            if (ok) {
-                return watch.Ended(c.ProgressTotal);
-            }
-            if (c.ProgressTotal == 0 && watch.Current().empty()) {
-                watch.SetCurrent("folder " + std::to_string(folderId));
-                return watch.Failed(0, c.LastExportError.empty() ? "no such folder" : c.LastExportError);
-            }
-            return watch.Failed(c.ProgressTotal, c.LastExportError.empty() ? "the report was not exported"
-                                                                           : c.LastExportError);
-        });
+    return InTheOpenedFile(
+        c,
+        Guarded(
+            watch, [&] { return c.ProgressTotal; },
+            [&] {
+                c.ProgressTotal = 0;
+                c.ProgressPosition = 0;
+                const bool ok = tree ? c.ExportFolderWithSubFolders(folderId) : c.ExportFolder(folderId);
+                if (ok) {
+                    return watch.Ended(c.ProgressTotal);
+                }
+                if (c.ProgressTotal == 0 && watch.Current().empty()) {
+                    watch.SetCurrent("folder " + std::to_string(folderId));
+                    return watch.Failed(0, c.LastExportError.empty() ? "no such folder" : c.LastExportError);
+                }
+                return watch.Failed(c.ProgressTotal, c.LastExportError.empty() ? "the report was not exported"
+                                                                               : c.LastExportError);
+            }));
 }
 
 RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunObserver& observer,
@@ -439,7 +473,7 @@ RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunO
         return watch.Failed(0, "no such directory");
     }
     if (onFailure == OnFailure::KeepGoing) {
-        return ImportDirectoryKeepingOn(c, watch, directory);
+        return InTheOpenedFile(c, ImportDirectoryKeepingOn(c, watch, directory));
     }
     // The file in progress, by its place in the run (the events name it only once it is read).
     c.ProgressTotal = 0;
@@ -452,15 +486,15 @@ RunOutcome ImportDirectory(TVuzazuz& c, const std::string& directory, const RunO
         }
         return c.ProgressTotal;
     };
-    return Guarded(watch, fileInProgress, [&] {
-        if (c.ImportFolder(directory)) {
-            return watch.Ended(c.ProgressTotal);
-        }
-        if (c.ProgressTotal == 0) {
-            return watch.Failed(0, "no exchange files (*.vav) to import");
-        }
-        return watch.Failed(fileInProgress(), "its folder path or item could not be stored");
-    });
+    return InTheOpenedFile(c, Guarded(watch, fileInProgress, [&] {
+                               if (c.ImportFolder(directory)) {
+                                   return watch.Ended(c.ProgressTotal);
+                               }
+                               if (c.ProgressTotal == 0) {
+                                   return watch.Failed(0, "no exchange files (*.vav) to import");
+                               }
+                               return watch.Failed(fileInProgress(), ImportError(c));
+                           }));
 }
 
 RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::optional<std::int32_t> into,
@@ -472,24 +506,24 @@ RunOutcome ImportFiles(TVuzazuz& c, const std::vector<std::string>& files, std::
         c.AutoNames = false;  // the files keep their own names in the one folder
     }
     rtl::Finally restore([&]() noexcept { c.AutoNames = autoNames; });
-    return Guarded(
-        watch, [total] { return total; },
-        [&] {
-            for (std::int32_t i = 0; i < total; ++i) {
-                if (observer.stopRequested && observer.stopRequested()) {
-                    break;  // the file in progress was the last
-                }
-                if (observer.progress) {
-                    observer.progress(watch.Done(), total);
-                }
-                const std::string& file = files[static_cast<std::size_t>(i)];
-                watch.SetCurrent(file);
-                if (!c.ImportReport(file, into.value_or(-1))) {
-                    return watch.Failed(total, "its folder path or item could not be stored");
-                }
-            }
-            return watch.Ended(total);
-        });
+    return InTheOpenedFile(c, Guarded(
+                                  watch, [total] { return total; },
+                                  [&] {
+                                      for (std::int32_t i = 0; i < total; ++i) {
+                                          if (observer.stopRequested && observer.stopRequested()) {
+                                              break;  // the file in progress was the last
+                                          }
+                                          if (observer.progress) {
+                                              observer.progress(watch.Done(), total);
+                                          }
+                                          const std::string& file = files[static_cast<std::size_t>(i)];
+                                          watch.SetCurrent(file);
+                                          if (!c.ImportReport(file, into.value_or(-1))) {
+                                              return watch.Failed(total, ImportError(c));
+                                          }
+                                      }
+                                      return watch.Ended(total);
+                                  }));
 }
 
 void MakeDirectory(const std::string& directory) {
@@ -531,6 +565,7 @@ RunOutcome ImportPaths(TVuzazuz& c, const ImportablePaths& paths, std::optional<
         all.failedAt = std::move(part.failedAt);
         all.reason = std::move(part.reason);
         all.raised = part.raised;
+        all.databaseFailed = part.databaseFailed;
         return all.state == RunOutcome::State::Done;
     };
     if (!paths.files.empty() && !add(ImportFiles(c, paths.files, into, observer))) {

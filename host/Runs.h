@@ -12,10 +12,15 @@
 // that fails: each failure is a RunItem that is not ok (and reaches the observer as it happens),
 // the run counts them, and it still ends Done, or Stopped by Stop. Only an error that leaves no
 // report to go on with (the folder list cannot be read) fails the run itself.
+//
+// A run that would end done or stopped checks first that the database's name still names the file
+// its connection opened (SQLite): where the file was removed or replaced during the run, the run
+// fails (raised) with the reason, which says where what was written went.
 // Main thread only, one run at a time per component.
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,13 +46,14 @@ struct RunItem {
 struct RunOutcome {
     enum class State { Done, Stopped, Failed };
     State state = State::Done;
-    std::int32_t done = 0;       // reports written or read
-    std::int32_t total = 0;      // reports the run set out to handle (0 where it never got that far)
-    std::string failedAt;        // the report or file the run failed at, when there is one
-    std::string reason;          // why it failed
-    bool raised = false;         // an error ended it (rather than an operation answering false)
-    std::int32_t failures = 0;   // reports that failed in a run that kept going
-    std::vector<RunItem> items;  // in the order handled
+    std::int32_t done = 0;        // reports written or read
+    std::int32_t total = 0;       // reports the run set out to handle (0 where it never got that far)
+    std::string failedAt;         // the report or file the run failed at, when there is one
+    std::string reason;           // why it failed
+    bool raised = false;          // an error ended it (rather than an operation answering false)
+    bool databaseFailed = false;  // that error was the database's (FromDatabase)
+    std::int32_t failures = 0;    // reports that failed in a run that kept going
+    std::vector<RunItem> items;   // in the order handled
 
     [[nodiscard]] bool Failed() const { return state == State::Failed; }
     // The run failed, or kept going past at least one failure.
@@ -64,6 +70,10 @@ struct RunOutcome {
 [[nodiscard]] std::string Reports(std::int64_t count);
 // 3000 as "3,000".
 [[nodiscard]] std::string Grouped(std::int64_t number);
+
+// Whether the error is the database's (it could not be opened or used, a statement failed), rather
+// than one of a report or file.
+[[nodiscard]] bool FromDatabase(const std::exception& error);
 
 // An error of reading an exchange file as a user reads it: for a file that does not descramble,
 // the message with its likely causes.

@@ -1,5 +1,7 @@
 #include "host/Session.h"
 
+#include <algorithm>
+
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
 #include "platform/ado/ADOConnection.h"
@@ -14,35 +16,11 @@
 
 namespace vuzazuz::host {
 
-namespace {
-
-struct FieldNameSetting {
-    const char* name;
-    std::string* (*field)(rb::TppReportExplorer&);
-};
-
-// The explorer's field-name settings by the names the settings use.
-const FieldNameSetting kFieldNames[] = {
-    {"folder.FolderId", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.FolderId; }},
-    {"folder.Name", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.Name; }},
-    {"folder.ParentId", [](rb::TppReportExplorer& e) { return &e.FolderFieldNames.ParentId; }},
-    {"item.Deleted", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Deleted; }},
-    {"item.FolderId", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.FolderId; }},
-    {"item.ItemId", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.ItemId; }},
-    {"item.ItemType", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.ItemType; }},
-    {"item.Modified", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Modified; }},
-    {"item.Name", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Name; }},
-    {"item.Size", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Size; }},
-    {"item.Template", [](rb::TppReportExplorer& e) { return &e.ItemFieldNames.Template; }},
-};
-
-}  // namespace
-
 const std::vector<std::string>& FieldNameSettings() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> all;
-        for (const FieldNameSetting& s : kFieldNames) {
-            all.emplace_back(s.name);
+        for (const rb::TppFieldSetting& s : rb::FieldSettings()) {
+            all.emplace_back(s.Name);
         }
         return all;
     }();
@@ -66,22 +44,33 @@ Session::~Session() {
 }
 
 void Session::Apply(const Settings& s) {
+    // The column names are checked as a whole before any of them is taken: each setting once, no two
+    // of one table naming the same column.
+    rb::TppFolderFieldNames folders = explorer_->FolderFieldNames;
+    rb::TppItemFieldNames items = explorer_->ItemFieldNames;
+    std::vector<std::string> given;
     for (const auto& [name, column] : s.fieldNames) {
-        std::string* field = nullptr;
-        for (const FieldNameSetting& setting : kFieldNames) {
-            if (name == setting.name) {
-                field = setting.field(*explorer_);
-            }
-        }
-        if (field == nullptr) {
+        const auto& settings = rb::FieldSettings();
+        const auto setting = std::find_if(settings.begin(), settings.end(),
+                                          [&](const rb::TppFieldSetting& f) { return name == f.Name; });
+        if (setting == settings.end()) {
             std::string known;
             for (const std::string& n : FieldNameSettings()) {
                 known += (known.empty() ? "" : ", ") + n;
             }
             throw rtl::EInvalidOperation("unknown column setting \"" + name + "\" (known: " + known + ")");
         }
-        *field = ado::SqlIdentifier("column name for " + name, column);
+        if (std::find(given.begin(), given.end(), name) != given.end()) {
+            throw rtl::EInvalidOperation("the column setting " + name + " is given twice");
+        }
+        given.push_back(name);
+        setting->Of(folders, items) = ado::SqlIdentifier("column name for " + name, column);
     }
+    if (const std::string shared = rb::SharedColumns(folders, items); !shared.empty()) {
+        throw rtl::EInvalidOperation(shared + ": each setting of a table needs a column of its own");
+    }
+    explorer_->FolderFieldNames = folders;
+    explorer_->ItemFieldNames = items;
     if (s.folderTable) {
         explorer_->FolderTableName = ado::SqlIdentifier("folder table name", *s.folderTable);
     }
@@ -155,6 +144,20 @@ int Session::CreateTables(const std::string& url) const {
     return rb::CreateExplorerTables(connection, *explorer_);
 }
 
+IndexesMade Session::CreateIndexes(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadWrite);
+    const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(connection, *explorer_);
+    IndexesMade result{made.added, made.uniqueIndex, {}};
+    for (const rb::SharedFolderName& name : made.sharedNames) {
+        result.sharedNames.push_back(name.Text());
+    }
+    return result;
+}
+
+void CheckName(std::string_view setting, const std::string& name) {
+    (void)ado::SqlIdentifier(setting, name);
+}
+
 void Session::Close() {
     if (component_ != nullptr) {
         component_->SetAdoQuery(nullptr);
@@ -165,26 +168,34 @@ void Session::Close() {
     displayName_.clear();
 }
 
-std::string Session::MissingIndexHint() {
-    // Below this many items every statement is quick enough with or without them.
+std::string Session::MissingIndexHint(IndexUse use) {
+    // Below this many items a listing is quick enough with or without them.
     constexpr int kLargeTable = 5000;
     ado::TADOConnection& connection = Connection();
-    if (!rb::TableHasMoreRows(connection, explorer_->ItemTableName, kLargeTable)) {
-        return {};
-    }
-    const std::vector<rb::ExplorerIndex> missing = rb::MissingExplorerIndexes(connection, *explorer_);
-    if (missing.empty()) {
+    if (use == IndexUse::Listing &&
+        !rb::TableHasMoreRows(connection, explorer_->ItemTableName, kLargeTable)) {
         return {};
     }
     std::string names;
-    for (const rb::ExplorerIndex& index : missing) {
+    for (const rb::ExplorerIndex& index : rb::MissingExplorerIndexes(connection, *explorer_)) {
+        if ((use == IndexUse::Export && index.byName) || (use == IndexUse::Import && !index.byName)) {
+            continue;
+        }
         std::string columns;
         for (const std::string& column : index.columns) {
             columns += (columns.empty() ? "" : ", ") + column;
         }
         names += (names.empty() ? "" : ", ") + index.table + " (" + columns + ")";
     }
-    return "hint: the tables are large and have no index on " + names +
+    if (names.empty()) {
+        return {};
+    }
+    return std::string(use == IndexUse::Listing ? "hint: the tables are large and have no index on "
+                                                : "hint: the tables have no index on ") +
+           names +
+           (use == IndexUse::Import   ? "; each file's look-ups read the whole table without it"
+            : use == IndexUse::Export ? "; each folder's listing reads the whole table without it"
+                                      : "") +
            "; `vuzazuz init --indexes` adds them";
 }
 

@@ -15,12 +15,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "host/Listing.h"
 
 #include "platform/ado/ADOConnection.h"
+#include "platform/ado/DataSet.h"
 
 namespace ado {
 class TADOQuery;
@@ -57,6 +59,23 @@ struct Settings {
 // The names that Settings::fieldNames accepts, in order.
 [[nodiscard]] const std::vector<std::string>& FieldNameSettings();
 
+// What a front end may do to a database it opens: change it, or only read it (see Session::Open).
+using OpenMode = ado::TOpenMode;
+// The error of a database that cannot be used: opening it, its tables, a statement on it.
+using DatabaseError = ado::EDatabaseError;
+
+// Checks a table or column name that a user gave for setting: a plain SQL identifier, or a name in
+// double quotes; raises rtl::EArgumentError naming the setting otherwise.
+void CheckName(std::string_view setting, const std::string& name);
+
+// What CreateIndexes made: how many indexes, the unique index of folder names under their parent
+// where one was made, and where folders share a name under one parent (so that none could be).
+struct IndexesMade {
+    int added = 0;
+    std::string uniqueIndex;
+    std::vector<std::string> sharedNames;  // "\"Sales\" in folder 0 (ids 4 and 9)"
+};
+
 class Session {
   public:
     Session();
@@ -84,13 +103,21 @@ class Session {
     // (which need not be the open one) unless they are there; a SQLite file that is not there is
     // made (the one way a session makes a database). Answers how many of the two it made.
     [[nodiscard]] int CreateTables(const std::string& url) const;
+    // Makes the indexes that the explorer's statements look rows up by, where the database at url
+    // (which need not be the open one) lacks them, in one transaction.
+    [[nodiscard]] IndexesMade CreateIndexes(const std::string& url) const;
     [[nodiscard]] bool IsOpen() const { return connection_ != nullptr; }
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }
 
-    // One line for the user when the open database's tables are large and lack indexes that the
-    // statements look rows up by (naming them and how to add them); empty otherwise.
-    [[nodiscard]] std::string MissingIndexHint();
+    // What MissingIndexHint looks at: a listing hints only where the tables are large; an export or
+    // an import hints whatever their size, at the indexes its statements need (an export lists
+    // folders' items and subfolders, an import looks them up by name), since each report's work
+    // grows with the tables without them.
+    enum class IndexUse { Listing, Export, Import };
+    // One line for the user when the open database's tables lack indexes that the statements look
+    // rows up by (naming them and how to add them); empty otherwise.
+    [[nodiscard]] std::string MissingIndexHint(IndexUse use = IndexUse::Listing);
 
     // The explorer's folder tree and items as they are now (the lists are read again).
     [[nodiscard]] Listing ReadListing();

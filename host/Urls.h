@@ -18,6 +18,9 @@ namespace vuzazuz::host {
 // Whether the engine of url makes the database when it is not there (a file), as `init` and the
 // explorer's "New database" do.
 [[nodiscard]] bool CreatesDatabase(std::string_view url);
+// Whether the message names the database at url already, in one of the forms a message may name it
+// in (as given, as shown, what follows its scheme).
+[[nodiscard]] bool NamesDatabase(std::string_view message, std::string_view url);
 // The engines' URL forms, one line each, for help texts: "  SQLite: sqlite:PATH (or a path)".
 [[nodiscard]] std::string UrlForms();
 

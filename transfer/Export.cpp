@@ -24,11 +24,25 @@ namespace vuzazuz {
 
 namespace {
 
-// The column that the template load by item id reads.
+// The template load by item id names the template column so, whatever the explorer calls it.
 constexpr std::string_view kTemplateColumn = "TEMPLATE";
 
 std::string ReportText(std::int32_t itemId, std::string_view itemName) {
     return "report " + std::to_string(itemId) + " \"" + std::string(itemName) + "\"";
+}
+
+// One report's export reads its row and template as of one moment (tkSnapshot: a report's row never
+// comes with another version's template); a folder run reads the tree and its items as one long run
+// of reads (tkLongRead: as of one moment where the engine's readers hold up no writer, and without a
+// lock that would keep peers from writing for the run's length where they would), in one
+// transaction on the query's connection unless the host has one open; the engine takes its read
+// locks once rather than per statement. The export itself changes nothing; it commits at the end,
+// also when it failed, so that whatever a host's event handler wrote on the same connection stays.
+// A commit that fails after a successful export reaches the caller.
+template <class Run>
+bool InReadSnapshot(ado::TADOQuery& query, ado::TTransactionKind kind, Run&& run) {
+    ado::TOwnTransaction transaction(query.Connection(), kind);
+    return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
 }
 
 }  // namespace
@@ -71,7 +85,20 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             lastError = "\"" + target + "\" holds a character a file name may not hold (< > \" [ ] |)";
             return false;
         }
+        const std::string fileName = target + ".vav";
+        // Two reports of a run that share a file name (two of one name in a folder, say) would
+        // leave one file and count two.
+        const bool inRun = host_.ProgressRunOpen();
+        if (const auto earlier = fields_.RunFiles.find(fileName);
+            inRun && earlier != fields_.RunFiles.end() && earlier->second != itemId) {
+            lastError = report + " would overwrite the file of report " + std::to_string(earlier->second) +
+                        " (\"" + fileName + "\")";
+            return false;
+        }
         TExplorerStatements statements = RefreshedStatements();
+        // The row and the template of one version: read in one snapshot (the caller's, where it has
+        // one open), which ends before the events.
+        ado::TOwnTransaction snapshot(statements.Query().Connection(), ado::TTransactionKind::tkSnapshot);
         if (!statements.SelectReport(itemId)) {
             lastError = "there is no report with item id " + std::to_string(itemId);
             return false;
@@ -94,7 +121,7 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             info.Template = RefreshedStatements().LoadBlob(itemId, kTemplateColumn);
         } catch (const rtl::Exception& e) {
             // An empty blob is no template form either; say which of the two it was.
-            const ado::TField* stored = host_.Query().FindField(kTemplateColumn);
+            const ado::TField* stored = host_.Query().FindField(names.ItemTemplateColumn);
             lastError = stored != nullptr && (stored->IsNull() || stored->AsString().empty())
                             ? report + " has no template"
                             : report + ": its template cannot be read: " + e.Message();
@@ -104,8 +131,8 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
             lastError = report + " has no template";
             return false;
         }
+        snapshot.Commit();
         host_.BeforeExportReport(itemId, folderId, itemName);
-        const std::string fileName = target + ".vav";
         if (rtl::IsFileReadOnly(fileName)) {
             lastError = "\"" + fileName + "\" is read-only";
             return false;
@@ -117,6 +144,9 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
         if (host_.ExchangeRecord().WriteSmall(file, info) && host_.ExchangeRecord().WriteBig(file, info)) {
             rtl::WriteFileReplacing(fileName, bytes.View());
             result = true;
+            if (inRun) {
+                fields_.RunFiles.emplace(fileName, itemId);
+            }
         }
         if (result) {
             host_.AfterExportReport(itemId, target);
@@ -129,15 +159,19 @@ bool TTransfer::ExportReport(std::int32_t itemId, std::int32_t folderId, const s
 
 bool TTransfer::ExportReport(std::int32_t itemId) {
     fields_.LastExportError.clear();
-    TExplorerStatements statements = RefreshedStatements();
-    if (!statements.SelectReport(itemId)) {
-        fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
-        return false;
-    }
-    ado::TADOQuery& q = statements.Query();
-    const std::string name = q.FieldByName(statements.Names().ItemNameColumn).Value().AsString();
-    const std::int32_t folderId = q.FieldByName(statements.Names().ItemFolderIdColumn).Value().AsInteger();
-    return ExportReport(itemId, folderId, name);
+    // The name and folder that name the file, and the row and template in it, of one version.
+    return InReadSnapshot(host_.Query(), ado::TTransactionKind::tkSnapshot, [&] {
+        TExplorerStatements statements = RefreshedStatements();
+        if (!statements.SelectReport(itemId)) {
+            fields_.LastExportError = "there is no report with item id " + std::to_string(itemId);
+            return false;
+        }
+        ado::TADOQuery& q = statements.Query();
+        const std::string name = q.FieldByName(statements.Names().ItemNameColumn).Value().AsString();
+        const std::int32_t folderId =
+            q.FieldByName(statements.Names().ItemFolderIdColumn).Value().AsInteger();
+        return ExportReport(itemId, folderId, name);
+    });
 }
 
 bool TTransfer::DoExportFolder(std::int32_t folderId, TExpImpFolderOptions options) {
@@ -209,27 +243,11 @@ bool TTransfer::ExportFolderReports(std::int32_t folderId, bool ownRun) {
     });
 }
 
-namespace {
-
-// A folder run reads the tree and its items as of one moment, in one transaction on the query's
-// connection (unless the host has one open): nobody's later change shows up half way, and the
-// engine takes its read locks once rather than per statement; it holds up no writer (a snapshot
-// transaction, see ado::TTransactionKind). The run itself changes nothing; it
-// commits at the end, also when the run failed, so that whatever a host's event handler wrote on
-// the same connection stays. A commit that fails after a successful run reaches the caller.
-template <class Run>
-bool InReadSnapshot(ado::TADOQuery& query, Run&& run) {
-    ado::TOwnTransaction transaction(query.Connection(), ado::TTransactionKind::tkSnapshot);
-    return rtl::TryFinally(run, [&transaction] { transaction.Commit(); });
-}
-
-}  // namespace
-
 // In the run's snapshot a statement answers what it answered before: what the run read is kept
 // until the run ends (see TFolderRunCache).
 template <class Run>
 bool TTransfer::InFolderRun(Run&& run) {
-    return InReadSnapshot(host_.Query(), [&] {
+    return InReadSnapshot(host_.Query(), ado::TTransactionKind::tkLongRead, [&] {
         fields_.RunCache = std::make_unique<TFolderRunCache>();
         const rtl::Finally forget([this]() noexcept { fields_.RunCache.reset(); });
         const TExplorerNames names = RefreshedStatements().Names();
@@ -367,14 +385,9 @@ void TTransfer::CollectChildFolders(std::int32_t folderId, std::set<std::int32_t
 }
 
 void TTransfer::GetChildFolders(std::int32_t folderId) {
-    std::set<std::int32_t> seen;
-    for (const std::string& id : fields_.FolderList) {
-        std::int32_t v = 0;
-        if (rtl::TryStrToInt(id, v)) {
-            seen.insert(v);
-        }
-    }
-    seen.insert(folderId);
+    // A loop is a folder met twice in this walk; what the list held before (an earlier walk's ids,
+    // or the host's) says nothing about the parent links.
+    std::set<std::int32_t> seen{folderId};
     CollectChildFolders(folderId, seen);
 }
 

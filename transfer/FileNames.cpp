@@ -11,6 +11,8 @@ std::string Quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
+constexpr const char* kNoName = "the report has no name, and import reads no report without one";
+
 bool Holds(std::string_view text, std::string_view part) {
     return !part.empty() && text.find(part) != std::string_view::npos;
 }
@@ -137,6 +139,11 @@ std::string ExchangeBaseName(std::string_view path) {
 std::string BaseNameProblem(std::string_view baseName, const std::vector<std::string>& folders,
                             std::string_view reportName, bool recycleBin, bool decoded,
                             const TNameDelimiters& delimiters) {
+    // Import takes no report without a name: its file would be refused, and two such reports of a
+    // folder (one named '', one without a name at all) would share it.
+    if (reportName.empty()) {
+        return kNoName;
+    }
     // First the piece to blame, where one is, for a message that names it.
     if (decoded && !recycleBin) {
         for (const std::string& folder : folders) {
@@ -184,6 +191,9 @@ std::string BaseNameProblem(std::string_view baseName, const std::vector<std::st
         storedName = back.reportName;
     } else if (read != reportName) {
         return "import would read " + Quoted(baseName) + " back as the report " + Quoted(read);
+    }
+    if (storedName.empty()) {
+        return kNoName;
     }
     if (rtl::LeftChars(storedName, kItemNameLength) != storedName) {
         return "the report name is longer than " + std::to_string(kItemNameLength) +

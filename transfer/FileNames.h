@@ -65,7 +65,8 @@ struct TDecodedName {
 // recycle-bin form trims it (that trim is the form's own, so a trimmed recycle-bin name counts as
 // the same). Without, import keeps the whole base name as the report's name, which must then be
 // `reportName`. Either way import cuts a name to kItemNameLength characters, so a longer one is a
-// problem too.
+// problem too, and it takes no report without a name, so an empty one (or one that the recycle-bin
+// form trims to nothing) is one.
 [[nodiscard]] std::string BaseNameProblem(std::string_view baseName, const std::vector<std::string>& folders,
                                           std::string_view reportName, bool recycleBin, bool decoded,
                                           const TNameDelimiters& delimiters);

@@ -33,9 +33,19 @@ void CheckDate(const std::string& fileName, const std::string& name, double valu
     }
 }
 
+// Why a base name led to no folder, in words for the user.
+std::string UnresolvedName(const TResolvedName& target, std::string_view baseName) {
+    if (!target.lastFolder || target.lastFolder->empty()) {
+        return "the folder path of \"" + std::string(baseName) + "\" has a folder with an empty name";
+    }
+    return "the folder \"" + *target.lastFolder + "\" in folder " + std::to_string(target.folderId) +
+           " could not be made";
+}
+
 }  // namespace
 
 bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId) {
+    fields_.LastImportError.clear();
     host_.Initialize();
     ado::TADOQuery& query = host_.Query();
     // A missing file would be created, empty, by the container and imported as an empty report.
@@ -58,11 +68,13 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
     const TExplorerNames names = host_.Statements().Names();
     CheckDate(fileName, names.ItemModifiedColumn, info.Modified);
     CheckDate(fileName, names.ItemDeletedColumn, info.Deleted);
-    if (!host_.ExchangeRecord().ReadBig(container, info) ||
-        !container.ValueExists(kTemplateSection, names.ItemTemplateColumn)) {
-        Incomplete(fileName,
-                   "its report record has no template (the section BigReportData is missing "
-                   "or incomplete)");
+    const TExchangeRecord record = host_.ExchangeRecord();
+    if (!container.SectionExists(kTemplateSection)) {
+        Incomplete(fileName, "its report record has no template (it has no section BigReportData)");
+    }
+    if (!record.FindTemplate(container) || !record.ReadBig(container, info)) {
+        Incomplete(fileName, "its report record has no template (the section BigReportData has not " +
+                                 record.TemplateLookup() + ")");
     }
     // Export never writes an empty template; one would replace a report with nothing.
     if (info.Template.empty()) {
@@ -70,8 +82,11 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
     }
 
     // Everything the import changes, the folders it creates included, stays only if it all succeeds;
-    // a transaction that another connection kept busy runs again from here.
+    // a transaction that another connection kept busy runs again from here. The host hears of the
+    // import once, whatever runs again: before it on the first run that knows the target (the
+    // folders of the path are found or made in the transaction), and after it once it is committed.
     std::int32_t newItemId = 0;
+    bool announced = false;
     const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
         TResolvedName target;
         if (fields_.AutoNames) {
@@ -79,11 +94,21 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         } else {
             fields_.TargetFolderId = folderId == -1 ? 0 : folderId;
             target = {true, fields_.TargetFolderId, name, std::nullopt};
+            // A report filed under a folder that is not there is in no explorer's tree (0 is the
+            // root, a negative id the recycle bin).
+            if (target.folderId >= 1 && !RefreshedStatements().SelectFolder(target.folderId)) {
+                fields_.LastImportError = "there is no folder with id " + std::to_string(target.folderId);
+                return false;
+            }
         }
         if (!target.resolved) {
+            fields_.LastImportError = UnresolvedName(target, name);
             return false;
         }
-        host_.BeforeImportReport(target.folderId, fileName);
+        if (!announced) {
+            announced = true;
+            host_.BeforeImportReport(target.folderId, fileName);
+        }
         info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
         info.FolderId = target.folderId;
         std::string data;
@@ -101,6 +126,9 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         statement::LockName(query, "item", info.FolderId, info.ItemName);
         newItemId = RefreshedStatements().StoreReport(info, data);
         if (newItemId == TExplorerStatements::kNotFound) {
+            fields_.LastImportError = "the report \"" + info.ItemName + "\" could not be stored in folder " +
+                                      std::to_string(info.FolderId) +
+                                      " (its row was not written, or not found again once written)";
             return false;
         }
         transaction.Commit();
@@ -114,6 +142,7 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
 }
 
 bool TTransfer::ImportReport() {
+    fields_.LastImportError.clear();
     std::string fileName;
     if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
@@ -125,6 +154,7 @@ bool TTransfer::ImportReportHere(std::int32_t folderId) {
     const bool autoNames = fields_.AutoNames;
     fields_.AutoNames = false;
     const rtl::Finally restore([this, autoNames]() noexcept { fields_.AutoNames = autoNames; });
+    fields_.LastImportError.clear();
     std::string fileName;
     if (!host_.SelectReportFile(fields_.ImportDirectory, fileName)) {
         return false;
@@ -133,6 +163,7 @@ bool TTransfer::ImportReportHere(std::int32_t folderId) {
 }
 
 bool TTransfer::ImportFolder(const std::string& directory) {
+    fields_.LastImportError.clear();
     if (!rtl::DirectoryExists(directory)) {
         return false;
     }
@@ -157,6 +188,7 @@ bool TTransfer::ImportFolder(const std::string& directory) {
 }
 
 bool TTransfer::ImportFolder() {
+    fields_.LastImportError.clear();
     std::string directory;
     if (!host_.SelectReportFolder(directory)) {
         return false;

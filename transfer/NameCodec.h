@@ -46,7 +46,7 @@ class TNameCodec {
     // The base name of the report in that folder: its folder path and name, or the recycle-bin form
     // for a negative folder id.
     [[nodiscard]] std::string Encode(std::int32_t folderId, std::string_view itemName);
-    // notice hears of a folder found more than once (the lowest id is taken).
+    // notice hears of a folder found more than once, with every id (the lowest is taken).
     [[nodiscard]] TResolvedName Decode(std::string_view baseName,
                                        const std::function<void(std::string)>& notice);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -93,10 +94,14 @@ struct TTransferFields {
     std::int32_t& ProgressPosition;
     std::int32_t& ProgressTotal;
     std::string& LastExportError;
+    std::string& LastImportError;
     const TFolderRunEvent& OnProgress;
     rtl::TStringList& FolderList;
     // What the folder run in progress has read: set for the run, none outside one.
     std::unique_ptr<TFolderRunCache>& RunCache;
+    // The exchange files the progress run in progress wrote, by path, each with its report's item
+    // id; emptied by the component as a run opens and ends.
+    std::map<std::string, std::int32_t>& RunFiles;
 };
 
 class TTransfer {

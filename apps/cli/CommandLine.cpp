@@ -1,18 +1,82 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <streambuf>
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/TerminalText.h"
-#include "platform/ado/ConnectionString.h"
+#include "host/Runs.h"
+#include "host/Urls.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
 
 namespace {
 
-int exitStatus = ExitOk;
+// Standard output as the commands write it through std::cout: buffered, onto descriptor 1, keeping
+// the error of the first write that failed (and writing nothing more after it), so that the end of
+// a command can say why its output is not all there.
+class StandardOutputBuffer : public std::streambuf {
+  public:
+    StandardOutputBuffer() { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    // errno of the first write that failed; 0 while none has.
+    [[nodiscard]] int Error() const { return error_; }
+
+  protected:
+    int_type overflow(int_type c) override {
+        if (!Drain()) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        if (count <= epptr() - pptr()) {
+            std::memcpy(pptr(), bytes, static_cast<std::size_t>(count));
+            pbump(static_cast<int>(count));
+            return count;
+        }
+        return Drain() && Write(bytes, static_cast<std::size_t>(count)) ? count : 0;
+    }
+    int sync() override { return Drain() ? 0 : -1; }
+
+  private:
+    bool Drain() {
+        const bool written = Write(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return written;
+    }
+    bool Write(const char* bytes, std::size_t count) {
+        while (error_ == 0 && count > 0) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                break;
+            }
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
+        }
+        return error_ == 0;
+    }
+
+    std::array<char, 1 << 16> buffer_{};
+    int error_ = 0;
+};
+
+int exitStatus = 0;
 bool quiet = false;
 GlobalOptions globals;
 std::vector<std::string> commandArguments;
@@ -38,12 +102,8 @@ std::size_t Distance(const std::string& a, const std::string& b) {
     return d[a.size()][b.size()];
 }
 
-// The command meant by a mistyped name: the only one it begins, else the nearest within two edits.
-std::string Nearest(const CLI::App& app, const std::string& name) {
-    std::vector<std::string> names;
-    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
-        names.push_back(sub->get_name());
-    }
+// The name meant by a mistyped one: the only one it begins, else the nearest within two edits.
+std::string Nearest(const std::vector<std::string>& names, const std::string& name) {
     const auto prefixed =
         std::count_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(name); });
     if (!name.empty() && prefixed == 1) {
@@ -67,14 +127,70 @@ std::string Nearest(const CLI::App& app, const std::string& name) {
     return std::any_of(all.begin(), all.end(), [&](const CLI::App* sub) { return sub->get_name() == name; });
 }
 
+// The command meant by a mistyped name.
+std::string NearestCommand(const CLI::App& app, const std::string& name) {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names.push_back(sub->get_name());
+    }
+    return Nearest(names, name);
+}
+
 // Usage error for a name that is no command, on stderr.
-int UnknownCommand(const CLI::App& app, const std::string& name) {
+Cause UnknownCommand(const CLI::App& app, const std::string& name) {
     std::cerr << "vuzazuz: unknown command '" << TerminalLine(name) << "'";
-    if (const std::string meant = Nearest(app, name); !meant.empty()) {
+    if (const std::string meant = NearestCommand(app, name); !meant.empty()) {
         std::cerr << " (did you mean '" << meant << "'?)";
     }
     std::cerr << "\nRun 'vuzazuz help' for the list of commands.\n";
-    return ExitUsage;
+    return Cause::Usage;
+}
+
+// The first argument that the command line left over and that is written as an option: an unknown
+// option is said before anything else that the parse found wrong (a required option missing
+// among it), since it is most likely why.
+std::optional<std::string> UnknownOption(const CLI::App& app) {
+    std::vector<const CLI::App*> chain{&app};
+    for (const CLI::App* sub : app.get_subcommands()) {
+        chain.push_back(sub);
+    }
+    for (const CLI::App* level : chain) {
+        for (const std::string& arg : level->remaining()) {
+            if (arg.size() > 1 && arg.starts_with('-') && arg != "--") {
+                return arg;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// Usage error for an option that the command (command, or the program where it is null) does not
+// know: the option meant, where one is near; for a command that takes files, how to name a file
+// that begins with '-'.
+Cause UnknownOptionError(const CLI::App& app, const CLI::App* command, const std::string& arg) {
+    const CLI::App& where = command != nullptr ? *command : app;
+    std::vector<std::string> names;
+    for (const CLI::Option* option : where.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            names.push_back("--" + name);
+        }
+        for (const std::string& name : option->get_snames()) {
+            names.push_back("-" + name);
+        }
+    }
+    const std::string written = arg.substr(0, arg.find('='));
+    std::cerr << "vuzazuz: unknown option '" << TerminalLine(written) << "'";
+    const bool takesFiles =
+        !where.get_options([](const CLI::Option* o) { return o->get_positional(); }).empty();
+    if (const std::string meant = Nearest(names, written); !meant.empty()) {
+        std::cerr << " (did you mean '" << meant << "'?)";
+    } else if (takesFiles && command != nullptr) {
+        std::cerr << " (a file whose name begins with '-' goes after '--': vuzazuz " << command->get_name()
+                  << " -- " << TerminalLine(arg) << ")";
+    }
+    std::cerr << "\nRun '" << (command != nullptr ? "vuzazuz " + command->get_name() : std::string("vuzazuz"))
+              << " --help' for more information.\n";
+    return Cause::Usage;
 }
 
 std::string MainHelp(const CLI::App& app) {
@@ -83,16 +199,48 @@ std::string MainHelp(const CLI::App& app) {
 
 }  // namespace
 
-void SetExitStatus(int status) {
-    exitStatus = status;
+int StatusOf(Cause cause) {
+    for (const ExitStatusRow& row : kExitStatuses) {
+        if (row.cause == cause) {
+            return row.status;
+        }
+    }
+    return StatusOf(Cause::DatabaseOrProgram);
+}
+
+std::string ExitStatusHelp() {
+    std::string text = "Exit status:\n";
+    for (const ExitStatusRow& row : kExitStatuses) {
+        std::string status = std::to_string(row.status);
+        status.resize(5, ' ');
+        text += "  " + status + std::string(row.help) + "\n";
+    }
+    return text;
+}
+
+Cause CauseOf(const std::exception& error) {
+    if (dynamic_cast<const rtl::Exception*>(&error) == nullptr || host::FromDatabase(error) ||
+        dynamic_cast<const EProgramError*>(&error) != nullptr) {
+        return Cause::DatabaseOrProgram;
+    }
+    return Cause::ReportOrFile;
+}
+
+void EndWith(Cause cause) {
+    exitStatus = std::max(exitStatus, StatusOf(cause));
 }
 int ExitStatus() {
     return exitStatus;
 }
 
 void Fail(const std::string& message) {
-    std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(message)) << '\n';
-    SetExitStatus(ExitFalse);
+    std::cerr << "vuzazuz: " << TerminalLine(host::WithoutPassword(message)) << '\n';
+    EndWith(Cause::ReportOrFile);
+}
+
+void Error(const std::string& message, Cause cause) {
+    std::cerr << "vuzazuz: error: " << TerminalLine(host::WithoutPassword(message)) << '\n';
+    EndWith(cause);
 }
 
 void Note(const std::string& message) {
@@ -148,12 +296,15 @@ void AddHelpCommand(CLI::App& app) {
         } else if (IsCommand(app, *command)) {
             std::cout << app.get_subcommand(*command)->help(app.get_name());
         } else {
-            SetExitStatus(UnknownCommand(app, *command));
+            EndWith(UnknownCommand(app, *command));
         }
     });
 }
 
-int RunCommandLine(CLI::App& app, int argc, char** argv) {
+namespace {
+
+// Parses the command line and runs the command; answers the exit status.
+int Run(CLI::App& app, int argc, char** argv) {
     // "--key=" is the empty key: an option with an empty value after "=" is that option with the
     // value "" (the parser would take the next argument for its value).
     std::vector<std::string> args;
@@ -177,11 +328,11 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     }
     if (args.empty()) {
         std::cerr << MainHelp(app);
-        return ExitUsage;
+        return StatusOf(Cause::Usage);
     }
     if (at < args.size()) {
         if (!IsCommand(app, args[at])) {
-            return UnknownCommand(app, args[at]);
+            return StatusOf(UnknownCommand(app, args[at]));
         }
         commandArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
     }
@@ -189,27 +340,43 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
         app.parse(static_cast<int>(parsed.size()), parsed.data());
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        return ExitOk;
     } catch (const CLI::CallForAllHelp&) {
         std::cout << app.help("", CLI::AppFormatMode::All);
-        return ExitOk;
     } catch (const CLI::CallForVersion& v) {
         std::cout << v.what() << '\n';
-        return ExitOk;
     } catch (const CLI::ParseError& e) {
         const auto chosen = app.get_subcommands();
+        if (const auto unknown = UnknownOption(app)) {
+            EndWith(UnknownOptionError(app, chosen.empty() ? nullptr : chosen.front(), *unknown));
+            return ExitStatus();
+        }
         const std::string where = chosen.empty() ? "vuzazuz" : "vuzazuz " + chosen.front()->get_name();
-        std::cerr << "vuzazuz: " << TerminalLine(ado::WithoutPassword(e.what())) << "\nRun '" << where
+        std::cerr << "vuzazuz: " << TerminalLine(host::WithoutPassword(e.what())) << "\nRun '" << where
                   << " --help' for more information.\n";
-        return ExitUsage;
+        EndWith(Cause::Usage);
     } catch (const std::bad_alloc&) {
-        std::cerr << "vuzazuz: error: out of memory\n";
-        return ExitError;
+        Error("out of memory", Cause::DatabaseOrProgram);
     } catch (const std::exception& e) {
-        std::cerr << "vuzazuz: error: " << TerminalLine(ado::WithoutPassword(e.what())) << '\n';
-        return ExitError;
+        Error(e.what(), CauseOf(e));
     }
     return ExitStatus();
+}
+
+}  // namespace
+
+int RunCommandLine(CLI::App& app, int argc, char** argv) {
+    static StandardOutputBuffer output;
+    std::streambuf* const previous = std::cout.rdbuf(&output);
+    int status = Run(app, argc, argv);
+    // The one place where standard output is checked: whatever the command, output that did not
+    // all arrive is no success.
+    std::cout.flush();
+    if (output.Error() != 0) {
+        std::cerr << "vuzazuz: write error: " << std::strerror(output.Error()) << '\n';
+        status = std::max(status, StatusOf(Cause::ReportOrFile));
+    }
+    std::cout.rdbuf(previous);
+    return status;
 }
 
 }  // namespace vuzazuz::cli

@@ -1,34 +1,91 @@
 // The subcommands of `vuzazuz` and what they share.
 //
 // Each Add...Commands function adds its subcommands to the application; a subcommand's callback
-// does its work through the library and sets the exit status with SetExitStatus (ExitOk unless it
-// says otherwise). Errors are not caught there: RunCommandLine turns an rtl::Exception into one
-// line "vuzazuz: error: MESSAGE" and exit status 3, and a usage error into status 2.
+// does its work through the library and says how it ended with EndWith (Cause::Success unless it
+// says otherwise). Errors are not caught there: RunCommandLine turns an exception into one line
+// "vuzazuz: error: MESSAGE" and the exit status of its cause (CauseOf), and a usage error into
+// status 2. Every cause has one exit status, whatever the command (kExitStatuses, which --help
+// prints).
 //
 // Output: what a command answers (listings, records, JSON, the files a run wrote) goes to
 // standard output; everything else (progress, closing lines, notes, errors) to standard error,
-// and with -q only the errors.
+// and with -q only the errors. Standard output is flushed and checked once, when the command ends:
+// a write to it that failed is "vuzazuz: write error: REASON" with the status of a file that
+// could not be written.
 #pragma once
 
 #include <CLI/CLI.hpp>
 
+#include <array>
+#include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
 
-inline constexpr int ExitOk = 0;
-inline constexpr int ExitFalse = 1;  // the operation answered false, or a run kept going past failures
-inline constexpr int ExitUsage = 2;
-inline constexpr int ExitError = 3;      // an error was raised
-inline constexpr int ExitStopped = 130;  // Ctrl-C (or SIGTERM, SIGHUP) stopped a run
+// Why a command ended as it did.
+enum class Cause {
+    Success,
+    // A report or file could not be handled: what it holds, its name, reading or writing it.
+    ReportOrFile,
+    Usage,
+    // The database could not be used, or the program itself failed.
+    DatabaseOrProgram,
+    // Ctrl-C, SIGTERM or SIGHUP stopped a run.
+    Stopped,
+};
 
-void SetExitStatus(int status);
+struct ExitStatusRow {
+    Cause cause;
+    int status;
+    std::string_view help;  // as --help prints it, lines after the first indented to line up
+};
+
+// The one table of causes and exit statuses.
+inline constexpr std::array<ExitStatusRow, 5> kExitStatuses{{
+    {Cause::Success, 0, "Success"},
+    {Cause::ReportOrFile, 1,
+     "A report or file could not be handled: a file that is no exchange file (or has another key,\n"
+     "       or holds no whole report), a template that does not parse, a file or directory that\n"
+     "       cannot be read or written (standard output included), a report or folder that is not\n"
+     "       there or cannot be exported under its name; or a run with --keep-going had failures"},
+    {Cause::Usage, 2, "Usage error (an unknown command or option, a missing argument)"},
+    {Cause::DatabaseOrProgram, 3,
+     "The database could not be used: it does not open, is no explorer database, or a statement\n"
+     "       failed; or the program could not run (no display for a window, out of memory)"},
+    {Cause::Stopped, 130,
+     "Ctrl-C, SIGTERM or SIGHUP stopped a run: the report in progress was completed, no other\n"
+     "       was started (\"stopped after N of M reports\")"},
+}};
+
+// What the program needs in order to run is missing (a display for a window, the window program):
+// an error of the program rather than of a report, a file or the database.
+class EProgramError : public rtl::EInvalidOperation {
+  public:
+    using EInvalidOperation::EInvalidOperation;
+};
+
+[[nodiscard]] int StatusOf(Cause cause);
+// The table as --help prints it.
+[[nodiscard]] std::string ExitStatusHelp();
+// The cause of an error that ended a command: the database's errors, EProgramError, running out of
+// memory and errors that are not the library's are DatabaseOrProgram; every other error of the
+// library is about a report or file.
+[[nodiscard]] Cause CauseOf(const std::exception& error);
+
+// Says how the command ended; of several causes, the one of the highest status stands.
+void EndWith(Cause cause);
 [[nodiscard]] int ExitStatus();
 
-// Says why an operation answered false, on stderr, and sets the status to ExitFalse.
+// Says why a report or file could not be handled, on stderr ("vuzazuz: MESSAGE"), and ends the
+// command with Cause::ReportOrFile.
 void Fail(const std::string& message);
+// Says what error ended the command, on stderr ("vuzazuz: error: MESSAGE"), and ends it with cause.
+void Error(const std::string& message, Cause cause);
 // A line for the user that is no result and no error: stderr, unless quiet.
 void Note(const std::string& message);
 void SetQuiet(bool quiet);

@@ -2,16 +2,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <iostream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/Streams.h"
 #include "apps/cli/TerminalText.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/objstream/ObjectStream.h"
 
@@ -25,31 +24,10 @@ struct ConvertOptions {
     std::string output;
 };
 
-constexpr std::string_view kStandardStream = "-";
-
-void ReadInput(const std::string& path, rtl::TMemoryStream& into) {
-    if (path != kStandardStream) {
-        into.LoadFromFile(path);
-        return;
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
-    into.WriteString(bytes);
-    into.SetPosition(0);
-}
-
-// The whole result is made before OUT is touched, and a file is replaced only once it is complete.
-void WriteOutput(const std::string& path, std::string_view bytes) {
-    if (path == kStandardStream) {
-        std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        std::cout.flush();
-        return;
-    }
-    rtl::WriteFileReplacing(path, bytes, {.Sync = true});
-}
-
 void Convert(const ConvertOptions& options) {
     rtl::TMemoryStream input;
-    ReadInput(options.input, input);
+    input.WriteString(ReadInput(options.input));
+    input.SetPosition(0);
     const bool holdsBinary = input.View().starts_with("TPF0");
     const bool toText = options.to.empty() ? holdsBinary : options.to == "text";
     rtl::TMemoryStream output;
@@ -61,8 +39,7 @@ void Convert(const ConvertOptions& options) {
         }
     } catch (const rtl::Exception& error) {
         // A template that does not parse: which file, then where in it.
-        const std::string shown = options.input == kStandardStream ? "standard input" : options.input;
-        throw rtl::Exception(shown + ": " + error.Message());
+        throw rtl::Exception(ShownInput(options.input) + ": " + error.Message());
     }
     // What follows the root object (an end-of-file byte, a second end, a note) is left out, as the
     // readers of templates leave it; the user learns that it was there. Padding of NUL bytes, which
@@ -72,7 +49,8 @@ void Convert(const ConvertOptions& options) {
         std::cerr << "vuzazuz: warning: " << TerminalLine(options.input) << ": " << tail.size()
                   << (tail.size() == 1 ? " byte" : " bytes") << " after the root object ignored\n";
     }
-    WriteOutput(options.output, output.View());
+    // The whole result is made before OUT is touched, and a file is replaced only once it is complete.
+    WriteOutput(options.output, output.View(), {.Sync = true});
 }
 
 }  // namespace

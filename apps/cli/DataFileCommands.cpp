@@ -8,12 +8,12 @@
 #include "apps/cli/Commands.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Session.h"
+#include "apps/cli/Streams.h"
 #include "apps/cli/TerminalText.h"
 #include "datafile/DataFile.h"
 #include "host/Runs.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
-#include "platform/rtl/SafeFile.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/objstream/ObjectStream.h"
 
@@ -21,23 +21,14 @@ namespace vuzazuz::cli {
 
 namespace {
 
-constexpr std::string_view kStandardInput = "-";
-
-// The name a file goes by in messages.
-std::string Shown(const std::string& path) {
-    return path == kStandardInput ? "standard input" : path;
-}
-
 // Opens an existing data file for reading only, or standard input for "-"; a path that is no
 // file is said, never created.
 std::unique_ptr<TDataFile> OpenForReading(const std::string& path) {
-    if (path == kStandardInput) {
+    if (path == kStandardStream) {
         auto bytes = std::make_unique<rtl::TMemoryStream>();
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        bytes->WriteString(s.str());
+        bytes->WriteString(ReadInput(path));
         bytes->SetPosition(0);
-        return std::make_unique<TDataFile>(Shown(path), std::move(bytes));
+        return std::make_unique<TDataFile>(ShownInput(path), std::move(bytes));
     }
     if (const std::string problem = rtl::FileProblem(path); !problem.empty()) {
         throw rtl::EFOpenError("Cannot open \"" + path + "\": " + problem);
@@ -51,7 +42,7 @@ void Reading(const std::string& path, Read&& read) {
     try {
         read();
     } catch (const rtl::EInvalidOperation& error) {
-        throw rtl::EInvalidOperation(host::FileError(Shown(path), error.Message()));
+        throw rtl::EInvalidOperation(host::FileError(ShownInput(path), error.Message()));
     }
 }
 
@@ -90,6 +81,7 @@ struct ShowOptions {
     std::string file;
     bool json = false;
     bool templateOnly = false;
+    bool textconv = false;
     KeyOption key;
 };
 
@@ -106,19 +98,28 @@ std::string TemplateText(const std::string& bytes) {
     return std::string(text.View());
 }
 
+// The record's fields, one per line. Names come from the file: nothing in them may act on the
+// terminal.
+std::string FieldLines(const TZavaItemInfo& info) {
+    return "ItemName: " + TerminalLine(info.ItemName) + "\nFolderId: " + std::to_string(info.FolderId) +
+           "\nItemId:   " + std::to_string(info.ItemId) + "\nItemSize: " + std::to_string(info.ItemSize) +
+           "\nItemType: " + std::to_string(info.ItemType) + "\nModified: " + DateText(info.Modified) +
+           "\nDeleted:  " + DateText(info.Deleted) + "\n";
+}
+
 Json ShowJson(const ShowOptions& o, const TZavaItemInfo& info) {
     Json j;
-    j["file"] = JsonText(o.file);
+    PutText(j, "file", o.file);
     j["id"] = info.ItemId;
     j["folderId"] = info.FolderId;
-    j["name"] = JsonText(info.ItemName);
+    PutText(j, "name", info.ItemName);
     j["size"] = info.ItemSize;
     j["type"] = info.ItemType;
     j["modified"] = info.Modified;
     j["modifiedIso"] = JsonIsoDate(info.Modified);
     j["deleted"] = info.Deleted;
     j["deletedIso"] = JsonIsoDate(info.Deleted);
-    j["template"] = JsonText(info.Template);
+    PutText(j, "template", info.Template);
     return j;
 }
 
@@ -134,29 +135,24 @@ void RunShow(const ShowOptions& o) {
         big = small && c.ReadBigExchangeData(file.get(), &info);
     });
     if (!small) {
-        Fail(Shown(o.file) +
+        Fail(ShownInput(o.file) +
              ": no report record (the section SmallReportData is missing or has no item name)");
         return;
     }
     if (!big) {
-        Fail(Shown(o.file) + ": no template (the section BigReportData is missing)");
+        Fail(ShownInput(o.file) + ": no template (the section BigReportData is missing)");
         return;
     }
     if (o.templateOnly) {
         std::cout << TerminalLines(TemplateText(info.Template));
     } else if (o.json) {
         std::cout << JsonLine(ShowJson(o, info));
+    } else if (o.textconv) {
+        // No file name: git hands over a temporary copy, whose name would show as a change.
+        std::cout << FieldLines(info) << "Template:\n" << TerminalLines(TemplateText(info.Template));
     } else {
-        // Names and templates come from the file: nothing in them may act on the terminal.
         std::cout << "File:     " << TerminalLine(o.file) << '\n'
-                  << "ItemName: " << TerminalLine(info.ItemName) << '\n'
-                  << "FolderId: " << info.FolderId << '\n'
-                  << "ItemId:   " << info.ItemId << '\n'
-                  << "ItemSize: " << info.ItemSize << '\n'
-                  << "ItemType: " << info.ItemType << '\n'
-                  << "Modified: " << DateText(info.Modified) << '\n'
-                  << "Deleted:  " << DateText(info.Deleted) << '\n'
-                  << "Template: " << info.Template.size() << " bytes\n"
+                  << FieldLines(info) << "Template: " << info.Template.size() << " bytes\n"
                   << TerminalLines(info.Template);
     }
 }
@@ -174,15 +170,25 @@ struct PackOptions {
     KeyOption key;
 };
 
-std::string ReadTemplate(const std::string& source) {
-    if (source == "-") {
-        std::ostringstream s;
-        s << std::cin.rdbuf();
-        return s.str();
+// The template as an exchange file carries it: its text form, whose lines end at a NUL byte. A
+// binary form (which holds NUL bytes) is converted, as export converts what a database holds; a
+// text is taken whole, less NUL padding at its end, and one with a NUL byte inside is refused
+// rather than cut there.
+std::string ExchangeTemplate(const std::string& bytes, const std::string& source) {
+    try {
+        if (bytes.starts_with("TPF0")) {
+            return TemplateText(bytes);
+        }
+    } catch (const rtl::Exception& error) {
+        throw rtl::EConvertError(ShownInput(source) + ": " + error.Message());
     }
-    rtl::TMemoryStream m;
-    m.LoadFromFile(source);
-    return std::string(m.View());
+    const std::size_t end = bytes.find_last_not_of('\0') + 1;  // 0 when all of it is NUL bytes
+    if (const std::size_t zero = bytes.find('\0'); zero < end) {
+        throw rtl::EConvertError(ShownInput(source) + ": a NUL byte at offset " + std::to_string(zero) +
+                                 ", which a template's text form never holds (and its binary form "
+                                 "begins with TPF0)");
+    }
+    return bytes.substr(0, end);
 }
 
 void RunPack(const PackOptions& o) {
@@ -191,10 +197,20 @@ void RunPack(const PackOptions& o) {
     info.FolderId = o.folderId;
     info.ItemId = o.itemId;
     info.ItemType = o.type;
-    info.Template = ReadTemplate(o.templateFile);
-    info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(info.Template.size());
-    info.Modified = o.modified.empty() ? rtl::Now() : ParseDateTime(o.modified);
-    info.Deleted = o.deleted.empty() ? 0 : ParseDateTime(o.deleted);
+    const std::string given = ReadInput(o.templateFile);
+    info.Template = ExchangeTemplate(given, o.templateFile);
+    // As an explorer's size column holds it: the template's length as it was given.
+    info.ItemSize = o.size ? *o.size : static_cast<std::int32_t>(given.size());
+    // A value that is no date-time is a usage error of its option, as any option's wrong value is.
+    const auto dateOption = [](const char* option, const std::string& text) {
+        try {
+            return ParseDateTime(text);
+        } catch (const rtl::EConvertError& error) {
+            throw CLI::ValidationError(option, error.Message());
+        }
+    };
+    info.Modified = o.modified.empty() ? rtl::Now() : dateOption("--modified", o.modified);
+    info.Deleted = o.deleted.empty() ? 0 : dateOption("--deleted", o.deleted);
 
     Session session(o.key);
     // Built in memory and put in place in one step: a failure never leaves half a file.
@@ -205,7 +221,7 @@ void RunPack(const PackOptions& o) {
         Fail(o.out + ": the exchange record was not written");
         return;
     }
-    rtl::WriteFileReplacing(o.out, bytes.View());
+    WriteOutput(o.out, bytes.View());
 }
 
 struct RecordsOptions {
@@ -243,19 +259,28 @@ void AddDataFileCommands(CLI::App& app) {
             show->add_flag("--json", o->json,
                            "Print one JSON object instead: file, id, folderId, name, size, type, "
                            "modified, modifiedIso, deleted, deletedIso (days since 1899-12-30 and ISO "
-                           "text; null for none) and template");
-        show->add_flag("--template-only", o->templateOnly,
-                       "Print only the template, as text (a binary template is converted)")
-            ->excludes(json);
+                           "text; null for none) and template; text that is not UTF-8 also as base64 "
+                           "bytes (fileBytes, nameBytes, templateBytes)");
+        auto* templateOnly =
+            show->add_flag("--template-only", o->templateOnly,
+                           "Print only the template, as text (a binary template is converted)")
+                ->excludes(json);
+        show->add_flag("--textconv", o->textconv,
+                       "Print what git's diff compares: the fields, one per line, then the template as text "
+                       "(a rename or a changed date shows in the diff too)")
+            ->excludes(json)
+            ->excludes(templateOnly);
         o->key.AddTo(*show, "Read FILE with KEY");
-        show->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz show --template-only Sales#Summary.vav"));
+        show->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz show --textconv Sales#Summary.vav"));
         show->callback([o] { RunShow(*o); });
     }
     {
         auto o = std::make_shared<PackOptions>();
         CLI::App* pack =
             app.add_subcommand("pack", "Write an exchange file from fields (an existing OUT is replaced)");
-        pack->add_option("OUT", o->out, "Write the exchange file OUT")->type_name("")->required();
+        pack->add_option("OUT", o->out, "Write the exchange file OUT (- for standard output)")
+            ->type_name("")
+            ->required();
         pack->add_option("--name", o->name, "Store NAME as the report name (not empty)")
             ->required()
             ->check(CLI::Validator(
@@ -269,7 +294,7 @@ void AddDataFileCommands(CLI::App& app) {
             ->type_name("ID");
         pack->add_option("--item-id", o->itemId, "Store ID as the item id (default 0)")->type_name("ID");
         pack->add_option("--size", o->size,
-                         "Store N as the item size (default: the template's length in bytes)")
+                         "Store N as the item size (default: the length of the template's FILE in bytes)")
             ->type_name("N");
         pack->add_option("--type", o->type, "Store N as the item type (default 1, a report)")->type_name("N");
         pack->add_option("--modified", o->modified,
@@ -280,7 +305,8 @@ void AddDataFileCommands(CLI::App& app) {
                          "Store DATE as the deleted date-time, as --modified (default 0)")
             ->type_name("DATE");
         pack->add_option("--template", o->templateFile,
-                         "Store the template text of FILE (- for standard input)")
+                         "Store the template of FILE (- for standard input), whole: a binary form is "
+                         "stored in its text form, as export stores it")
             ->required()
             ->type_name("FILE");
         o->key.AddTo(*pack, "Scramble OUT with KEY");

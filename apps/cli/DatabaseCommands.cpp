@@ -12,7 +12,6 @@
 #include "apps/cli/Session.h"
 #include "apps/cli/TerminalText.h"
 #include "host/Listing.h"
-#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/SysUtils.h"
@@ -149,7 +148,7 @@ class ListingView {
         Json o;
         o["id"] = item.id;
         o["folderId"] = item.folder;
-        o["name"] = JsonText(item.name);
+        PutText(o, "name", item.name);
         o["size"] = item.size;
         o["type"] = item.type;
         const auto days = ModifiedDays(item.modified);
@@ -172,7 +171,7 @@ class ListingView {
         const host::ListedFolder& folder = *listing_.Folder(id);
         Json o;
         o["id"] = folder.id;
-        o["name"] = JsonText(folder.name);
+        PutText(o, "name", folder.name);
         o["parentId"] = folder.parent;
         o["items"] = ItemsJson(folder.id);
         o["folders"] = ChildrenJson(folder.id);
@@ -196,14 +195,31 @@ void RunInit(const InitOptions& o) {
     // The one command that may create a database file.
     const Session names(o.layout);  // the layout's names, checked
     const rb::TppReportExplorer& explorer = names.Explorer();
+    const std::string url = o.db.Resolve();
     if (o.indexes) {
-        ado::TADOConnection connection(o.db.Resolve(), ado::TOpenMode::omReadWrite);
-        const int added = rb::CreateExplorerIndexes(connection, explorer);
-        Note(added == 0 ? std::string("the explorer's indexes exist already; nothing changed")
-                        : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes"));
+        host::IndexesMade made;
+        OnDatabase(url, [&] { made = names.CreateIndexes(url); });
+        const int added = made.added;
+        Note(added == 0
+                 ? std::string("the explorer's indexes exist already; nothing changed")
+                 : "added " + std::to_string(added) + (added == 1 ? " index" : " indexes") +
+                       (made.uniqueIndex.empty()
+                            ? std::string()
+                            : " (" + made.uniqueIndex + " keeps folder names unique under their parent)"));
+        if (!made.sharedNames.empty()) {
+            // Not a failure: the other indexes are there, and the rows are the user's to sort out.
+            std::string shared;
+            for (const std::string& name : made.sharedNames) {
+                shared += (shared.empty() ? "" : ", ") + name;
+            }
+            Note("no unique index of folder names was added: in " + explorer.FolderTableName +
+                 ", folders share a name under one parent: " + shared +
+                 "; rename or merge them, then run `vuzazuz init --indexes` again");
+        }
         return;
     }
-    const int created = names.CreateTables(o.db.Resolve());
+    int created = 0;
+    OnDatabase(url, [&] { created = names.CreateTables(url); });
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
     Note(created == 0   ? both + " exist already; nothing changed"
          : created == 2 ? "created " + both
@@ -212,7 +228,7 @@ void RunInit(const InitOptions& o) {
 
 void RunList(const ListOptions& o) {
     Session session(o.layout);
-    session.ConnectHinting(o.db.Resolve(), ado::TOpenMode::omReadOnly);
+    session.ConnectHinting(o.db.Resolve(), host::OpenMode::omReadOnly);
     const host::Listing listing = session.ReadListing();
     const ListingView view(listing);
     if (o.json) {
@@ -239,7 +255,9 @@ void AddDatabaseCommands(CLI::App& app) {
             "--indexes", o->indexes,
             "Add the indexes that the statements look rows up by (items by folder, and by folder "
             "and name; folders by parent, and by parent and name) to an existing explorer database "
-            "where they are missing");
+            "where they are missing; the folders' one by parent and name is unique (no two folders of "
+            "one name under one parent, whichever program makes them) unless folders share a name "
+            "already, which it names");
         AddQuietFlag(*init, "no line saying what was created or added");
         init->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz init --db reports.db"));
         init->callback([o] { RunInit(*o); });
@@ -253,7 +271,8 @@ void AddDatabaseCommands(CLI::App& app) {
         o->layout.AddTo(*ls);
         ls->add_flag("--json", o->json,
                      "Print one JSON object instead: the root's items and folders (each with its items and "
-                     "folders), unreachableFolders, recycleBin and missingFolders");
+                     "folders), unreachableFolders, recycleBin and missingFolders; a name that is not "
+                     "UTF-8 also as base64 bytes (nameBytes)");
         ls->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz ls --db reports.db --json"));
         ls->callback([o] { RunList(*o); });
     }

@@ -41,13 +41,13 @@ std::string WindowProgram() {
 // reach it through the environment, where they stand in for the command's own options.
 [[noreturn]] void HandOver(const char* command) {
 #ifndef VUZAZUZ_HAVE_WINDOWS
-    throw rtl::EInvalidOperation(std::string(command) + " opens a window, and this build has no Qt windows");
+    throw EProgramError(std::string(command) + " opens a window, and this build has no Qt windows");
 #else
     const std::string program = WindowProgram();
     if (program.empty()) {
-        throw rtl::EInvalidOperation(std::string(command) +
-                                     " opens a window, and the window program vuzazuz-windows is not "
-                                     "installed (the package vuzazuz-windows has it)");
+        throw EProgramError(std::string(command) +
+                            " opens a window, and the window program vuzazuz-windows is not "
+                            "installed (the package vuzazuz-windows has it)");
     }
     if (Globals().db) {
         ::setenv("VUZAZUZ_DB", Globals().db->c_str(), 1);
@@ -61,7 +61,7 @@ std::string WindowProgram() {
     }
     argv.push_back(nullptr);
     ::execv(program.c_str(), argv.data());
-    throw rtl::EInvalidOperation("Cannot run " + program + ": " + rtl::SysErrorMessage(errno));
+    throw EProgramError("Cannot run " + program + ": " + rtl::SysErrorMessage(errno));
 #endif
 }
 
@@ -69,10 +69,10 @@ std::string WindowProgram() {
 
 void CheckDisplay(const char* command) {
     if (!vcl::DisplayAvailable()) {
-        throw rtl::EInvalidOperation(std::string(command) +
-                                     " opens a window and needs a display: none is available "
-                                     "(DISPLAY and WAYLAND_DISPLAY are not set; QT_QPA_PLATFORM=offscreen "
-                                     "runs without one)");
+        throw EProgramError(std::string(command) +
+                            " opens a window and needs a display: none is available "
+                            "(DISPLAY and WAYLAND_DISPLAY are not set; QT_QPA_PLATFORM=offscreen "
+                            "runs without one)");
     }
 }
 

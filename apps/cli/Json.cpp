@@ -1,5 +1,7 @@
 #include "apps/cli/Json.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "apps/cli/TerminalText.h"
@@ -19,6 +21,30 @@ Json JsonText(std::string_view bytes) {
         rtl::EncodeUtf8(c, text);  // Latin-1: the byte is the code point
     }
     return text;
+}
+
+std::string Base64(std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((bytes.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t k = 0; k < 3; ++k) {
+            group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+        }
+        for (std::size_t k = 0; k < 4; ++k) {
+            out += k <= n ? kDigits[(group >> (18 - 6 * k)) & 0x3F] : '=';
+        }
+    }
+    return out;
+}
+
+void PutText(Json& object, const std::string& key, std::string_view bytes) {
+    object[key] = JsonText(bytes);
+    if (!rtl::IsValidUtf8(bytes)) {
+        object[key + "Bytes"] = Base64(bytes);
+    }
 }
 
 Json JsonIsoDate(double days) {

@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
+#include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
@@ -40,8 +45,45 @@ class InterruptibleWidgetset : public vcl::HeadlessWidgetset {
 
 }  // namespace
 
+namespace {
+
+// At most this often; a run of thousands of quick reports would otherwise write megabytes.
+constexpr std::chrono::milliseconds kRedrawInterval{100};
+
+// A terminal known to take the erase-line sequence: TERM is set and is not "dumb".
+bool TakesEscapes() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && *term != '\0' && std::string_view(term) != "dumb";
+}
+
+}  // namespace
+
+std::string LocaleGrouped(std::int64_t number) {
+    const lconv* conventions = std::localeconv();
+    const std::string separator = conventions->thousands_sep != nullptr ? conventions->thousands_sep : "";
+    const char* grouping = conventions->grouping != nullptr ? conventions->grouping : "";
+    const std::string digits = std::to_string(number < 0 ? -number : number);
+    std::string grouped;
+    std::size_t end = digits.size();
+    // Each size of grouping counts from the right; the last repeats, CHAR_MAX (or none) ends it.
+    for (const char* size = grouping; !separator.empty() && *size > 0 && *size != CHAR_MAX;) {
+        const auto n = static_cast<std::size_t>(*size);
+        if (end <= n) {
+            break;
+        }
+        grouped.insert(0, separator + digits.substr(end - n, n));
+        end -= n;
+        if (size[1] != '\0') {
+            ++size;
+        }
+    }
+    return (number < 0 ? "-" : "") + digits.substr(0, end) + grouped;
+}
+
 ProgressBar::ProgressBar(bool enabled)
-    : enabled_(enabled && ::isatty(STDERR_FILENO) != 0), start_(std::chrono::steady_clock::now()) {}
+    : enabled_(enabled && ::isatty(STDERR_FILENO) != 0),
+      plainTerminal_(!TakesEscapes()),
+      start_(std::chrono::steady_clock::now()) {}
 
 ProgressBar::~ProgressBar() {
     Finish();
@@ -51,32 +93,47 @@ void ProgressBar::Update(std::int32_t done, std::int32_t total) {
     if (!enabled_ || total <= 0) {
         return;
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    const auto now = std::chrono::steady_clock::now();
+    if (lastDraw_ && now - *lastDraw_ < kRedrawInterval) {
+        return;
+    }
+    lastDraw_ = now;
+    const double seconds = std::chrono::duration<double>(now - start_).count();
     const double rate = seconds > 0 ? done / seconds : 0;
-    const int width = 30;
-    const int filled = static_cast<int>(static_cast<double>(width) * done / total);
-    char bar[width + 1];
-    for (int i = 0; i < width; ++i) {
-        bar[i] = i < filled ? '#' : '-';
+    constexpr int kWidth = 30;
+    const int filled = static_cast<int>(static_cast<double>(kWidth) * done / total);
+    std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                       std::string(static_cast<std::size_t>(kWidth - filled), '-') + "] " +
+                       LocaleGrouped(done) + "/" + LocaleGrouped(total) + " ";
+    if (rate > 0) {
+        const auto left = static_cast<std::int64_t>((total - done) / rate);
+        char tail[64];
+        // %.1f writes the rate with the locale's decimal point.
+        std::snprintf(tail, sizeof tail, " %.1f/s  %s:%02d left ", rate, LocaleGrouped(left / 60).c_str(),
+                      static_cast<int>(left % 60));
+        line += tail;
     }
-    bar[width] = '\0';
-    const int left = rate > 0 ? static_cast<int>((total - done) / rate) : -1;
-    if (left >= 0) {
-        std::fprintf(stderr, "\r[%s] %d/%d  %.1f/s  %d:%02d left ", bar, done, total, rate, left / 60,
-                     left % 60);
-    } else {
-        std::fprintf(stderr, "\r[%s] %d/%d ", bar, done, total);
+    // A shorter line than the one drawn before leaves none of it behind.
+    const std::size_t width = line.size();
+    if (width < drawnWidth_) {
+        line.append(drawnWidth_ - width, ' ');
     }
+    std::fprintf(stderr, "\r%s", line.c_str());
     std::fflush(stderr);
-    drawn_ = true;
+    drawnWidth_ = std::max(width, drawnWidth_);
 }
 
 void ProgressBar::Finish() {
-    if (drawn_) {
-        std::fprintf(stderr, "\r\033[K");
-        std::fflush(stderr);
-        drawn_ = false;
+    if (drawnWidth_ == 0) {
+        return;
     }
+    if (plainTerminal_) {
+        std::fprintf(stderr, "\r%s\r", std::string(drawnWidth_, ' ').c_str());
+    } else {
+        std::fprintf(stderr, "\r\033[K");
+    }
+    std::fflush(stderr);
+    drawnWidth_ = 0;
 }
 
 InterruptAsStop::InterruptAsStop(TVuzazuz& component)

@@ -1,11 +1,11 @@
 #include "apps/cli/Session.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
 #include "apps/cli/Commands.h"
-#include "platform/ado/SqlText.h"
-#include "platform/rbuilder/ExplorerSchema.h"
+#include "host/Urls.h"
 #include "platform/rtl/Errors.h"
 
 namespace vuzazuz::cli {
@@ -122,7 +122,8 @@ void LayoutOptions::AddTo(host::Settings& settings) const {
     // The session checks every name too; checked here, the error names the option that gave it.
     const auto checked = [](const std::string& option, const std::string& setting, const std::string& value) {
         try {
-            return ado::SqlIdentifier(setting, value);
+            host::CheckName(setting, value);
+            return value;
         } catch (const rtl::EArgumentError& e) {
             throw CLI::ValidationError(option, e.Message());
         }
@@ -182,9 +183,23 @@ Session::Session(const LayoutOptions& layout) {
     ApplyOptions(*this, settings);
 }
 
-void Session::ConnectHinting(const std::string& url, ado::TOpenMode mode) {
+void OnDatabase(const std::string& url, const std::function<void()>& use) {
+    try {
+        use();
+    } catch (const rtl::Exception& error) {
+        const std::string& message = error.Message();
+        throw host::DatabaseError(host::NamesDatabase(message, url) ? message
+                                                                    : host::ShownUrl(url) + ": " + message);
+    }
+}
+
+void Session::Connect(const std::string& url, host::OpenMode mode) {
+    OnDatabase(url, [&] { Open(url, mode); });
+}
+
+void Session::ConnectHinting(const std::string& url, host::OpenMode mode, IndexUse use) {
     Connect(url, mode);
-    if (const std::string hint = MissingIndexHint(); !hint.empty()) {
+    if (const std::string hint = MissingIndexHint(use); !hint.empty()) {
         std::cerr << hint << '\n';
     }
 }

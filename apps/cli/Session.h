@@ -3,6 +3,7 @@
 // CLI::ValidationError naming the option. One per command run, on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,6 @@
 
 #include "component/Vuzazuz.h"
 #include "host/Session.h"
-#include "platform/ado/ADOConnection.h"
-#include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ReportExplorer.h"
 
 namespace vuzazuz::cli {
@@ -69,10 +68,15 @@ class Session : public host::Session {
     explicit Session(const SettingsOptions& settings);
     explicit Session(const LayoutOptions& layout);
 
-    // Opens the existing database at url as mode says (see host::Session::Open).
-    void Connect(const std::string& url, ado::TOpenMode mode) { Open(url, mode); }
-    // Connect, then the missing-index hint on stderr where there is one.
-    void ConnectHinting(const std::string& url, ado::TOpenMode mode);
+    // Opens the existing database at url as mode says (see host::Session::Open). An error of
+    // opening it is the database's (host::DatabaseError) and names it.
+    void Connect(const std::string& url, host::OpenMode mode);
+    // Connect, then the missing-index hint for that use on stderr where there is one.
+    void ConnectHinting(const std::string& url, host::OpenMode mode, IndexUse use = IndexUse::Listing);
 };
+
+// Runs use on the database at url: an error it raises is the database's (host::DatabaseError), its
+// message naming the database (without its password) where it does not already.
+void OnDatabase(const std::string& url, const std::function<void()>& use);
 
 }  // namespace vuzazuz::cli

@@ -36,13 +36,8 @@ int main(int argc, char** argv) {
     app.footer(
         "\nRun 'vuzazuz help COMMAND' (or 'vuzazuz COMMAND --help') for the options of a command.\n"
         "Results go to standard output; progress, closing lines and errors to standard error.\n"
-        "\nExit status:\n"
-        "  0    Success\n"
-        "  1    The operation answered false, or a run with --keep-going had failures\n"
-        "  2    Usage error (an unknown command or option, a missing argument)\n"
-        "  3    An error was raised (\"vuzazuz: error: MESSAGE\" on standard error)\n"
-        "  130  Ctrl-C, SIGTERM or SIGHUP stopped a run: the report in progress was completed, no other\n"
-        "       was started (\"stopped after N of M reports\")\n"
+        "\n" +
+        cli::ExitStatusHelp() +
         "\nEnvironment:\n"
         "  VUZAZUZ_DB   Database to use when no --db is given: a SQLite file (sqlite:PATH or a path) or a\n"
         "               PostgreSQL server (postgresql://USER:PASSWORD@HOST/DB or 'host=HOST dbname=DB')\n"

@@ -147,6 +147,12 @@ int TADOConnection::Execute(std::string_view sql) {
     return static_cast<int>(Driver().Execute(parsed, {}));
 }
 
+void TADOConnection::CheckStillThere() {
+    if (driver_ != nullptr) {
+        driver_->CheckStillThere();
+    }
+}
+
 void TADOConnection::Attach(TADOQuery* query) {
     queries_.push_back(query);
 }

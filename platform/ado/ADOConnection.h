@@ -37,11 +37,15 @@ enum class TOpenMode { omReadWriteCreate, omReadWrite, omReadOnly };
 
 // What a transaction is for. tkWrite: work that changes the database (SQLite takes the write lock
 // at its start, so that two writers queue instead of one failing half way). tkSnapshot: a run of
-// reads that must all see the database as of one moment and hold up no writer (SQLite: a deferred
-// BEGIN, whose read snapshot starts at its first statement; PostgreSQL: REPEATABLE READ, and READ
-// ONLY on a connection opened omReadOnly). Writes inside a snapshot are allowed where the engine
-// and the mode allow them.
-enum class TTransactionKind { tkWrite, tkSnapshot };
+// reads that must all see the database as of one moment (SQLite: a deferred BEGIN, whose read
+// snapshot starts at its first statement; PostgreSQL: REPEATABLE READ, and READ ONLY on a
+// connection opened omReadOnly); it holds up no writer, except on a SQLite file with a rollback
+// journal, where any reader keeps writers out for as long as it reads: keep such a run short.
+// tkLongRead: a long run of reads (a folder export) that must hold up no writer: a snapshot where
+// the engine's readers hold up no writer (PostgreSQL, SQLite in WAL mode); on a SQLite file with a
+// rollback journal no transaction until its first write, each read seeing the file as it is then.
+// Writes inside either are allowed where the engine and the mode allow them.
+enum class TTransactionKind { tkWrite, tkSnapshot, tkLongRead };
 
 class VUZAZUZ_API TADOConnection {
   public:
@@ -90,6 +94,12 @@ class VUZAZUZ_API TADOConnection {
 
     // Runs one statement without parameters (schema work); answers the rows it changed.
     int Execute(std::string_view sql);
+
+    // Where the database is a file (SQLite): raises EDatabaseError when its name no longer names the
+    // file the connection has open (the file was removed, or another put in its place, since it was
+    // opened), in words for the user that say where what the connection wrote went. Nothing to check
+    // for a connection that is not open, or for a server's database.
+    void CheckStillThere();
 
     // The engine session, opened on first use as the platform does for a query on a closed connection.
     [[nodiscard]] DriverConnection& Driver();

@@ -10,6 +10,7 @@
 // identifier (see ado::SqlIdentifier). One thread.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct ExplorerIndex {
     std::string name;  // the name `init` gives it
     std::string table;
     std::vector<std::string> columns;
+    // Import looks rows up by their names (a folder's item or subfolder of a name); export lists a
+    // folder's items and subfolders.
+    bool byName = false;
 };
 
 // The four, for the explorer's names.
@@ -54,8 +58,36 @@ struct ExplorerIndex {
 [[nodiscard]] VUZAZUZ_API std::vector<ExplorerIndex> MissingExplorerIndexes(
     ado::TADOConnection& connection, const TppReportExplorer& explorer);
 
-// Creates the explorer's indexes that the database lacks, in one transaction; answers how many.
-VUZAZUZ_API int CreateExplorerIndexes(ado::TADOConnection& connection, const TppReportExplorer& explorer);
+// Folders that share one name under one parent.
+struct VUZAZUZ_API SharedFolderName {
+    std::int32_t parentId = 0;
+    std::string name;
+    std::vector<std::int32_t> ids;  // lowest first
+    // As messages name them: "\"Sales\" in folder 0 (ids 4 and 9)".
+    [[nodiscard]] std::string Text() const;
+};
+
+// What CreateExplorerIndexes did.
+struct ExplorerIndexesMade {
+    int added = 0;  // indexes made, the unique one included
+    // The name of the folder table's unique (parent, name) index where it was made now: from then on
+    // no two folders of one name under one parent, whichever program makes them.
+    std::string uniqueIndex;
+    // Where the table has no such index and cannot have one: the names that its rows share, in order
+    // of parent and name.
+    std::vector<SharedFolderName> sharedNames;
+};
+
+// The folder table's rows that share a name under one parent (rows without a name or a parent
+// aside, which a unique index lets be).
+[[nodiscard]] VUZAZUZ_API std::vector<SharedFolderName> SharedFolderNames(ado::TADOConnection& connection,
+                                                                          const TppReportExplorer& explorer);
+
+// Creates the explorer's indexes that the database lacks, in one transaction: the folder table's
+// unique (parent, name) index where its rows allow it (named after the table, _NAME_KEY), then
+// those of ExplorerIndexes (a unique index serving as the folder table's parent-and-name one).
+VUZAZUZ_API ExplorerIndexesMade CreateExplorerIndexes(ado::TADOConnection& connection,
+                                                      const TppReportExplorer& explorer);
 
 // Whether the table holds more than this many rows (reading at most that many and one).
 [[nodiscard]] VUZAZUZ_API bool TableHasMoreRows(ado::TADOConnection& connection, const std::string& table,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rtl/Classes.h"
@@ -54,5 +55,31 @@ class VUZAZUZ_API TppReportExplorer : public vcl::TComponent {
     // explorer whose lists carry objects releases them its own way.
     virtual void FreeItems(rtl::TStrings& list) const { list.Clear(); }
 };
+
+// One of the explorer's column-name settings: its name as the front ends give it ("folder.FolderId",
+// "item.Name", ...) and which field of which table's names it is.
+struct TppFieldSetting {
+    const char* Name;
+    bool Folder;  // of the folder table; else of the item table
+    std::string TppFolderFieldNames::*FolderField;
+    std::string TppItemFieldNames::*ItemField;
+
+    [[nodiscard]] std::string& Of(TppFolderFieldNames& folders, TppItemFieldNames& items) const {
+        return Folder ? folders.*FolderField : items.*ItemField;
+    }
+    [[nodiscard]] const std::string& Of(const TppFolderFieldNames& folders,
+                                        const TppItemFieldNames& items) const {
+        return Folder ? folders.*FolderField : items.*ItemField;
+    }
+};
+
+// The eleven settings, folders' first, each table's in the order of its fields.
+[[nodiscard]] VUZAZUZ_API const std::vector<TppFieldSetting>& FieldSettings();
+
+// Where two settings of one table name the same column (letter case and quotes aside), which would
+// make a statement write one value over another: "item.Name and item.Size both name the column
+// Size"; empty when none do.
+[[nodiscard]] VUZAZUZ_API std::string SharedColumns(const TppFolderFieldNames& folders,
+                                                    const TppItemFieldNames& items);
 
 }  // namespace rb

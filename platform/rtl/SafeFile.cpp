@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -26,6 +29,8 @@ constexpr std::string_view kPrefix = ".vzz-";
 constexpr std::string_view kSuffix = ".tmp";
 constexpr std::size_t kRandomLength = 6;
 constexpr int kNameAttempts = 100;
+// As many links as the kernel follows in one path: a longer chain is a loop or as good as one.
+constexpr int kMaxLinks = 40;
 
 // The process a named temporary belongs to, or 0 when the name is not one of ours.
 pid_t OwnerOf(std::string_view name) {
@@ -55,6 +60,36 @@ pid_t OwnerOf(std::string_view name) {
 std::string DirectoryOf(const std::string& target) {
     const std::size_t slash = target.rfind('/');
     return slash == std::string::npos ? std::string("./") : target.substr(0, slash + 1);
+}
+
+// The target as messages show it: the name the caller gave, and the file it stands for where that
+// is another (the end of a link chain).
+std::string Shown(const std::string& target, const std::string& file) {
+    return file == target ? "\"" + target + "\"" : "\"" + target + "\" (a link to \"" + file + "\")";
+}
+
+// The file that target finally names: target itself, or where it is a symbolic link the end of its
+// chain, which need not exist (a dangling link names the file to create). A link's relative text
+// is read from the link's own directory, as the kernel reads it.
+std::string FinalFile(const std::string& target) {
+    std::string path = target;
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        if (links == kMaxLinks) {
+            throw EFCreateError("Cannot create file \"" + target + "\". " + SysErrorMessage(ELOOP));
+        }
+        std::string text(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = ::readlink(path.c_str(), text.data(), text.size());
+        if (n < 0 || static_cast<std::size_t>(n) == text.size()) {
+            // Gone or changed since lstat: the name is taken as it stands, as a plain write would.
+            return path;
+        }
+        text.resize(static_cast<std::size_t>(n));
+        path = text.starts_with('/') ? text : DirectoryOf(path) + text;
+    }
 }
 
 // A fresh name for a named temporary in directory.
@@ -156,26 +191,62 @@ bool Create(const std::string& directory, mode_t mode, bool named, NewFile& file
     return true;
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& target) {
+// From the descriptor's offset on (its start: every caller has just opened it), so that it works
+// on a FIFO or a device as on a file. shown is the target as messages name it.
+void WriteAll(int fd, std::string_view bytes, const std::string& shown) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            throw EWriteError("Cannot write \"" + target +
-                              "\": " + (n < 0 ? SysErrorMessage(errno) : std::string("short write")));
+            throw EWriteError("Cannot write " + shown + ": " +
+                              (n < 0 ? SysErrorMessage(errno) : std::string("short write")));
         }
         done += static_cast<std::size_t>(n);
     }
 }
 
-void SyncIfAsked(int fd, const TReplaceOptions& options, const std::string& target) {
+void SyncIfAsked(int fd, const TReplaceOptions& options, const std::string& shown) {
     if (options.Sync && ::fdatasync(fd) != 0) {
-        throw EWriteError("Cannot write \"" + target + "\": " + SysErrorMessage(errno));
+        throw EWriteError("Cannot write " + shown + ": " + SysErrorMessage(errno));
     }
 }
+
+// While it lives, a write to a FIFO whose reader has gone fails with EPIPE instead of ending the
+// process with SIGPIPE: a library write must not take its host down. The calling thread's signal
+// mask comes back as it was, and a SIGPIPE that its writes raised is taken off again.
+class PipeSignalHeld {
+  public:
+    PipeSignalHeld() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigemptyset(&pending);
+        wasPending_ = sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+        held_ = pthread_sigmask(SIG_BLOCK, &pipe_, &previous_) == 0;
+    }
+    ~PipeSignalHeld() {
+        if (!held_) {
+            return;
+        }
+        if (!wasPending_) {
+            const timespec none{};
+            while (sigtimedwait(&pipe_, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    PipeSignalHeld(const PipeSignalHeld&) = delete;
+    PipeSignalHeld& operator=(const PipeSignalHeld&) = delete;
+
+  private:
+    sigset_t pipe_{};
+    sigset_t previous_{};
+    bool wasPending_ = false;
+    bool held_ = false;
+};
 
 // Gives the unnamed file the name path; false (errno set) when that fails.
 bool Link(int fd, const std::string& path) {
@@ -218,23 +289,44 @@ bool Publish(NewFile& file, const std::string& directory, const std::string& tar
     return true;
 }
 
-void WriteInPlace(const std::string& target, std::string_view bytes, const TReplaceOptions& options) {
-    NewFile file;
-    file.fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-    if (file.fd < 0) {
-        throw EFCreateError("Cannot create file \"" + target + "\". " + SysErrorMessage(errno));
+void WriteInPlace(const std::string& file, const std::string& shown, std::string_view bytes,
+                  const TReplaceOptions& options) {
+    NewFile out;
+    out.fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (out.fd < 0) {
+        throw EFCreateError("Cannot create file " + shown + ". " + SysErrorMessage(errno));
     }
-    WriteAll(file.fd, bytes, target);
-    if (::ftruncate(file.fd, static_cast<off_t>(bytes.size())) != 0) {
-        throw EWriteError("Cannot write \"" + target + "\": " + SysErrorMessage(errno));
+    WriteAll(out.fd, bytes, shown);
+    if (::ftruncate(out.fd, static_cast<off_t>(bytes.size())) != 0) {
+        throw EWriteError("Cannot write " + shown + ": " + SysErrorMessage(errno));
     }
-    SyncIfAsked(file.fd, options, target);
+    SyncIfAsked(out.fd, options, shown);
 }
 
-bool MayWriteInPlace(const std::string& target, bool targetExists, const TReplaceOptions& options,
-                     int error) {
-    return options.InPlaceWhenDirectoryRefuses && targetExists && DirectoryRefused(error) &&
-           ::access(target.c_str(), W_OK) == 0;
+// A target that is no file of its own (a FIFO, a character or block device) takes the bytes as
+// they are written; putting a new file in its place would replace the node itself (a FIFO's reader
+// would get nothing, and /dev/null would become a file for the whole system). Opening a FIFO waits
+// for its reader, as any writer of one does.
+void WriteThrough(const std::string& file, const std::string& shown, std::string_view bytes,
+                  const TReplaceOptions& options) {
+    NewFile out;
+    do {
+        out.fd = ::open(file.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    } while (out.fd < 0 && errno == EINTR);
+    if (out.fd < 0) {
+        throw EFCreateError("Cannot create file " + shown + ". " + SysErrorMessage(errno));
+    }
+    const PipeSignalHeld held;
+    WriteAll(out.fd, bytes, shown);
+    // A FIFO or a character device has nothing to bring to a disk (EINVAL); a block device has.
+    if (options.Sync && ::fdatasync(out.fd) != 0 && errno != EINVAL) {
+        throw EWriteError("Cannot write " + shown + ": " + SysErrorMessage(errno));
+    }
+}
+
+bool MayWriteInPlace(const std::string& file, bool exists, const TReplaceOptions& options, int error) {
+    return options.InPlaceWhenDirectoryRefuses && exists && DirectoryRefused(error) &&
+           ::access(file.c_str(), W_OK) == 0;
 }
 
 }  // namespace
@@ -244,35 +336,44 @@ bool IsReplacingTemporaryName(std::string_view name) {
 }
 
 void WriteFileReplacing(const std::string& target, std::string_view bytes, const TReplaceOptions& options) {
-    const std::string directory = DirectoryOf(target);
-    RemoveLeftovers(directory);
+    // A link stays a link: the file at the end of its chain is the one replaced.
+    const std::string file = FinalFile(target);
+    const std::string shown = Shown(target, file);
     struct stat st {};
-    const bool targetExists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::stat(file.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        throw EInOutError("Cannot write " + shown + ": " + SysErrorMessage(EISDIR));
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        WriteThrough(file, shown, bytes, options);
+        return;
+    }
+    const std::string directory = DirectoryOf(file);
+    RemoveLeftovers(directory);
     // The new file takes the old one's permissions; a new one the usual ones (the umask applies).
-    const bool keepMode = targetExists && S_ISREG(st.st_mode);
-    const mode_t mode = keepMode ? (st.st_mode & 07777) : 0666;
+    const mode_t mode = exists ? (st.st_mode & 07777) : 0666;
 
-    NewFile file;
-    if (!Create(directory, mode, options.NamedTemporary, file)) {
+    NewFile created;
+    if (!Create(directory, mode, options.NamedTemporary, created)) {
         const int error = errno;
-        if (MayWriteInPlace(target, targetExists, options, error)) {
-            WriteInPlace(target, bytes, options);
+        if (MayWriteInPlace(file, exists, options, error)) {
+            WriteInPlace(file, shown, bytes, options);
             return;
         }
-        throw EFCreateError("Cannot create file \"" + target + "\". " + SysErrorMessage(error));
+        throw EFCreateError("Cannot create file " + shown + ". " + SysErrorMessage(error));
     }
-    if (keepMode) {
-        (void)::fchmod(file.fd, mode);
+    if (exists) {
+        (void)::fchmod(created.fd, mode);
     }
-    WriteAll(file.fd, bytes, target);
-    SyncIfAsked(file.fd, options, target);
-    if (!Publish(file, directory, target, targetExists)) {
+    WriteAll(created.fd, bytes, shown);
+    SyncIfAsked(created.fd, options, shown);
+    if (!Publish(created, directory, file, exists)) {
         const int error = errno;
-        if (MayWriteInPlace(target, targetExists, options, error)) {
-            WriteInPlace(target, bytes, options);
+        if (MayWriteInPlace(file, exists, options, error)) {
+            WriteInPlace(file, shown, bytes, options);
             return;
         }
-        throw EInOutError("Cannot write \"" + target + "\": " + SysErrorMessage(error));
+        throw EInOutError("Cannot write " + shown + ": " + SysErrorMessage(error));
     }
 }
 

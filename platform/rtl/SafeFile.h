@@ -10,9 +10,18 @@
 // write of a process into a directory removes the named ones there whose process is gone and
 // whose lock is free.
 //
-// Errors name the target, never the temporary: EFCreateError when the new file cannot be made,
-// EWriteError when writing it fails, EInOutError when it cannot take the target's place. The target
-// is then as it was. Any thread; two writers of one target race as renames do.
+// What is replaced is the file the target names, not the name itself: a symbolic link stays, and
+// the file at the end of its chain (relative links read from their own directory, at most 40 of
+// them) is replaced in its own directory, or created there when the chain ends at nothing. A
+// target that exists and is no regular file (a FIFO, a character or block device) is written into
+// as it is, without a new file and without the all-or-nothing step, as a shell's redirection
+// writes it; a FIFO's write waits for its reader, and one whose reader goes raises EWriteError
+// (never SIGPIPE). A directory is refused.
+//
+// Errors name the target (and the file its link names), never the temporary: EFCreateError when
+// the new file cannot be made (or the target's link chain is too long), EWriteError when writing
+// it fails, EInOutError when it cannot take the target's place or the target is a directory. The
+// target is then as it was. Any thread; two writers of one target race as renames do.
 #pragma once
 
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "database/ExplorerFixture.h"
 #include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rbuilder/ReportExplorer.h"
 
 namespace vuzazuz::testing {
 namespace {
@@ -54,6 +55,59 @@ TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
         EXPECT_EQ(rb::HasUniqueColumn(*connection_, c.table, c.column), c.unique)
             << c.table << "." << c.column;
     }
+}
+
+// The folder table takes a unique (parent, name) index where no two of its folders share a name
+// under one parent; where some do, they are named and the table is left as it is. Folders without a
+// name or a parent are no such pair: the index lets them be.
+TEST_P(SchemaTest, FolderNamesBecomeUniqueWhereTheRowsAllowIt) {
+    const rb::TppReportExplorer explorer(nullptr);
+    const auto folder = [&](std::int32_t id, const rtl::Variant& name, const rtl::Variant& parent) {
+        Exec("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (:I, :N, :P)", {id, name, parent});
+    };
+    folder(4, "Sales", 0);
+    folder(9, "Sales", 0);
+    folder(2, "Sales", 3);
+    folder(7, "X", 3);
+    folder(12, "X", 3);
+    folder(8, "X", 3);
+    folder(20, rtl::Null(), 0);
+    folder(21, rtl::Null(), 0);
+    folder(22, "Y", rtl::Null());
+    folder(23, "Y", rtl::Null());
+    rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(*connection_, explorer);
+    EXPECT_EQ(made.added, 0);
+    EXPECT_EQ(made.uniqueIndex, "");
+    std::vector<std::string> shared;
+    for (const rb::SharedFolderName& name : made.sharedNames) {
+        shared.push_back(name.Text());
+    }
+    EXPECT_EQ(shared, (std::vector<std::string>{"\"Sales\" in folder 0 (ids 4 and 9)",
+                                                "\"X\" in folder 3 (ids 7, 8 and 12)"}));
+    folder(30, "Sales", 0);  // the table is as it was
+
+    Exec("DELETE FROM RBFOLDER WHERE FolderId IN (9, 30, 7, 12)");
+    made = rb::CreateExplorerIndexes(*connection_, explorer);
+    EXPECT_EQ(made.added, 1);
+    EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");
+    EXPECT_TRUE(made.sharedNames.empty());
+    EXPECT_THROW(folder(31, "Sales", 0), ado::EDatabaseError);
+    folder(32, "Sales", 5);
+    made = rb::CreateExplorerIndexes(*connection_, explorer);
+    EXPECT_EQ(made.added, 0);
+    EXPECT_EQ(made.uniqueIndex, "");
+    EXPECT_TRUE(made.sharedNames.empty());
+}
+
+// Tables with their keys only: the unique index also serves the look-ups by parent and name.
+TEST_P(SchemaTest, TheUniqueIndexServesTheLookUpsByParentAndName) {
+    Exec("DROP INDEX RBFOLDER_PARENT");
+    Exec("DROP INDEX RBFOLDER_PARENT_NAME");
+    const rb::TppReportExplorer explorer(nullptr);
+    const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(*connection_, explorer);
+    EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");
+    EXPECT_EQ(made.added, 2);  // the unique one, and the one of the parent's folders in id order
+    EXPECT_TRUE(rb::MissingExplorerIndexes(*connection_, explorer).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SchemaTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),

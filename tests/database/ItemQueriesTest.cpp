@@ -267,15 +267,23 @@ TEST_P(ItemQueriesTest, ATemplateInNeitherFormFailsToLoad) {
     EXPECT_EQ(component_->LoadReportFromDatabase(junk), "not a template");
 }
 
-TEST_P(ItemQueriesTest, LoadByNameReadsTheConfiguredTemplateColumn) {
+// Where the statements name the template column TEMPLATE, they mean the explorer's template column:
+// loads by id and by name, the updates and the insert of an import all reach it.
+TEST_P(ItemQueriesTest, EveryStatementReachesTheConfiguredTemplateColumn) {
     Exec(std::string("ALTER TABLE RBITEM ADD COLUMN Layout ") + BlobType());
     const std::int32_t id = AddItem(1, "r", kText);
     const std::string other = "object Other: TppReport\r\nend\r\n";
     Exec("UPDATE RBITEM SET Layout=:L", {rtl::Variant::FromBytes(other)});
     explorer_->ItemFieldNames.Template = "Layout";
     EXPECT_EQ(component_->LoadReportFromDatabaseByStream(1, "r"), other);
-    EXPECT_EQ(component_->LoadReportFromDatabaseByStream(id), kText) << "by id it is the literal TEMPLATE";
+    EXPECT_EQ(component_->LoadReportFromDatabaseByStream(id), other);
+    EXPECT_EQ(component_->LoadBlobFromDatabaseByStream(id, "TEMPLATE"), other);
     EXPECT_EQ(component_->LoadReportFromDatabase(id), other);
+    const std::string third = "object Third: TppReport\r\nend\r\n";
+    ASSERT_TRUE(component_->RunSQLUpdateReport(id, third));
+    EXPECT_EQ(component_->LoadReportFromDatabaseByStream(id), third);
+    EXPECT_EQ(Select("SELECT Template FROM RBITEM").Fields(0).AsString(), kText)
+        << "the old column is left alone";
 }
 
 TEST_P(ItemQueriesTest, PictureLoadsAppendAtTheStreamPosition) {

@@ -178,7 +178,8 @@ TEST_P(NamesTest, QuotedTablesOfAnotherProgramAreFoundByTheirQuotedNames) {
             const std::string m = e.Message();
             EXPECT_NE(m.find("no table RBFOLDER and no table RBITEM"), std::string::npos) << m;
             EXPECT_NE(m.find("there is a table \"RBFOLDER\""), std::string::npos) << m;
-            EXPECT_NE(m.find("`vuzazuz init` creates them"), std::string::npos) << m;
+            // Making the tables under the plain names would put empty ones beside these.
+            EXPECT_EQ(m.find("vuzazuz init"), std::string::npos) << m;
         }
         EXPECT_FALSE(rb::TableExists(*connection_, "RBFOLDER"));
     }

@@ -199,6 +199,12 @@ TEST_P(HostTest, PathsImportIntoAFolderByTheirNamesAndAsDirectories) {
     EXPECT_EQ(namesIn(1), (std::vector<std::string>{"Sales#Monthly#One"}));
     EXPECT_TRUE(c.AutoNames);
 
+    // Into a folder that is not there: refused, naming it; nothing imported.
+    const RunOutcome nowhere = ImportPaths(c, SortPaths({one, two}), 77);
+    EXPECT_EQ(nowhere.Summary("imported"),
+              "import failed at " + one + " (0 of 2 reports done): there is no folder with id 77");
+    EXPECT_EQ(namesIn(1), (std::vector<std::string>{"Sales#Monthly#One"}));
+
     // By their names: back into Monthly, replacing what is there; then the directory (both again).
     const RunOutcome named = ImportPaths(c, SortPaths({two, out.Path()}), std::nullopt);
     EXPECT_EQ(named.Summary("imported"), "imported 3 reports");
@@ -308,6 +314,83 @@ TEST_P(HostTest, RunsKeepGoingPastFailures) {
     EXPECT_EQ(stopped.Summary("imported"), "stopped after 0 of 3 reports, 1 failed");
     EXPECT_EQ(stopped.items.size(), 1U);
     c.OnProgress = nullptr;
+}
+
+// Reports that would share a file within a run: two of one name in a folder, and a report named ''
+// beside one without a name at all (which import would refuse anyway). Each one that would write over
+// another's file, and each without a name, is a failure of its own; the run goes on past them.
+TEST_P(HostTest, ARunCountsEveryReportThatCannotHaveAFileOfItsOwn) {
+    Folder(1, "F", 0);
+    Item(7, 1, "X");
+    Item(12, 1, "X");
+    Item(13, 0, "");
+    setup_->Execute("INSERT INTO RBITEM (ItemId, FolderId, Name, Size, ItemType) VALUES (14, 0, NULL, 0, 1)");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+
+    const RunOutcome exported = ExportFolder(c, 0, true, {}, OnFailure::KeepGoing);
+    EXPECT_EQ(exported.Summary("exported"), "exported 1 of 4 reports, 3 failed");
+    std::vector<std::string> failed;
+    for (const RunItem& item : exported.items) {
+        if (!item.ok) {
+            failed.push_back(std::to_string(item.id) + ": " + item.reason);
+        }
+    }
+    const std::string noName =
+        "cannot be exported under a name that reads back the same: the report has no name";
+    ASSERT_EQ(failed.size(), 3U);
+    EXPECT_NE(failed[0].find("13: report 13 \"\" " + noName), std::string::npos) << failed[0];
+    EXPECT_NE(failed[1].find("14: report 14 \"\" " + noName), std::string::npos) << failed[1];
+    EXPECT_EQ(failed[2],
+              "12: report 12 \"X\" would overwrite the file of report 7 (\"" + out.File("F#X.vav") + "\")");
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"F#X.vav"});
+}
+
+// The SQLite file removed during an import: the reports went into the removed file and its -wal,
+// so the run fails and says so instead of reporting them imported. On PostgreSQL the same run is done.
+TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
+    Folder(1, "Sales", 0);
+    Item(11, 1, "One");
+    Item(12, 1, "Two");
+    const testing::TempDir out;
+    Session session;
+    Settings settings;
+    settings.exportDirectory = out.Path();
+    session.Apply(settings);
+    session.Open(db_->Url());
+    TVuzazuz& c = session.Component();
+    ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
+        if (!pg) {
+            std::filesystem::remove(db_->Dir().File("explorer.db"));
+        }
+    };
+    const RunOutcome imported = ImportDirectory(c, out.Path());
+    if (pg) {
+        EXPECT_EQ(imported.Summary("imported"), "imported 2 reports");
+        return;
+    }
+    EXPECT_TRUE(imported.Failed());
+    EXPECT_TRUE(imported.raised);
+    EXPECT_EQ(imported.done, 2);
+    const std::string file = db_->Dir().File("explorer.db");
+    EXPECT_EQ(imported.Summary("imported")
+                  .rfind("import failed (2 of 2 reports done): the database file " + file +
+                             " was removed while this program had it open",
+                         0),
+              0u)
+        << imported.Summary("imported");
+    EXPECT_NE(imported.reason.find(file + "-wal, left beside it"), std::string::npos) << imported.reason;
 }
 
 TEST_P(HostTest, FailedOpenKeepsTheDatabaseThatWasOpen) {

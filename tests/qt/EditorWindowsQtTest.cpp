@@ -372,8 +372,8 @@ void ChooseTables(explorer::ExplorerWindow& window, const QString& folderTable, 
     EXPECT_TRUE(answered);
 }
 
-// An explorer whose tables have other names: opening says which tables are missing and how to make
-// them; with the names set in the settings, the window shows them.
+// An explorer whose tables have other names: opening says which tables are missing and which tables
+// look like them; with the names set in the settings, the window shows them.
 TEST(ExplorerWindowQt, TableNamesComeFromTheSettings) {
     ExplorerDatabase db;
     db.Connection().Execute("ALTER TABLE RBFOLDER RENAME TO rb_folder");
@@ -384,7 +384,8 @@ TEST(ExplorerWindowQt, TableNamesComeFromTheSettings) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     EXPECT_FALSE(window.OpenDatabase(QString::fromStdString(db.Path())));
     EXPECT_TRUE(
-        window.StatusText().contains("no table RBFOLDER and no table RBITEM; `vuzazuz init` creates them"))
+        window.StatusText().contains("no table RBFOLDER and no table RBITEM; it has tables that look "
+                                     "like the explorer's: rb_folder (--folder-table) and rb_item"))
         << window.StatusText().toStdString();
 
     ChooseTables(window, "rb_folder; DROP TABLE rb_item", "rb_item");

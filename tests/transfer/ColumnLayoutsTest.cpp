@@ -1,5 +1,6 @@
 // Reports moved between explorer databases whose columns are named differently arrive whole: every
-// layout users have exports into a file that every other layout imports, on both engines.
+// layout users have (exact quoted names and reserved words among them) exports into a file that every
+// other layout imports, on every engine.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,8 +9,11 @@
 #include <vector>
 
 #include "component/Vuzazuz.h"
+#include "datafile/DataFile.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/SqlText.h"
+#include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/rtl/Classes.h"
 #include "support/TempDir.h"
@@ -35,6 +39,16 @@ const Layout kLayouts[] = {
     {"spelt out",
      {"FolderId", "FolderName", "ParentId"},
      {"Deleted", "FolderId", "ItemId", "ItemType", "Modified", "ItemName", "ItemSize", "Template"}},
+    // Exact upper-case names, as a server that folds names to upper case keeps them: the template
+    // column too, which every statement must reach under its quoted name.
+    {"quoted upper case",
+     {"\"FOLDER_ID\"", "\"FOLDER_NAME\"", "\"PARENT_ID\""},
+     {"\"DELETED\"", "\"FOLDER_ID\"", "\"ITEM_ID\"", "\"ITEM_TYPE\"", "\"MODIFIED\"", "\"ITEM_NAME\"",
+      "\"ITEM_SIZE\"", "\"TEMPLATE\""}},
+    // Columns named by words the engines reserve.
+    {"reserved words",
+     {"FolderId", "group", "ParentId"},
+     {"Deleted", "FolderId", "ItemId", "ItemType", "Modified", "select", "order", "Template"}},
 };
 
 // What a report of each source layout holds; the values differ from every column's default.
@@ -61,23 +75,17 @@ Report ReportOf(std::size_t layout) {
 struct Side {
     Side(Engine engine, const Layout& l)
         : db(engine), connection(db.Url()), query(&connection), layout(l), component(nullptr) {
-        const testing::TestTypes types = testing::TypesOf(engine);
-        const std::string key = types.key;
-        const rb::TppFolderFieldNames& f = layout.folder;
-        const rb::TppItemFieldNames& i = layout.item;
-        connection.Execute("CREATE TABLE RBFOLDER (" + f.FolderId + " " + key + ", " + f.Name +
-                           " VARCHAR(60), " + f.ParentId + " INTEGER)");
-        connection.Execute("CREATE TABLE RBITEM (" + i.ItemId + " " + key + ", " + i.FolderId + " INTEGER, " +
-                           i.Name + " VARCHAR(60), " + i.Size + " INTEGER, " + i.ItemType + " INTEGER, " +
-                           i.Modified + " DOUBLE PRECISION, " + i.Deleted + " DOUBLE PRECISION, " +
-                           i.Template + " " + types.blob + ")");
         explorer.FolderFieldNames = layout.folder;
         explorer.ItemFieldNames = layout.item;
         explorer.TemplateFormat = rb::TppFormatType::ftASCII;
+        EXPECT_EQ(rb::CreateExplorerTables(connection, explorer), 2);
         component.SetReportExplorer(&explorer);
         component.SetAdoQuery(&query);
         component.AutoNames = true;
     }
+
+    // A column name as this engine's statements take it.
+    std::string N(const std::string& name) { return connection.SqlName("column", name); }
 
     ado::TADOQuery& Select(const std::string& sql, std::initializer_list<rtl::Variant> values = {}) {
         direct.Close();
@@ -95,12 +103,13 @@ struct Side {
     std::int32_t Add(const Report& r) {
         const rb::TppFolderFieldNames& f = layout.folder;
         const rb::TppItemFieldNames& i = layout.item;
-        connection.Execute("INSERT INTO RBFOLDER (" + f.Name + ", " + f.ParentId + ") VALUES ('Sales', 0)");
+        connection.Execute("INSERT INTO RBFOLDER (" + N(f.Name) + ", " + N(f.ParentId) +
+                           ") VALUES ('Sales', 0)");
         const auto folder =
-            Select("SELECT MAX(" + f.FolderId + ") AS M FROM RBFOLDER").FieldByName("M").AsInteger();
+            Select("SELECT MAX(" + N(f.FolderId) + ") AS M FROM RBFOLDER").Fields(0).AsInteger();
         ado::TADOQuery insert(&connection);
-        insert.SQL().Add("INSERT INTO RBITEM (" + i.FolderId + ", " + i.Name + ", " + i.Size + ", " +
-                         i.ItemType + ", " + i.Modified + ", " + i.Deleted + ", " + i.Template +
+        insert.SQL().Add("INSERT INTO RBITEM (" + N(i.FolderId) + ", " + N(i.Name) + ", " + N(i.Size) + ", " +
+                         N(i.ItemType) + ", " + N(i.Modified) + ", " + N(i.Deleted) + ", " + N(i.Template) +
                          ") VALUES (:F, :N, :S, :Y, :M, :D, :T)");
         const rtl::Variant values[] = {
             folder, r.name, r.size, r.type, r.modified, r.deleted, rtl::Variant::FromBytes(r.templ)};
@@ -108,7 +117,7 @@ struct Side {
             insert.Parameters()[n].Value = values[n];
         }
         insert.ExecSQL();
-        return Select("SELECT MAX(" + i.ItemId + ") AS M FROM RBITEM").FieldByName("M").AsInteger();
+        return Select("SELECT MAX(" + N(i.ItemId) + ") AS M FROM RBITEM").Fields(0).AsInteger();
     }
 
     testing::TestDatabase db;
@@ -139,6 +148,17 @@ TEST_P(ColumnLayoutsTest, EveryLayoutImportsWhatEveryLayoutExports) {
         source.component.ExportDirectory = out;
         ASSERT_TRUE(source.component.ExportReport(id)) << source.component.LastExportError;
         files.push_back(out + "/Sales#" + r.name + ".vav");
+        // Values are named after the columns themselves: a quoted setting's name goes in bare.
+        TDataFile file(files.back(), TDataFileAccess::ReadOnly);
+        file.Password = source.component.PasswordPatern;
+        rtl::TStringList names;
+        file.GetValueNames("SmallReportData", names);
+        for (const std::string& name : names) {
+            EXPECT_EQ(name.find('"'), std::string::npos) << kLayouts[s].name << ": " << name;
+        }
+        EXPECT_TRUE(file.ValueExists("BigReportData",
+                                     std::string(ado::UnquotedIdentifier(kLayouts[s].item.Template))))
+            << kLayouts[s].name;
     }
     for (std::size_t t = 0; t < sides.size(); ++t) {
         Side& target = *sides[t];
@@ -148,11 +168,12 @@ TEST_P(ColumnLayoutsTest, EveryLayoutImportsWhatEveryLayoutExports) {
             const Report r = ReportOf(s);
             const rb::TppFolderFieldNames& f = kLayouts[t].folder;
             const rb::TppItemFieldNames& i = kLayouts[t].item;
+            const auto n = [&target](const std::string& name) { return target.N(name); };
             ado::TADOQuery& q = target.Select(
-                "SELECT F." + f.Name + " AS FOLDER, I." + i.ItemId + " AS ID, I." + i.Size + " AS SIZE, I." +
-                    i.ItemType + " AS TYPE, I." + i.Modified + " AS MODIFIED, I." + i.Deleted +
-                    " AS DELETED FROM RBITEM I JOIN RBFOLDER F ON F." + f.FolderId + " = I." + i.FolderId +
-                    " WHERE I." + i.Name + " = :N",
+                "SELECT F." + n(f.Name) + " AS FOLDER, I." + n(i.ItemId) + " AS ID, I." + n(i.Size) +
+                    " AS SIZE, I." + n(i.ItemType) + " AS TYPE, I." + n(i.Modified) + " AS MODIFIED, I." +
+                    n(i.Deleted) + " AS DELETED FROM RBITEM I JOIN RBFOLDER F ON F." + n(f.FolderId) +
+                    " = I." + n(i.FolderId) + " WHERE I." + n(i.Name) + " = :N",
                 {r.name});
             ASSERT_EQ(q.RecordCount(), 1);
             EXPECT_EQ(q.FieldByName("FOLDER").AsString(), "Sales");

@@ -252,6 +252,97 @@ TEST_P(ExportTest, LongNamesLeftoversAndErrorsNameTheExchangeFile) {
     EXPECT_EQ(component_->LastExportError.find(".vzz-"), std::string::npos) << component_->LastExportError;
 }
 
+// Two reports of one name in a folder have one file name: within a run, the second fails rather
+// than write over the first's file, in a folder run and in a tree run alike. Outside a run each
+// export replaces the file, as ever.
+TEST_P(ExportTest, ARunWritesNoReportOverAnotherReportsFile) {
+    const auto folder = AddFolder("F", 0);
+    AddItem(folder, "X", kTemplate, 7);
+    AddItem(folder, "X", "object Second: TppReport\r\nend\r\n", 12);
+    AddItem(folder, "Y", kTemplate, 20);
+    SyncIds();
+    const std::string expected =
+        "report 12 \"X\" would overwrite the file of report 7 (\"" + out.File("F#X.vav") + "\")";
+    const std::pair<const char*, std::function<bool()>> runs[] = {
+        {"ExportFolder", [&] { return component_->ExportFolder(folder); }},
+        {"ExportFolderWithSubFolders", [&] { return component_->ExportFolderWithSubFolders(0); }},
+    };
+    for (const auto& [what, run] : runs) {
+        SCOPED_TRACE(what);
+        fs::remove_all(out.Path());
+        fs::create_directories(out.Path());
+        EXPECT_FALSE(run());
+        EXPECT_EQ(component_->LastExportError, expected);
+        EXPECT_EQ(Files(), std::vector<std::string>{"F#X.vav"});
+        EXPECT_EQ(Read("F#X.vav").ItemId, 7);
+    }
+    // Each run starts with no file written.
+    EXPECT_FALSE(component_->ExportFolder(folder));
+    EXPECT_EQ(component_->LastExportError, expected);
+    ASSERT_TRUE(component_->ExportReport(12));
+    EXPECT_EQ(Read("F#X.vav").ItemId, 12);
+}
+
+// The component's query, with a hook after each statement that returns rows.
+class HookedQuery : public ado::TADOQuery {
+  public:
+    using ado::TADOQuery::TADOQuery;
+    std::function<void(const std::string& sql)> afterOpen;
+    void Open() override {
+        ado::TADOQuery::Open();
+        if (afterOpen) {
+            afterOpen(SQL().Text());
+        }
+    }
+};
+
+// Another program commits a new version of the report (name, size and template together) after
+// every statement that reads the item table: one report's file still holds one version whole, the
+// version that its first read saw.
+TEST_P(ExportTest, OneReportIsReadAsOfOneMoment) {
+    const auto version = [](int v) {
+        return "object R: TppReport\r\n  Tag = " + std::to_string(v) + "\r\nend\r\n";
+    };
+    HookedQuery query(connection_.get());
+    component_->SetAdoQuery(&query);
+    ado::TADOConnection other(db_->Url());
+    int committed = 1;
+    std::int32_t id = 0;
+    query.afterOpen = [&](const std::string& sql) {
+        if (sql.find("RBITEM") == std::string::npos) {
+            return;
+        }
+        ++committed;
+        ado::TADOQuery update(&other);
+        update.SQL().Add("UPDATE RBITEM SET Name = :N, Size = :S, Template = :T WHERE ItemId = :I");
+        update.ParamByName("N").Value = "R" + std::to_string(committed);
+        update.ParamByName("S").Value = committed;
+        update.ParamByName("T").Value = rtl::Variant::FromBytes(version(committed));
+        update.ParamByName("I").Value = id;
+        ASSERT_EQ(update.ExecSQL(), 1);
+    };
+    const std::pair<const char*, std::function<bool(int first)>> exports[] = {
+        {"ExportReport(id)", [&](int) { return component_->ExportReport(id); }},
+        {"ExportReport(id, folder, name)",
+         [&](int first) { return component_->ExportReport(id, 0, "R" + std::to_string(first)); }},
+    };
+    for (const auto& [what, run] : exports) {
+        SCOPED_TRACE(what);
+        fs::remove_all(out.Path());
+        fs::create_directories(out.Path());
+        id = AddItem(0, "R1", version(1));
+        Exec("UPDATE RBITEM SET Size = 1 WHERE ItemId = :I", {id});
+        committed = 1;
+        ASSERT_TRUE(run(1)) << component_->LastExportError;
+        EXPECT_GT(committed, 2) << "the other program committed between the reads";
+        ASSERT_EQ(Files(), std::vector<std::string>{"#R1.vav"});
+        const TZavaItemInfo info = Read("#R1.vav");
+        EXPECT_EQ(info.ItemSize, 1);
+        EXPECT_EQ(info.Template, version(1));
+        Exec("DELETE FROM RBITEM");
+    }
+}
+
 TEST_P(ExportTest, FolderRunsInItemOrderWithProgress) {
     const auto folder = AddFolder("F", 0);
     AddItem(folder, "twelve", kTemplate, 12);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <thread>
 
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
@@ -101,10 +102,78 @@ TEST_P(ImportTest, OfFoldersThatShareANameTheLowestIdIsTaken) {
     EXPECT_EQ(TemplateOf(sub, "One"), kTemplate);
     EXPECT_EQ(TemplateOf(sub, "Two"), kTemplate);
     EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), 3);
-    EXPECT_EQ(notices, std::vector<std::string>(2, "2 folders \"Big\" in folder 0; using the lowest id, 4"));
+    EXPECT_EQ(notices, std::vector<std::string>(
+                           2, "2 folders \"Big\" in folder 0 (ids 4 and 9); using the lowest id, 4"));
+    Exec("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (2, 'Big', 0)");
+    notices.clear();
+    ASSERT_TRUE(component_->ImportReport(Write("Big#Three"), -1));
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "3 folders \"Big\" in folder 0 (ids 2, 4 and 9); using the lowest id, 2"});
+}
+
+// A peer that makes the same folder at the same moment, without the key lock (here: a trigger that
+// makes a second folder of the name with each one made): the import takes the folder it made
+// itself, as its insert gives back its id, and goes on; the next import of the path says that the
+// name is found twice, naming both.
+TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
+    if (Pg()) {
+        Exec(
+            "CREATE FUNCTION twin() RETURNS trigger AS $$ BEGIN IF pg_trigger_depth() = 1 THEN INSERT INTO "
+            "RBFOLDER (Name, ParentId) VALUES (NEW.Name, NEW.ParentId); END IF; RETURN NEW; END $$ "
+            "LANGUAGE plpgsql");
+        Exec("CREATE TRIGGER twin AFTER INSERT ON RBFOLDER FOR EACH ROW EXECUTE FUNCTION twin()");
+    } else {
+        Exec(
+            "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER BEGIN INSERT INTO RBFOLDER (Name, ParentId) "
+            "VALUES (NEW.Name, NEW.ParentId); END");
+    }
+    std::vector<std::string> notices;
+    component_->OnNotice = [&](const std::string& text) { notices.push_back(text); };
+    ASSERT_TRUE(component_->ImportReport(Write("Peer#One"), -1)) << component_->LastImportError;
+    auto& made = Select("SELECT FolderId FROM RBFOLDER WHERE Name = 'Peer' ORDER BY FolderId");
+    const std::int32_t ours = made.FieldByName("FolderId").AsInteger();
+    made.Next();
+    const std::int32_t theirs = made.FieldByName("FolderId").AsInteger();
+    EXPECT_EQ(component_->TargetFolderId, ours);
+    EXPECT_EQ(TemplateOf(ours, "One"), kTemplate);
+    EXPECT_TRUE(notices.empty());
+    ASSERT_TRUE(component_->ImportReport(Write("Peer#Two"), -1));
+    EXPECT_EQ(TemplateOf(ours, "Two"), kTemplate);
+    EXPECT_EQ(notices, std::vector<std::string>{"2 folders \"Peer\" in folder 0 (ids " +
+                                                std::to_string(ours) + " and " + std::to_string(theirs) +
+                                                "); using the lowest id, " + std::to_string(ours)});
+}
+
+// A peer that makes folders as the README tells it to (on PostgreSQL: the advisory lock of the
+// folder's key, here that of "Sales" in the root as the README works it out) makes no twin beside
+// an import of the same folder: the import waits for the peer's transaction and takes its folder.
+TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
+    if (!Pg()) {
+        GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
+    }
+    ado::TADOConnection peer(db_->Url());
+    peer.BeginTrans();
+    peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+    ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        peer.CommitTrans();
+    });
+    bool imported = false;
+    try {
+        imported = component_->ImportReport(Write("Sales#R"), -1);
+    } catch (const std::exception&) {
+        // said below
+    }
+    commit.join();
+    EXPECT_TRUE(imported) << component_->LastImportError;
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name = 'Sales'").FieldByName("C").AsInteger(),
+              1);
+    EXPECT_EQ(TemplateOf(FolderId("Sales", 0), "R"), kTemplate);
 }
 
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
+    AddFolder("seven", 0, 7);
     component_->AutoNames = false;
     ASSERT_TRUE(component_->ImportReport(Write("A#B"), -1));
     EXPECT_EQ(TemplateOf(0, "A#B"), kTemplate);
@@ -113,6 +182,37 @@ TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {
     component_->AutoNames = true;
     ASSERT_TRUE(component_->ImportReport(Write("@Binned"), 7));
     EXPECT_EQ(TemplateOf(-1, "Binned"), kTemplate);
+}
+
+// A folder given by the caller that is not there: refused with its id, and nothing changes. The root
+// (0, and -1 standing for it) and the recycle bin (other negative ids) are no folders of the table.
+TEST_P(ImportTest, IntoAFolderThatIsNotThereIsRefused) {
+    auto* headless = vcl::HeadlessWidgetset::Current();
+    ASSERT_NE(headless, nullptr);
+    component_->AutoNames = false;
+    int events = 0;
+    component_->OnBeforeImportReport = [&](std::int32_t, const std::string&) { ++events; };
+    component_->OnAfterImportReport = [&](std::int32_t, const std::string&) { ++events; };
+    const std::string path = Write("R");
+    EXPECT_FALSE(component_->ImportReport(path, 77));
+    EXPECT_EQ(component_->LastImportError, "there is no folder with id 77");
+    headless->QueueFileAnswer(path);
+    component_->AutoNames = true;
+    EXPECT_FALSE(component_->ImportReportHere(78));
+    EXPECT_EQ(component_->LastImportError, "there is no folder with id 78");
+    EXPECT_TRUE(component_->AutoNames);
+    EXPECT_EQ(events, 0);
+    EXPECT_EQ(CountItems(), 0);
+    EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER").FieldByName("C").AsInteger(), 0);
+
+    component_->AutoNames = false;
+    const auto folder = AddFolder("There", 0);
+    for (const std::int32_t into : {folder, 0, -1, -5}) {
+        SCOPED_TRACE(into);
+        ASSERT_TRUE(component_->ImportReport(path, into)) << component_->LastImportError;
+        EXPECT_EQ(component_->LastImportError, "");
+        EXPECT_EQ(TemplateOf(into == -1 ? 0 : into, "R"), kTemplate);
+    }
 }
 
 TEST_P(ImportTest, LongNamesAreCutToSeventyFiveCharacters) {
@@ -161,7 +261,9 @@ TEST_P(ImportTest, AFileWithoutAWholeReportIsRefusedAndChangesNothing) {
         if (templ) {
             f.WriteString("BigReportData", "Template", text);
         } else {
+            // Found neither by name nor, with two values in the section, by its place.
             f.WriteString("BigReportData", "Other", text);
+            f.WriteString("BigReportData", "Another", text);
         }
     };
     struct Case {
@@ -229,6 +331,53 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
     EXPECT_EQ(TemplateOf(keep, "Report"), oldTemplate);
 }
 
+// Another program holds up the import past the lock timeout, so that its transaction runs again:
+// the host still hears of the import once before and once after. PostgreSQL: the other program
+// holds the row the import replaces. SQLite (a rollback-journal file): it holds a read transaction,
+// so that the import cannot commit.
+TEST_P(ImportTest, EachEventFiresOnceWhenTheTransactionRunsAgain) {
+    const std::string path = Write("#R");
+    ASSERT_TRUE(component_->ImportReport(path, -1));
+    if (Pg()) {
+        connection_->Execute("SET lock_timeout = '200ms'");
+    } else {
+        (void)Select("PRAGMA journal_mode=DELETE");
+        (void)Select("PRAGMA busy_timeout=200");
+    }
+    direct_->Close();
+    ado::TADOConnection other(db_->Url());
+    other.BeginTrans(ado::TTransactionKind::tkSnapshot);
+    ado::TADOQuery hold(&other);
+    hold.SQL().Add(Pg() ? "UPDATE RBITEM SET Size = Size WHERE Name = 'R'" : "SELECT COUNT(*) FROM RBITEM");
+    if (Pg()) {
+        ASSERT_EQ(hold.ExecSQL(), 1);
+    } else {
+        hold.Open();
+        hold.Close();
+    }
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+        other.CommitTrans();
+    });
+    int before = 0;
+    int after = 0;
+    component_->OnBeforeImportReport = [&](std::int32_t, const std::string&) { ++before; };
+    component_->OnAfterImportReport = [&](std::int32_t, const std::string&) { ++after; };
+    bool imported = false;
+    std::string error;
+    try {
+        imported = component_->ImportReport(Write("#R", "object Again: TppReport\r\nend\r\n"), -1);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    release.join();
+    ASSERT_TRUE(imported) << error << component_->LastImportError;
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(CountItems(), 1);
+    EXPECT_EQ(TemplateOf(0, "R"), "object Again: TppReport\r\nend\r\n");
+}
+
 TEST_P(ImportTest, FolderImportRunsInOrderAndStopsAtTheFirstFailure) {
     Write("a");
     Write("b##x");  // an empty folder piece: this one fails
@@ -237,6 +386,7 @@ TEST_P(ImportTest, FolderImportRunsInOrderAndStopsAtTheFirstFailure) {
     std::vector<std::pair<int, int>> progress;
     component_->OnProgress = [&](std::int32_t c, std::int32_t t) { progress.emplace_back(c, t); };
     EXPECT_FALSE(component_->ImportFolder(in.Path()));
+    EXPECT_EQ(component_->LastImportError, "the folder path of \"b##x\" has a folder with an empty name");
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
     EXPECT_EQ(TemplateOf(0, "a"), kTemplate);
     EXPECT_EQ(TemplateOf(0, "c"), "<none>");
@@ -277,6 +427,7 @@ TEST_P(ImportTest, InteractiveImportsUseTheDialogs) {
     headless->QueueFileAnswer(std::nullopt);
     EXPECT_FALSE(component_->ImportReport());
     headless->QueueFileAnswer(Write("Here#Name"));
+    AddFolder("five", 0, 5);
     ASSERT_TRUE(component_->ImportReportHere(5));
     EXPECT_TRUE(component_->AutoNames);
     EXPECT_EQ(TemplateOf(5, "Here#Name"), kTemplate);

@@ -148,6 +148,20 @@ TEST_P(NamingTest, ParentLinksThatLoopAreAnErrorNotAHang) {
     EXPECT_THROW(component_->GetChildFolders(1), rtl::EInvalidOperation);
 }
 
+// A loop is a folder met twice in one walk: ids the list held before (an earlier walk's, or the
+// host's) are no loop, and the walk appends after them.
+TEST_P(NamingTest, TheFolderListsEarlierIdsAreNoLoop) {
+    AddFolder("two", 0, 2);
+    AddFolder("five", 2, 5);
+    AddFolder("three", 2, 3);
+    AddFolder("eight", 5, 8);
+    component_->FolderList->Add("5");
+    component_->GetChildFolders(2);
+    component_->GetChildFolders(2);
+    std::vector<std::string> ids(component_->FolderList->begin(), component_->FolderList->end());
+    EXPECT_EQ(ids, (std::vector<std::string>{"5", "3", "5", "8", "3", "5", "8"}));
+}
+
 // Each awkward name either comes back from its file to the same folder path and name, or export
 // refuses it and says why; nothing is ever filed elsewhere.
 TEST_P(NamingTest, AwkwardNamesRoundTripOrAreRefusedAtExport) {
@@ -196,6 +210,10 @@ TEST_P(NamingTest, AwkwardNamesRoundTripOrAreRefusedAtExport) {
         {{"Sales"}, long75 + "y", "longer than 75 characters"},
         {{"Sales"}, "a/b", "holds a \"/\""},
         {{"Sales", ""}, "R", "a folder on its path has an empty name"},
+        {{}, "", "the report has no name"},
+        {{"Sales"}, "", "the report has no name"},
+        {kBin, " \t ", "the report has no name"},
+        {{}, "", "the report has no name", false},
         {{}, "Plain#Name", nullptr, false},
         {{}, "Plain#Name ", "begins or ends with a blank", false},
         {{}, "x/../../y", "holds a \"/\"", false},

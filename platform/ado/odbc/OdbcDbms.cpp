@@ -207,6 +207,30 @@ std::string_view AssignedKeyType(TDbms dbms) {
     }
 }
 
+bool InsertReturns(TDbms dbms, std::string_view dbmsName, std::string_view version) {
+    int major = 0;
+    int minor = 0;
+    const std::size_t dot = version.find('.');
+    if (!rtl::TryStrToInt(version.substr(0, dot), major) ||
+        (dot != std::string_view::npos &&
+         !rtl::TryStrToInt(version.substr(dot + 1, version.find('.', dot + 1) - dot - 1), minor))) {
+        return false;
+    }
+    const auto atLeast = [&](int wantedMajor, int wantedMinor) {
+        return major > wantedMajor || (major == wantedMajor && minor >= wantedMinor);
+    };
+    switch (dbms) {
+        case TDbms::PostgreSQL:
+            return atLeast(8, 2);
+        case TDbms::SQLite:
+            return true;
+        case TDbms::MariaDB:
+            return rtl::LowerCase(dbmsName).find("mariadb") != std::string::npos && atLeast(10, 5);
+        default:
+            return false;
+    }
+}
+
 std::string LimitRows(TDbms dbms, std::string_view select, std::int64_t rows) {
     const std::string n = std::to_string(rows);
     switch (dbms) {

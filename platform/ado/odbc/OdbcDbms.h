@@ -114,6 +114,12 @@ inline constexpr int kLockWaitSeconds = 30;
 // empty where SQLGetTypeInfo's auto-incrementing integer type is the one to take.
 [[nodiscard]] std::string_view AssignedKeyType(TDbms dbms);
 
+// Whether `INSERT ... RETURNING` answers the new row as a result on the system of that version
+// (SQL_DBMS_VER: "15.0.18", "10.11.000019", "3.39.3"): PostgreSQL, MariaDB from 10.5 (not MySQL),
+// and SQLite, whose ODBC driver gives no result of an insert: there the driver reads the row that
+// the insert made by its rowid (last_insert_rowid(), which a trigger's inserts leave as it was).
+[[nodiscard]] bool InsertReturns(TDbms dbms, std::string_view dbmsName, std::string_view version);
+
 // The select cut to its first rows rows.
 [[nodiscard]] std::string LimitRows(TDbms dbms, std::string_view select, std::int64_t rows);
 

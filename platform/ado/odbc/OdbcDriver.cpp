@@ -1,10 +1,12 @@
 #include "platform/ado/odbc/OdbcDriver.h"
 
 #include <algorithm>
+#include <cctype>
 #include <deque>
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/DriverSupport.h"
@@ -458,6 +460,42 @@ class OdbcRows final : public DriverResult {
     bool streaming_ = true;    // rows (or the result's end) may still come from the statement
 };
 
+// An insert's RETURNING clause taken off: the insert, and the list of what it returns; nothing where
+// the statement has none (after its last marker, outside quotes).
+struct TReturning {
+    ParsedSql insert;
+    std::string list;
+};
+
+std::optional<TReturning> SplitReturning(const ParsedSql& sql) {
+    constexpr std::string_view kWord = "RETURNING";
+    const std::string& last = sql.Pieces.back();
+    const auto isWordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+    };
+    char quote = 0;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        const char c = last[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+            continue;
+        }
+        const std::size_t end = i + kWord.size();
+        if ((i == 0 || !isWordChar(last[i - 1])) &&
+            rtl::StartsText(kWord, std::string_view(last).substr(i)) &&
+            (end == last.size() || !isWordChar(last[end]))) {
+            TReturning split{sql, rtl::Trim(last.substr(end))};
+            split.insert.Pieces.back() = last.substr(0, i);
+            return split;
+        }
+    }
+    return std::nullopt;
+}
+
 // A column of a table as SQLColumns tells it.
 struct TColumnInfo {
     std::string Name;
@@ -535,7 +573,12 @@ class OdbcConnection final : public DriverConnection {
     [[nodiscard]] std::string HeadExpression(std::string_view table, std::string_view exactTable,
                                              std::string_view column, std::string_view exactColumn,
                                              int length) override;
-    [[nodiscard]] bool InsertReturns() const override { return false; }
+    [[nodiscard]] bool InsertReturns() const override { return insertReturns_; }
+    void CheckStillThere() override {
+        if (opened_) {
+            CheckOpenedFile(*opened_, false, wrote_);
+        }
+    }
 
   private:
     struct Prepared {
@@ -574,6 +617,11 @@ class OdbcConnection final : public DriverConnection {
     [[nodiscard]] std::deque<Row> Rows(THandle stmt, SQLRETURN rc, std::string_view doing) const;
     [[nodiscard]] std::unique_ptr<OdbcRows> Result(SQLHSTMT stmt, THandle owned) const;
     void ForgetSchema();
+    // An insert whose RETURNING the driver gives no result of: the insert, then its row by rowid.
+    [[nodiscard]] std::unique_ptr<DriverResult> InsertThenRead(const TReturning& split,
+                                                               std::span<const BoundValue> values);
+    // Whether the SQLite file is in WAL mode, where readers hold up no writer.
+    [[nodiscard]] bool InWalMode() const;
     // Ends a transaction at the driver and goes back to autocommit.
     void EndTransaction(SQLSMALLINT completion);
     void TakeFromLockTable(std::string_view key);
@@ -615,7 +663,11 @@ class OdbcConnection final : public DriverConnection {
     TKeyLock keyLock_ = TKeyLock::LockTable;
     bool readOnly_ = false;
     bool statementTransactions_ = false;
+    bool readsOutsideTransaction_ = false;  // a long run of reads on SQLite with a rollback journal
     bool textAsBytes_ = false;
+    bool insertReturns_ = false;
+    std::optional<TOpenedFile> opened_;  // an embedded system's file, as the connection opened it
+    bool wrote_ = false;                 // whether a statement of the connection changed anything
     bool inTransaction_ = false;
     bool namedLocks_ = false;  // the transaction holds named locks, released as it ends
     mutable OdbcRows* streaming_ = nullptr;
@@ -656,6 +708,7 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     dbmsName_ = Info(SQL_DBMS_NAME);
     dbms_ = DbmsOf(dbmsName_);
     busy_ = BusyCodesOf(dbms_);
+    insertReturns_ = odbc::InsertReturns(dbms_, dbmsName_, Info(SQL_DBMS_VER));
     quote_ = rtl::Trim(Info(SQL_IDENTIFIER_QUOTE_CHAR));
     switch (NumberInfo<SQLUSMALLINT>(SQL_IDENTIFIER_CASE)) {
         case SQL_IC_UPPER:
@@ -711,6 +764,9 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     // SQLite keeps each value's own kind in any column, and its ODBC driver writes a blob as hex
     // text where the column's declared type (or, for an expression, its first row) says text.
     textAsBytes_ = dbms_ == TDbms::SQLite;
+    if (dbms_ == TDbms::SQLite) {
+        opened_ = OpenedFile(Info(SQL_DATABASE_NAME));
+    }
     if (const std::string_view statement = SessionStatement(dbms_); !statement.empty()) {
         Direct(statement);
     }
@@ -817,6 +873,11 @@ std::deque<Row> OdbcConnection::Rows(THandle stmt, SQLRETURN rc, std::string_vie
 
 std::unique_ptr<DriverResult> OdbcConnection::Open(const ParsedSql& sql, std::span<const BoundValue> values) {
     Settle();
+    if (dbms_ == TDbms::SQLite) {
+        if (const std::optional<TReturning> split = SplitReturning(sql)) {
+            return InsertThenRead(*split, values);
+        }
+    }
     Prepared& statement = Prepare(sql);
     Run(statement, sql, values);
     const SQLHSTMT stmt = statement.stmt.get();
@@ -831,11 +892,17 @@ std::unique_ptr<DriverResult> OdbcConnection::Open(const ParsedSql& sql, std::sp
 
 std::int64_t OdbcConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {
     Settle();
+    if (readsOutsideTransaction_ && !inTransaction_) {
+        // A long run of reads writes: from here it is a write transaction, which the run's end ends.
+        Direct(readOnly_ ? "BEGIN" : "BEGIN IMMEDIATE");
+        inTransaction_ = true;
+    }
     if (sql.Names.empty() && IsSchemaStatement(sql.Pieces.front())) {
         // Schema statements are run as they come, never kept prepared, and make what was known of
         // the tables stale.
         ForgetSchema();
         Direct(RewriteJetDelete(sql.Pieces.front()));
+        wrote_ = true;
         return 0;
     }
     Prepared& statement = Prepare(sql);
@@ -852,7 +919,23 @@ std::int64_t OdbcConnection::Execute(const ParsedSql& sql, std::span<const Bound
     }
     SQLLEN count = 0;
     Check(Odbc().SQLRowCount(stmt, &count), SQL_HANDLE_STMT, stmt, "Counting the rows changed", busy_);
+    wrote_ = wrote_ || count > 0;
     return std::max<SQLLEN>(count, 0);
+}
+
+bool OdbcConnection::InWalMode() const {
+    const std::deque<Row> rows = Query("PRAGMA journal_mode");
+    return !rows.empty() && !rows.front().empty() && rtl::SameText(TextOf(rows.front().front()), "wal");
+}
+
+std::unique_ptr<DriverResult> OdbcConnection::InsertThenRead(const TReturning& split,
+                                                             std::span<const BoundValue> values) {
+    const bool one = Execute(split.insert, values) == 1;
+    const std::string table = QuoteIdentifier(FindParameterTargets(split.insert).Table);
+    // Rows of no other insert: none where this one made no row.
+    return Open(ParseSql("SELECT " + split.list + " FROM " + table +
+                         (one ? " WHERE _rowid_ = last_insert_rowid()" : " WHERE 0 = 1")),
+                {});
 }
 
 void OdbcConnection::ForgetSchema() {
@@ -862,6 +945,12 @@ void OdbcConnection::ForgetSchema() {
 
 void OdbcConnection::BeginTransaction(TTransactionKind kind) {
     Settle();
+    if (statementTransactions_ && kind == TTransactionKind::tkLongRead && !InWalMode()) {
+        // With a rollback journal a reader's lock keeps every writer out for as long as it lasts:
+        // a long run of reads is no transaction until it writes, each read seeing the file as it is.
+        readsOutsideTransaction_ = true;
+        return;
+    }
     if (statementTransactions_) {
         // A writer takes the file's write lock at once, so that writers queue on it; a read-only
         // session cannot take it and begins as a reader.
@@ -869,9 +958,8 @@ void OdbcConnection::BeginTransaction(TTransactionKind kind) {
         inTransaction_ = true;
         return;
     }
-    const SQLUINTEGER wanted = kind == TTransactionKind::tkSnapshot && snapshotIsolation_ != 0
-                                   ? snapshotIsolation_
-                                   : writeIsolation_;
+    const bool reads = kind == TTransactionKind::tkSnapshot || kind == TTransactionKind::tkLongRead;
+    const SQLUINTEGER wanted = reads && snapshotIsolation_ != 0 ? snapshotIsolation_ : writeIsolation_;
     // A level is set between transactions, and only when it changes.
     if (wanted != 0 && wanted != isolation_) {
         SetAttribute(SQL_ATTR_TXN_ISOLATION, wanted, "Setting the transaction's isolation");
@@ -897,6 +985,9 @@ void OdbcConnection::EndTransaction(SQLSMALLINT completion) {
 }
 
 void OdbcConnection::Commit() {
+    if (std::exchange(readsOutsideTransaction_, false) && !inTransaction_) {
+        return;  // a long run of reads that wrote nothing
+    }
     if (statementTransactions_) {
         Direct("COMMIT");
         inTransaction_ = false;
@@ -907,6 +998,9 @@ void OdbcConnection::Commit() {
 }
 
 void OdbcConnection::Rollback() {
+    if (std::exchange(readsOutsideTransaction_, false) && !inTransaction_) {
+        return;
+    }
     if (statementTransactions_) {
         inTransaction_ = false;
         Direct("ROLLBACK");

@@ -17,12 +17,15 @@
 // is walked, and before another statement runs on the connection (a driver may allow one active
 // statement only) or when its count is asked for, the rest is read into memory.
 //
-// Transactions: autocommit is off inside one and on outside. tkWrite keeps the driver's default
-// isolation; tkSnapshot takes the system's level that reads one snapshot and holds up no writer
-// (REPEATABLE READ on PostgreSQL and MariaDB, SERIALIZABLE on Oracle, SNAPSHOT on SQL Server where
-// offered), and elsewhere the default (read committed, the nearest that holds up no writer). On
-// SQLite the transactions are its own statements (BEGIN IMMEDIATE for a writer), so that writers
-// queue on the file's lock as they do through the native driver. A connection opened omReadOnly asks
+// Transactions: autocommit is off inside one and on outside. tkWrite runs READ COMMITTED where the
+// driver offers it (each statement sees what others committed before it, after a key lock's wait
+// too), else the driver's default; tkSnapshot and tkLongRead take the system's level that reads one
+// snapshot and holds up no writer (REPEATABLE READ on PostgreSQL and MariaDB, SERIALIZABLE on
+// Oracle, SNAPSHOT on SQL Server where offered), and elsewhere the writers' (read committed, the
+// nearest that holds up no writer). On SQLite the transactions are its own statements (BEGIN
+// IMMEDIATE for a writer), so that writers queue on the file's lock as they do through the native
+// driver; there a long run of reads on a file with a rollback journal is no transaction until its
+// first statement that is no select, which begins a write transaction. A connection opened omReadOnly asks
 // the driver for read-only access and, where the system has one, sets its read-only session at the
 // server. The key lock: OdbcDbms.h. Busy: a deadlock, a lock or statement timeout, a serialization
 // failure (SQLSTATE 40001, 40P01, HYT00, and the system's native numbers) is EDatabaseBusy.

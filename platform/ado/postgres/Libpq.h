@@ -44,6 +44,7 @@ namespace ado::postgres {
     X(PQsetNoticeProcessor)        \
     X(PQsetSingleRowMode)          \
     X(PQstatus)                    \
+    X(PQtransactionStatus)         \
     X(PQunescapeBytea)
 
 struct TLibpq {

@@ -655,7 +655,7 @@ class PgConnection final : public DriverConnection {
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override {
         Settle();
         const Bound b = Bind(sql, values);
-        const bool pipelined = !deferred_.empty();
+        const bool pipelined = Pending();
         if (pipelined) {
             SendDeferred();
             if (Send(b) == 0 || Libpq().PQpipelineSync(conn_.get()) == 0) {
@@ -697,8 +697,8 @@ class PgConnection final : public DriverConnection {
         if (kind == TTransactionKind::tkWrite) {
             deferred_.emplace_back("BEGIN");
         } else {
-            // One snapshot for the whole run: rows changed or added by others after its first
-            // statement stay out of it, and its reads never wait for a writer.
+            // A snapshot, long or short: rows changed or added by others after its first statement
+            // stay out of it, and its reads never wait for a writer.
             deferred_.emplace_back(readOnly_ ? "BEGIN ISOLATION LEVEL REPEATABLE READ, READ ONLY"
                                              : "BEGIN ISOLATION LEVEL REPEATABLE READ");
         }
@@ -845,7 +845,7 @@ class PgConnection final : public DriverConnection {
 
     void Simple(const char* sql) {
         Settle();
-        if (deferred_.empty()) {
+        if (!Pending()) {
             Check(Libpq().PQexec(conn_.get(), sql));
             return;
         }
@@ -872,12 +872,22 @@ class PgConnection final : public DriverConnection {
         return Check(main.release());
     }
 
-    // Enters pipeline mode and sends the deferred statements.
+    // Whether statements wait to go with the next one: deferred ones, or releases the session can
+    // run now (not in a transaction that has failed, where the server refuses all but its end).
+    [[nodiscard]] bool Pending() const { return !deferred_.empty() || ReleasesRunNow(); }
+    [[nodiscard]] bool ReleasesRunNow() const {
+        return !releases_.empty() && Libpq().PQtransactionStatus(conn_.get()) != PQTRANS_INERROR;
+    }
+
+    // Enters pipeline mode and sends the statements that go before the next one: the releases
+    // first, where they run now, so that nothing the batch meets later (a lock that times out) can
+    // keep them from running; then the deferred statements.
     void SendDeferred() {
         if (Libpq().PQenterPipelineMode(conn_.get()) == 0) {
             Fail(conn_.get(), nullptr);
         }
-        for (const std::string& sql : deferred_) {
+        sentReleases_ = ReleasesRunNow() ? releases_.size() : 0;
+        const auto send = [this](const std::string& sql) {
             if (Libpq().PQsendQueryParams(conn_.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr,
                                           0) == 0) {
                 const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
@@ -885,6 +895,12 @@ class PgConnection final : public DriverConnection {
                 EndPipeline(conn_.get());
                 throw EDatabaseError(message);
             }
+        };
+        for (std::size_t i = 0; i < sentReleases_; ++i) {
+            send("DEALLOCATE " + releases_[i]);
+        }
+        for (const std::string& sql : deferred_) {
+            send(sql);
         }
     }
 
@@ -898,9 +914,26 @@ class PgConnection final : public DriverConnection {
         return last;
     }
 
-    // Reads the answers of the deferred statements sent; answers the first failure among them.
+    // Reads the answers of the releases and deferred statements sent; answers the first failure
+    // among them. A release that did not run stays for the next statement; one the server refused
+    // is dropped, its failure being the batch's.
     ResultPtr CollectDeferred() {
         ResultPtr failure;
+        std::vector<std::string> unreleased;
+        for (std::size_t i = 0; i < sentReleases_; ++i) {
+            ResultPtr res = LastResult();
+            const ExecStatusType status =
+                res == nullptr ? PGRES_PIPELINE_ABORTED : Libpq().PQresultStatus(res.get());
+            if (status == PGRES_PIPELINE_ABORTED) {
+                unreleased.push_back(std::move(releases_[i]));
+            } else if (failure == nullptr && status != PGRES_COMMAND_OK) {
+                failure = std::move(res);
+            }
+        }
+        releases_.erase(releases_.begin(), releases_.begin() + static_cast<std::ptrdiff_t>(sentReleases_));
+        releases_.insert(releases_.begin(), std::make_move_iterator(unreleased.begin()),
+                         std::make_move_iterator(unreleased.end()));
+        sentReleases_ = 0;
         for (std::size_t i = 0; i < deferred_.size(); ++i) {
             ResultPtr res = LastResult();
             const ExecStatusType status =
@@ -935,8 +968,8 @@ class PgConnection final : public DriverConnection {
             Prepared again = PrepareOnServer(text);
             again.runs = known.runs;
             again.replanAt = known.replanAt * 2;
-            // Released with the next statement, in its round trip.
-            deferred_.push_back("DEALLOCATE " + known.name);
+            // Released with the next statement, in its round trip (see SendDeferred).
+            releases_.push_back(known.name);
             known = std::move(again);
             return known;
         }
@@ -997,7 +1030,7 @@ class PgConnection final : public DriverConnection {
         Settle();
         const Bound b = Bind(sql, values);
         const Prepared& p = *b.statement;
-        if (deferred_.empty()) {
+        if (!Pending()) {
             return Check(Libpq().PQexecPrepared(conn_.get(), p.name.c_str(),
                                                 static_cast<int>(b.pointers.size()), b.pointers.data(),
                                                 b.lengths.data(), b.formats.data(), p.resultFormat));
@@ -1024,6 +1057,7 @@ class PgConnection final : public DriverConnection {
             return;
         }
         prepared_.clear();
+        releases_.clear();
         Simple("DEALLOCATE ALL");
     }
 
@@ -1032,6 +1066,10 @@ class PgConnection final : public DriverConnection {
     BinaryReading reading_;
     PgRows* streaming_ = nullptr;        // the result whose rows are still coming, if any
     std::vector<std::string> deferred_;  // statements that go with the next one
+    // Prepared statements that the session no longer runs and the server still keeps, and how many
+    // of them the batch being read has released.
+    std::vector<std::string> releases_;
+    std::size_t sentReleases_ = 0;
     std::unordered_map<std::string, Prepared> prepared_;
     std::uint64_t counter_ = 0;
     std::optional<std::set<std::string>> reserved_;  // read from the server once

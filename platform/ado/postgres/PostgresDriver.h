@@ -2,7 +2,9 @@
 //
 // Connects with a libpq URI or conninfo string. Each statement is prepared once per text and
 // described, so every value is sent in the type the server inferred for its parameter (a date-time
-// double becomes a timestamp, a string becomes bytea where the column is one). Timestamps read back
+// double becomes a timestamp, a string becomes bytea where the column is one); a statement prepared
+// again has its old form released on the server at the start of the next batch that can run it
+// (not inside a failed transaction), until one does. Timestamps read back
 // as date-time variants, bytea as byte variants, character(n) without its padding. A statement whose
 // columns all have a binary form that reads back as their text does (integers, text, bytea, bool, and
 // floats and ISO dates where the session writes them exactly) takes its rows in binary form, so a

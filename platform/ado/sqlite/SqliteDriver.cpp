@@ -1,10 +1,14 @@
 #include "platform/ado/sqlite/SqliteDriver.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -12,6 +16,7 @@
 #include <random>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/DriverSupport.h"
@@ -94,12 +99,49 @@ bool IsDateType(TFieldType type) {
     return type == TFieldType::ftDateTime || type == TFieldType::ftDate || type == TFieldType::ftTime;
 }
 
-rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
-    switch (sqlite3_column_type(stmt, column)) {
+// One value of a row as SQLite holds it: its storage class and its content. Text and blob bytes
+// belong to whoever gave the cell (the statement until it moves, or a result's kept rows).
+struct Cell {
+    int storage = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    double real = 0;
+    const char* data = nullptr;
+    std::size_t size = 0;
+};
+
+// The statement's current value of the column. The storage class is asked first: asking for the
+// content in another form would convert it.
+Cell CellOf(sqlite3_stmt* stmt, int column) {
+    Cell cell;
+    cell.storage = sqlite3_column_type(stmt, column);
+    switch (cell.storage) {
+        case SQLITE_INTEGER:
+            cell.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            cell.real = sqlite3_column_double(stmt, column);
+            break;
+        case SQLITE_TEXT:
+            cell.data = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+            cell.size = static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+            break;
+        case SQLITE_BLOB:
+            cell.data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            cell.size =
+                cell.data == nullptr ? 0 : static_cast<std::size_t>(sqlite3_column_bytes(stmt, column));
+            break;
+        default:
+            break;
+    }
+    return cell;
+}
+
+rtl::Variant ColumnValue(const Cell& cell, TFieldType type) {
+    switch (cell.storage) {
         case SQLITE_NULL:
             return rtl::Null();
         case SQLITE_INTEGER: {
-            const sqlite3_int64 v = sqlite3_column_int64(stmt, column);
+            const sqlite3_int64 v = cell.integer;
             if (type == TFieldType::ftBoolean) {
                 return rtl::Variant(v != 0);
             }
@@ -112,13 +154,10 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
             }
             return rtl::Variant(static_cast<std::int64_t>(v));
         }
-        case SQLITE_FLOAT: {
-            const double v = sqlite3_column_double(stmt, column);
-            return IsDateType(type) ? rtl::Variant::FromDateTime(v) : rtl::Variant(v);
-        }
+        case SQLITE_FLOAT:
+            return IsDateType(type) ? rtl::Variant::FromDateTime(cell.real) : rtl::Variant(cell.real);
         case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-            std::string value(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, column)));
+            std::string value(cell.data, cell.size);
             if (type == TFieldType::ftFixedChar) {
                 value.resize(TrimPadding(value).size());
             }
@@ -129,13 +168,8 @@ rtl::Variant ColumnValue(sqlite3_stmt* stmt, int column, TFieldType type) {
             }
             return rtl::Variant(std::move(value));
         }
-        default: {
-            const void* blob = sqlite3_column_blob(stmt, column);
-            const int size = sqlite3_column_bytes(stmt, column);
-            return rtl::Variant::FromBytes(blob == nullptr ? std::string()
-                                                           : std::string(static_cast<const char*>(blob),
-                                                                         static_cast<std::size_t>(size)));
-        }
+        default:
+            return rtl::Variant::FromBytes(std::string(cell.data == nullptr ? "" : cell.data, cell.size));
     }
 }
 
@@ -348,7 +382,7 @@ void TemplateHead(sqlite3_context* context, int argc, sqlite3_value** argv) {
 }
 
 class SqliteConnection;
-class StreamedResult;
+class SqliteResult;
 
 // A statement on loan from the connection's cache; goes back there, reset, when released.
 class Lease {
@@ -372,17 +406,25 @@ class SqliteConnection final : public DriverConnection {
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
-    // A writer takes the write lock at once; a snapshot's reads start it and hold up no writer.
+    // A writer takes the write lock at once. A snapshot's reads start it, and in WAL mode they hold
+    // up no writer; with a rollback journal a reader's lock keeps every writer out for as long as
+    // it lasts, so there a long run of reads is no transaction until it writes: each read sees the
+    // file as it is then, and its first write begins a write transaction that the run's end ends.
     void BeginTransaction(TTransactionKind kind) override {
+        if (kind == TTransactionKind::tkLongRead && !InWalMode()) {
+            readsOutsideTransaction_ = true;
+            return;
+        }
         if (kind == TTransactionKind::tkWrite) {
             LetGoOfReadSnapshots();
         }
         Run(kind == TTransactionKind::tkWrite ? "BEGIN IMMEDIATE" : "BEGIN");
     }
-    void Commit() override { Run("COMMIT"); }
-    void Rollback() override { Run("ROLLBACK"); }
+    void Commit() override { End("COMMIT"); }
+    void Rollback() override { End("ROLLBACK"); }
     // A transaction that writes holds the write lock of the whole file: nothing more to lock.
     void LockKey(std::string_view) override {}
+    void CheckStillThere() override;
 
     [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
         return QuotedName(exactName);
@@ -436,11 +478,34 @@ class SqliteConnection final : public DriverConnection {
         return lease;
     }
 
-    void Attach(StreamedResult* result) { streamed_.push_back(result); }
-    void Detach(StreamedResult* result) noexcept { std::erase(streamed_, result); }
+    void Attach(SqliteResult* result) { tails_.push_back(result); }
+    void Detach(SqliteResult* result) noexcept { std::erase(tails_, result); }
 
   private:
     void Run(const char* sql) const { Check(sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr)); }
+    [[nodiscard]] bool InWalMode() {
+        Lease mode = Take("PRAGMA journal_mode");
+        const unsigned char* name = Step(mode.get()) ? sqlite3_column_text(mode.get(), 0) : nullptr;
+        return name != nullptr && rtl::SameText(reinterpret_cast<const char*>(name), "wal");
+    }
+    // Before a statement that writes: results part way give up their snapshots where the statement
+    // is a transaction of its own, and a long run of reads without a transaction begins its write
+    // transaction.
+    void BeforeWrite() {
+        if (sqlite3_get_autocommit(db_.get()) == 0) {
+            return;
+        }
+        LetGoOfReadSnapshots();
+        if (readsOutsideTransaction_) {
+            Run("BEGIN IMMEDIATE");
+        }
+    }
+    void End(const char* sql) {
+        if (std::exchange(readsOutsideTransaction_, false) && sqlite3_get_autocommit(db_.get()) != 0) {
+            return;  // it never wrote
+        }
+        Run(sql);
+    }
     // The declared type of a table's column; ftUnknown when either is not known.
     [[nodiscard]] TFieldType DeclaredType(const std::string& table, const std::string& column) const;
     // Results walked part way give up their snapshots, so that a write starts from the latest one.
@@ -449,7 +514,10 @@ class SqliteConnection final : public DriverConnection {
     static int OnBusy(void* self, int count);
 
     DatabasePtr db_;
-    std::vector<StreamedResult*> streamed_;
+    // The file as it was opened (none for a database in memory).
+    std::optional<TOpenedFile> opened_;
+    std::vector<SqliteResult*> tails_;      // results whose statements are still active
+    bool readsOutsideTransaction_ = false;  // a long run of reads begun without a transaction
     std::chrono::steady_clock::time_point busySince_;
     std::minstd_rand random_{std::random_device{}()};
     std::unordered_multimap<std::string, StatementPtr> idle_;
@@ -481,13 +549,22 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     Check(sqlite3_busy_handler(db_.get(), &SqliteConnection::OnBusy, this));
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");
-    if (plan.queryOnly) {
-        Run("PRAGMA query_only = ON");
+    if (const char* file = sqlite3_db_filename(db_.get(), "main"); file != nullptr && *file != '\0') {
+        opened_ = OpenedFile(file);
     }
     // Only a file this open created: the journal mode of anyone else's file is theirs (WAL is
     // unsafe on a network share, and once set it stays with the file).
     if (plan.makeWal) {
         Run("PRAGMA journal_mode=WAL");
+    }
+    // In WAL mode a commit need not wait for the disk: what was committed survives a crash of the
+    // program (of any program), and only a loss of power can take the last commits. A setting of
+    // this connection; the file, and a rollback journal's default, stay as they are.
+    if (InWalMode()) {
+        Run("PRAGMA synchronous=NORMAL");
+    }
+    if (plan.queryOnly) {
+        Run("PRAGMA query_only = ON");
     }
 }
 
@@ -502,6 +579,18 @@ TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::s
         return TFieldType::ftUnknown;
     }
     return TypeFromDeclaration(declared);
+}
+
+// SQLite's unix files compare the inode they have open with the name's; the device is compared
+// here too. A file removed or replaced under an open connection takes its writes with it: SQLite then
+// leaves the -wal as it is (no checkpoint into a file that has moved), and it is all that remains.
+void SqliteConnection::CheckStillThere() {
+    if (!opened_) {
+        return;
+    }
+    int moved = 0;
+    (void)sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
+    CheckOpenedFile(*opened_, moved != 0, sqlite3_total_changes64(db_.get()) != 0);
 }
 
 int SqliteConnection::OnBusy(void* self, int count) {
@@ -613,16 +702,150 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
     }
 }
 
-// A result read row by row from the engine: only the current row is in memory. The rows are counted
-// as they are stepped; only a count asked for before the last row has been reached runs a COUNT, on
-// the same connection while this statement is active, so it sees exactly the rows this walk sees.
-class StreamedResult final : public DriverResult {
+// A result whose rows are read into memory when it is opened, as far as kKeptResultBytes allows
+// (the first row whatever its size), and the statement reset: the read lock that an active
+// statement holds is gone before Open returns. Beyond the cut the statement stays active, standing
+// on the first row not kept, and the rest is read row by row from the engine as the walk goes on
+// (the tail); the statement goes back to the cache as soon as it reaches its end. The rows of a
+// tail are counted as they are stepped; only a count asked for before the last row has been reached
+// runs a COUNT, on the same connection while the statement is active, so it sees exactly the rows
+// this walk sees.
+class SqliteResult final : public DriverResult {
   public:
-    StreamedResult(SqliteConnection& connection, Lease main, const ParsedSql& sql,
-                   std::span<const BoundValue> values, bool first)
-        : connection_(connection), main_(std::move(main)), sql_(sql), seen_(first ? 1 : 0), eof_(!first) {
+    // main is bound and not yet stepped; keepUpTo is the cut in bytes.
+    SqliteResult(SqliteConnection& connection, Lease main, const ParsedSql& sql,
+                 std::span<const BoundValue> values, std::size_t keepUpTo)
+        : connection_(connection) {
+        sqlite3_stmt* stmt = main.get();
+        bool row = connection_.Step(stmt);
+        ReadColumns(stmt);
+        for (; row; row = connection_.Step(stmt)) {
+            if (kept_ > 0 && KeptSize() + RowBytes(stmt) > keepUpTo) {
+                break;
+            }
+            Keep(stmt);
+        }
+        eof_ = kept_ == 0 && !row;
+        if (!row) {
+            total_ = kept_;
+            return;  // the lease goes back, reset, with this frame
+        }
+        // Kept for a count asked for later: the caller's parameters may change meanwhile.
+        sql_ = sql;
+        for (const BoundValue& v : values) {
+            values_.emplace_back(v.DataType, *v.Value);
+        }
+        main_.emplace(std::move(main));
+        stepped_ = static_cast<std::int64_t>(kept_);
         connection_.Attach(this);
-        sqlite3_stmt* stmt = main_.get();
+    }
+
+    ~SqliteResult() override { connection_.Detach(this); }
+    SqliteResult(const SqliteResult&) = delete;
+    SqliteResult& operator=(const SqliteResult&) = delete;
+
+    // Ends the tail's read snapshot; Reach runs the statement again to its row when it is read
+    // further.
+    void LetGo() {
+        if (main_ && !released_) {
+            sqlite3_reset(main_->get());
+            released_ = true;
+        }
+    }
+    [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
+    [[nodiscard]] const std::string& ColumnName(int column) const override {
+        return names_.at(Index(column));
+    }
+    [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
+    [[nodiscard]] std::int64_t RowCount() override {
+        if (main_) {
+            Reach();
+        }
+        if (total_) {
+            return static_cast<std::int64_t>(*total_);
+        }
+        if (!count_) {
+            count_ = Count();
+        }
+        return *count_;
+    }
+    [[nodiscard]] bool Eof() const override { return eof_; }
+    void Next() override {
+        if (eof_) {
+            return;
+        }
+        ++row_;
+        if (row_ < static_cast<std::int64_t>(kept_)) {
+            return;
+        }
+        if (!main_) {
+            eof_ = true;
+            return;
+        }
+        Reach();
+    }
+    [[nodiscard]] rtl::Variant Value(int column) override {
+        return ColumnValue(CellAt(column), types_.at(Index(column)));
+    }
+    [[nodiscard]] bool IsNull(int column) override { return CellAt(column).storage == SQLITE_NULL; }
+    void SaveToStream(int column, rtl::TStream& stream) override {
+        const Cell cell = CellAt(column);
+        if (cell.storage != SQLITE_TEXT && cell.storage != SQLITE_BLOB) {
+            return;
+        }
+        std::size_t size = cell.size;
+        if (cell.storage == SQLITE_TEXT && types_.at(Index(column)) == TFieldType::ftFixedChar) {
+            size = TrimPadding({cell.data, size}).size();
+        }
+        if (cell.data != nullptr && size > 0) {
+            stream.WriteBuffer(cell.data, static_cast<std::int64_t>(size));
+        }
+    }
+
+  private:
+    // A kept value in 16 bytes: a number as it is, text and blobs as where their bytes are kept
+    // (the member read is the one that the storage class says was written).
+    struct KeptCell {
+        union {
+            sqlite3_int64 integer;
+            double real;
+            const char* data;
+        };
+        std::uint32_t size;
+        int storage;
+    };
+    static_assert(sizeof(KeptCell) == 16);
+
+    // The kept rows' text and blob bytes, in blocks that never move once written.
+    class KeptBytes {
+      public:
+        static constexpr std::size_t kBlock = 64 * 1024;
+        [[nodiscard]] const char* Add(const char* data, std::size_t size) {
+            if (room_ < size) {
+                const std::size_t capacity = std::max(kBlock, size);
+                blocks_.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+                at_ = blocks_.back().get();
+                room_ = capacity;
+            }
+            char* kept = at_;
+            std::memcpy(kept, data, size);
+            at_ += size;
+            room_ -= size;
+            used_ += size;
+            return kept;
+        }
+        [[nodiscard]] std::size_t Used() const { return used_; }
+
+      private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        char* at_ = nullptr;
+        std::size_t room_ = 0;
+        std::size_t used_ = 0;
+    };
+
+    [[nodiscard]] static std::size_t Index(int column) { return static_cast<std::size_t>(column); }
+
+    void ReadColumns(sqlite3_stmt* stmt) {
         const int n = sqlite3_column_count(stmt);
         for (int i = 0; i < n; ++i) {
             names_.emplace_back(sqlite3_column_name(stmt, i));
@@ -633,89 +856,85 @@ class StreamedResult final : public DriverResult {
             }
             types_.push_back(type);
         }
-        if (!eof_) {
-            // Kept for a count asked for later: the caller's parameters may change meanwhile.
-            for (const BoundValue& v : values) {
-                values_.emplace_back(v.DataType, *v.Value);
+    }
+
+    [[nodiscard]] std::size_t KeptSize() const { return bytes_.Used() + cells_.size() * sizeof(KeptCell); }
+
+    // What keeping the statement's current row would add.
+    [[nodiscard]] std::size_t RowBytes(sqlite3_stmt* stmt) const {
+        std::size_t size = names_.size() * sizeof(KeptCell);
+        for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
+            const int storage = sqlite3_column_type(stmt, i);
+            if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) {
+                size += static_cast<std::size_t>(sqlite3_column_bytes(stmt, i));
             }
         }
+        return size;
     }
 
-    ~StreamedResult() override { connection_.Detach(this); }
-    StreamedResult(const StreamedResult&) = delete;
-    StreamedResult& operator=(const StreamedResult&) = delete;
+    void Keep(sqlite3_stmt* stmt) {
+        for (int i = 0; i < static_cast<int>(names_.size()); ++i) {
+            const Cell cell = CellOf(stmt, i);
+            KeptCell& kept = cells_.emplace_back();
+            kept.storage = cell.storage;
+            kept.size = static_cast<std::uint32_t>(cell.size);
+            if (cell.storage == SQLITE_INTEGER) {
+                kept.integer = cell.integer;
+            } else if (cell.storage == SQLITE_FLOAT) {
+                kept.real = cell.real;
+            } else {
+                kept.data = cell.size > 0 ? bytes_.Add(cell.data, cell.size) : nullptr;
+            }
+        }
+        ++kept_;
+    }
 
-    // Ends the statement's read snapshot; Resume runs it again to this row when it is read further.
-    void LetGo() {
-        if (!eof_ && !released_) {
-            sqlite3_reset(main_.get());
-            released_ = true;
+    // The current row's value: kept, or the tail statement's.
+    [[nodiscard]] Cell CellAt(int column) {
+        if (column < 0 || Index(column) >= names_.size()) {
+            throw EDatabaseError("Field index out of range: " + std::to_string(column));
         }
-    }
-    [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names_.size()); }
-    [[nodiscard]] const std::string& ColumnName(int column) const override {
-        return names_.at(Index(column));
-    }
-    [[nodiscard]] TFieldType ColumnType(int column) const override { return types_.at(Index(column)); }
-    [[nodiscard]] std::int64_t RowCount() override {
-        Resume();
-        if (eof_) {
-            return seen_;
+        if (row_ < static_cast<std::int64_t>(kept_)) {
+            const KeptCell& k = cells_[static_cast<std::size_t>(row_) * names_.size() + Index(column)];
+            Cell cell;
+            cell.storage = k.storage;
+            if (k.storage == SQLITE_INTEGER) {
+                cell.integer = k.integer;
+            } else if (k.storage == SQLITE_FLOAT) {
+                cell.real = k.real;
+            } else {
+                cell.data = k.data;
+                cell.size = k.size;
+            }
+            return cell;
         }
-        if (!count_) {
-            count_ = Count();
+        if (main_) {
+            Reach();
         }
-        return *count_;
+        if (eof_ || !main_) {
+            throw EDatabaseError("The query has no current row");
+        }
+        return CellOf(main_->get(), column);
     }
-    [[nodiscard]] bool Eof() const override { return eof_; }
-    void Next() override {
-        ++row_;
+
+    // Makes the tail's statement stand on the row it is to give next: the current row, or the
+    // first row not kept while the walk is still among the kept ones; after LetGo from its start
+    // again. At its end the statement goes back to the cache and the rows it stepped are the count.
+    void Reach() {
         if (released_) {
-            Resume();
-        } else {
-            eof_ = !connection_.Step(main_.get());
-            seen_ += eof_ ? 0 : 1;
+            released_ = false;
+            stepped_ = -1;
+            count_.reset();  // a count of the snapshot let go
         }
-    }
-    [[nodiscard]] rtl::Variant Value(int column) override {
-        Resume();
-        return ColumnValue(main_.get(), column, types_.at(Index(column)));
-    }
-    [[nodiscard]] bool IsNull(int column) override {
-        Resume();
-        return sqlite3_column_type(main_.get(), column) == SQLITE_NULL;
-    }
-    void SaveToStream(int column, rtl::TStream& stream) override {
-        Resume();
-        sqlite3_stmt* stmt = main_.get();
-        // Copied straight from the engine's buffer into the stream: one copy of the blob, not two.
-        const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
-        const void* data = text ? static_cast<const void*>(sqlite3_column_text(stmt, column))
-                                : sqlite3_column_blob(stmt, column);
-        int size = sqlite3_column_bytes(stmt, column);
-        if (text && types_.at(Index(column)) == TFieldType::ftFixedChar) {
-            size = static_cast<int>(
-                TrimPadding({static_cast<const char*>(data), static_cast<std::size_t>(size)}).size());
-        }
-        if (data != nullptr && size > 0) {
-            stream.WriteBuffer(data, size);
-        }
-    }
-
-  private:
-    [[nodiscard]] std::size_t Index(int column) const { return static_cast<std::size_t>(column); }
-    // After LetGo: the statement from its start again, stepped to the current row.
-    void Resume() {
-        if (!released_) {
-            return;
-        }
-        released_ = false;
-        eof_ = false;
-        count_.reset();  // a count of the snapshot let go
-        seen_ = 0;
-        for (std::int64_t i = 0; i <= row_ && !eof_; ++i) {
-            eof_ = !connection_.Step(main_.get());
-            seen_ += eof_ ? 0 : 1;
+        const std::int64_t target = std::max(row_, static_cast<std::int64_t>(kept_));
+        while (stepped_ < target) {
+            if (!connection_.Step(main_->get())) {
+                total_ = static_cast<std::size_t>(stepped_ + 1);
+                eof_ = row_ >= static_cast<std::int64_t>(kept_);
+                main_.reset();
+                return;
+            }
+            ++stepped_;
         }
     }
 
@@ -744,45 +963,25 @@ class StreamedResult final : public DriverResult {
     }
 
     SqliteConnection& connection_;
-    Lease main_;
+    std::vector<std::string> names_;
+    std::vector<TFieldType> types_;
+    std::deque<KeptCell> cells_;  // the kept rows' values, row after row
+    KeptBytes bytes_;
+    std::size_t kept_ = 0;  // rows kept
+    std::int64_t row_ = 0;  // the current row's index
+    bool eof_ = false;
+    std::optional<std::size_t> total_;  // the rows of the result, once its end is known
+    // The tail: the statement, the row it stands on (-1 after a reset), and what a count needs.
+    std::optional<Lease> main_;
+    std::int64_t stepped_ = -1;
+    bool released_ = false;
     ParsedSql sql_;
     std::vector<std::pair<TFieldType, rtl::Variant>> values_;
     std::optional<std::int64_t> count_;
-    std::int64_t row_ = 0;   // the current row's index
-    std::int64_t seen_ = 0;  // rows stepped to in the current snapshot
-    bool eof_ = false;
-    bool released_ = false;
-    std::vector<std::string> names_;
-    std::vector<TFieldType> types_;
-};
-
-// A result of a statement that changes data and returns rows: it may run only once, so its rows are
-// kept in memory.
-class BufferedResult final : public DriverResult {
-  public:
-    std::vector<std::string> names;
-    std::vector<TFieldType> types;
-    std::vector<std::vector<rtl::Variant>> rows;
-    std::size_t row = 0;
-
-    [[nodiscard]] int ColumnCount() const override { return static_cast<int>(names.size()); }
-    [[nodiscard]] const std::string& ColumnName(int column) const override { return names.at(At(column)); }
-    [[nodiscard]] TFieldType ColumnType(int column) const override { return types.at(At(column)); }
-    [[nodiscard]] std::int64_t RowCount() override { return static_cast<std::int64_t>(rows.size()); }
-    [[nodiscard]] bool Eof() const override { return row >= rows.size(); }
-    void Next() override { ++row; }
-    [[nodiscard]] rtl::Variant Value(int column) override { return rows.at(row).at(At(column)); }
-    [[nodiscard]] bool IsNull(int column) override { return Value(column).IsNull(); }
-    void SaveToStream(int column, rtl::TStream& stream) override {
-        stream.WriteString(Value(column).AsString());
-    }
-
-  private:
-    [[nodiscard]] static std::size_t At(int column) { return static_cast<std::size_t>(column); }
 };
 
 void SqliteConnection::LetGoOfReadSnapshots() {
-    for (StreamedResult* result : streamed_) {
+    for (SqliteResult* result : tails_) {
         result->LetGo();
     }
 }
@@ -794,41 +993,18 @@ std::unique_ptr<DriverResult> SqliteConnection::Open(const ParsedSql& sql,
         throw EDatabaseError("The statement returns no rows; run it with ExecSQL");
     }
     if (sqlite3_stmt_readonly(main.get()) == 0) {
-        if (sqlite3_get_autocommit(db_.get()) != 0) {
-            LetGoOfReadSnapshots();
-        }
-        auto buffered = std::make_unique<BufferedResult>();
-        while (Step(main.get())) {
-            const int n = sqlite3_column_count(main.get());
-            if (buffered->names.empty()) {
-                for (int i = 0; i < n; ++i) {
-                    buffered->names.emplace_back(sqlite3_column_name(main.get(), i));
-                    const char* declared = sqlite3_column_decltype(main.get(), i);
-                    TFieldType type =
-                        declared != nullptr ? TypeFromDeclaration(declared) : TFieldType::ftUnknown;
-                    buffered->types.push_back(type == TFieldType::ftUnknown
-                                                  ? TypeFromStorage(sqlite3_column_type(main.get(), i))
-                                                  : type);
-                }
-            }
-            std::vector<rtl::Variant> row;
-            for (int i = 0; i < n; ++i) {
-                row.push_back(ColumnValue(main.get(), i, buffered->types[static_cast<std::size_t>(i)]));
-            }
-            buffered->rows.push_back(std::move(row));
-        }
-        return buffered;
+        BeforeWrite();
+        // A statement that changes data runs only once: all its rows are kept.
+        return std::make_unique<SqliteResult>(*this, std::move(main), sql, values,
+                                              std::numeric_limits<std::size_t>::max());
     }
-    // Stepping to the first row opens the read snapshot that the rest of the walk, and a count,
-    // read from.
-    const bool first = Step(main.get());
-    return std::make_unique<StreamedResult>(*this, std::move(main), sql, values, first);
+    return std::make_unique<SqliteResult>(*this, std::move(main), sql, values, kKeptResultBytes);
 }
 
 std::int64_t SqliteConnection::Execute(const ParsedSql& sql, std::span<const BoundValue> values) {
     Lease lease = TakeBound(sql, values);
-    if (sqlite3_stmt_readonly(lease.get()) == 0 && sqlite3_get_autocommit(db_.get()) != 0) {
-        LetGoOfReadSnapshots();  // a write of its own, as BeginTransaction's
+    if (sqlite3_stmt_readonly(lease.get()) == 0) {
+        BeforeWrite();
     }
     const sqlite3_int64 before = sqlite3_total_changes64(db_.get());
     while (Step(lease.get())) {

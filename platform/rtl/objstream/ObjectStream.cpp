@@ -40,6 +40,13 @@ class InputBytes {
 
 void ObjectTextToBinary(TStream& input, TStream& output) {
     const InputBytes in(input);
+    // The binary form is shorter than its text (names lose their blanks and line ends, numbers and
+    // strings their spelling): room for the text's size up front, so that the output is written
+    // into place once rather than moved each time it outgrows its buffer. Pages never written
+    // cost no memory.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&output)) {
+        memory->Reserve(memory->Position() + static_cast<std::int64_t>(in.View().size()) + 256);
+    }
     objstream::TBinaryWriter writer(output);
     const std::size_t used = objstream::ReadObjectText(in.View(), writer, in.Start());
     writer.Finish();

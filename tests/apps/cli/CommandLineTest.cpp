@@ -80,12 +80,35 @@ TEST_F(CommandLineTest, Cases) {
          {"unknown command 'exprot' (did you mean 'export'?)"}},
         {"help COMMAND", {"help", "export"}, 0, {"Usage: vuzazuz export", "--keep-going"}, {""}},
         {"help of no command", {"help", "nope"}, 2, {""}, {"unknown command 'nope'"}},
+        // An unknown option is said first, with the option meant; a file that begins with '-' goes
+        // after "--".
+        {"unknown option before a missing one",
+         {"export", "--db", db, "--tre"},
+         2,
+         {""},
+         {"vuzazuz: unknown option '--tre' (did you mean '--tree'?)\nRun 'vuzazuz export --help'"},
+         {},
+         {"--out is required"}},
+        {"unknown option with a value",
+         {"ls", "--db", db, "--jsn=1"},
+         2,
+         {""},
+         {"'--jsn' (did you mean '--json'?)"}},
+        {"a file that begins with '-'",
+         {"show", "-dash.vav"},
+         2,
+         {""},
+         {"unknown option '-dash.vav' (a file whose name begins with '-' goes after '--': vuzazuz show -- "
+          "-dash.vav)"},
+         {},
+         {"FILE is required"}},
+        {"-- before such a file", {"show", "--", "-dash.vav"}, 1, {""}, {"\"-dash.vav\": it does not exist"}},
         {"--db before", {"--db", db, "ls"}, 0, {"Summary #", "(recycle bin)"}, {""}},
         {"--key= before", {"--key=", "show", plain}, 0, {"ItemName: Plain"}, {""}},
         {"--key= after", {"show", plain, "--key="}, 0, {"ItemName: Plain"}, {""}},
         {"the default key does not fit",
          {"show", plain},
-         3,
+         1,
          {""},
          {"vuzazuz: error: " + plain + ": Invalid file format. (wrong key, or not an exchange file)\n"}},
         {"own option wins", {"--key", "other", "show", plain, "--key="}, 0, {"ItemName: Plain"}, {""}},
@@ -111,17 +134,17 @@ TEST_F(CommandLineTest, Cases) {
          {"imported"}},
         {"directory import names the file",
          {"import", "--db", db, "--dir", broken},
-         3,
+         1,
          {""},
          {broken + "/B.vav", "Invalid file format. (wrong key, or not an exchange file)"}},
         {"convert names its input",
          {"convert", dir.File("bad.txt"), "-"},
-         3,
+         1,
          {""},
          {"vuzazuz: error: " + dir.File("bad.txt") + ": "}},
         {"show prints nothing on failure",
          {"show", broken + "/B.vav"},
-         3,
+         1,
          {""},
          {broken + "/B.vav: Invalid"}},
         // --keep-going: failures reported, the rest done, the closing line counts them, status 1.
@@ -161,7 +184,7 @@ TEST_F(CommandLineTest, Cases) {
          testing::ReadBytes(plain)},
         {"records - names standard input",
          {"records", "-"},
-         3,
+         1,
          {""},
          {"standard input: Invalid file format."},
          testing::ReadBytes(plain)},
@@ -242,7 +265,7 @@ TEST_F(CommandLineTest, JsonOfRunsShowAndListing) {
     auto r = RunVuzazuz({"import", "--db", db, "--dir", broken, "--keep-going", "--json"});
     EXPECT_EQ(r.status, 1) << r.err;
     const auto imported = nlohmann::json::parse(r.out);
-    EXPECT_EQ(imported["result"], "done");
+    EXPECT_EQ(imported["result"], "failed");  // not all of it was done
     EXPECT_EQ(imported["done"], 2);
     EXPECT_EQ(imported["failed"], 1);
     ASSERT_EQ(imported["items"].size(), 3U);

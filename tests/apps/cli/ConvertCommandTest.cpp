@@ -75,14 +75,14 @@ TEST_F(ConvertCommandTest, MalformedInputFailsWithThePlaceAndLeavesOutAlone) {
     const std::string out = dir.File("out.bin");
     testing::WriteBytes(out, "old content");
     auto r = RunVuzazuz({"convert", "--to", "binary", "-", out}, "object A: TB\r\n  X = (1\r\n");
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: standard input: ')' expected but end of input found at line 3, column 1, "
               "offset 24\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
 
     r = RunVuzazuz({"convert", "--to", "text", "-", out}, std::string("TPF0\x02TB\x01", 8));
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: standard input: Stream read error: object name cut short at offset 8\n");
     EXPECT_EQ(testing::ReadBytes(out), "old content");
@@ -96,7 +96,7 @@ TEST_F(ConvertCommandTest, UsageErrors) {
         EXPECT_EQ(r.status, 2) << r.err;
     }
     const auto r = RunVuzazuz({"convert", dir.File("missing.rtm"), dir.File("x")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.rfind("vuzazuz: error: ", 0), 0u) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("x")));
 }

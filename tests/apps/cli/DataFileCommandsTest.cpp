@@ -7,6 +7,8 @@
 #include <limits>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
 #include "platform/rbuilder/ReportExplorer.h"
@@ -72,7 +74,7 @@ TEST_F(DataFileCommandsTest, RecordsListsTheEightRecordsAndKeysMatter) {
     r = RunVuzazuz({"show", path, "--json"}, {}, {"VUZAZUZ_KEY=secret"});  // the key from the environment
     EXPECT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"show", path});  // the default key does not fit
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: " + path + ": Invalid file format. (wrong key, or not an exchange file)\n");
 }
@@ -97,36 +99,98 @@ TEST_F(DataFileCommandsTest, PackReplacesAnExistingFile) {
     EXPECT_NE(RunVuzazuz({"show", path}).out.find("ItemId:   9"), std::string::npos);
 }
 
+// A template is stored whole: a binary form (NUL bytes and all) in its text form, as export stores
+// it, with the size of the file given; a text with a NUL byte inside is refused, naming the place,
+// and no file is written.
+TEST_F(DataFileCommandsTest, PackStoresTheWholeTemplate) {
+    const std::string binary = std::string(VUZAZUZ_SOURCE_DIR) + "/tests/fixtures/templates/binary-data.bin";
+    const std::string bytes = testing::ReadBytes(binary);
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    const std::string path = Pack("Image", {"--template", binary});
+    const auto text = RunVuzazuz({"convert", "--to", "text", binary, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto r = RunVuzazuz({"show", "--json", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto shown = nlohmann::json::parse(r.out);
+    EXPECT_EQ(shown["template"], text.out);
+    EXPECT_EQ(shown["size"], bytes.size());
+
+    testing::WriteBytes(dir.File("nul.txt"), std::string("object R: TppReport\r\n\0end\r\n", 26));
+    r = RunVuzazuz({"pack", dir.File("nul.vav"), "--name", "N", "--template", dir.File("nul.txt")});
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.err.find(dir.File("nul.txt") + ": a NUL byte at offset 21"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nul.vav")));
+}
+
+// --textconv: the fields one per line, then the template as text (a binary one converted), without
+// the file's name; git's diff with the README's recipe then shows a rename and a changed date.
+TEST_F(DataFileCommandsTest, TextconvShowsTheFieldsThenTheTemplate) {
+    const std::string binary = std::string(VUZAZUZ_SOURCE_DIR) + "/tests/fixtures/templates/binary-data.bin";
+    const std::string path =
+        Pack("Image", {"--template", binary, "--folder-id", "3", "--item-id", "42", "--modified", "46000.5"});
+    const auto text = RunVuzazuz({"convert", "--to", "text", binary, "-"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    auto r = RunVuzazuz({"show", "--textconv", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "ItemName: Image\nFolderId: 3\nItemId:   42\nItemSize: 94\nItemType: 1\n"
+              "Modified: 46000.5 (2025-12-09T12:00:00.000)\nDeleted:  0 (none)\nTemplate:\n" +
+                  text.out);
+    EXPECT_EQ(RunVuzazuz({"show", "--textconv", "--json", path}).status, 2);
+    EXPECT_EQ(RunVuzazuz({"show", "--textconv", "--template-only", path}).status, 2);
+
+    const std::string repo = dir.File("repo");
+    std::filesystem::create_directories(repo);
+    testing::WriteBytes(repo + "/t.txt", kTemplate);
+    const std::string script =
+        "set -e; cd \"$0\"; git init -q .; git config user.email t@example.org; git config user.name t; "
+        "echo '*.vav diff=vav' >> .gitattributes; "
+        "git config diff.vav.textconv \"vuzazuz show --textconv\"; "
+        "vuzazuz pack Sales#Summary.vav --name Summary --template t.txt --modified 45000.5; "
+        "git add .; git commit -qm first; "
+        "vuzazuz pack Sales#Summary.vav --name Total --template t.txt --modified 45001; "
+        "git diff";
+    r = testing::RunProcess({"/bin/sh", "-c", script, repo}, {},
+                            {"PATH=" + std::string(VUZAZUZ_BINARY_DIR) + ":/usr/bin:/bin", "HOME=" + repo,
+                             "GIT_CONFIG_NOSYSTEM=1"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* line :
+         {"-ItemName: Summary\n", "+ItemName: Total\n", "-Modified: 45000.5 (", "+Modified: 45001 ("}) {
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in:\n" << r.out;
+    }
+}
+
 // Input that is not a readable exchange file: a clear message, the right status, nothing changed.
 TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     testing::WriteBytes(dir.File("t.txt"), "object R: TppReport\nend\n");
     const std::string good = Pack("Good", {"--template", dir.File("t.txt")});
     const std::string goodBytes = testing::ReadBytes(good);
+    // Every case is a file that holds no whole report: status 1 for show. records lists what a data
+    // file holds, so only a file that is no data file at all fails there.
     struct Case {
         const char* name;
-        std::string bytes;  // the file's content; empty name: no file
-        int status;
+        std::string bytes;  // the file's content
+        bool dataFile;      // records reads it
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"other-kind.vav", "PK\x03\x04 this is a zip archive, not a data file" + std::string(100, 'z'), 3,
+        {"other-kind.vav", "PK\x03\x04 this is a zip archive, not a data file" + std::string(100, 'z'), false,
          "Invalid file format."},
-        {"truncated-payload.vav", goodBytes.substr(0, goodBytes.size() - 10), 3, "Invalid file format."},
+        {"truncated-payload.vav", goodBytes.substr(0, goodBytes.size() - 10), false, "Invalid file format."},
         // Cut inside the last header: the fragment is no record, so the template is missing.
-        {"truncated-header.vav", goodBytes.substr(0, goodBytes.size() - 25 - 40), 1, "no template"},
-        {"zero.vav", "", 1, "no report record"},
-        {"short.vav", goodBytes.substr(0, 50), 1, "no report record"},
+        {"truncated-header.vav", goodBytes.substr(0, goodBytes.size() - 25 - 40), true, "no template"},
+        {"zero.vav", "", true, "no report record"},
+        {"short.vav", goodBytes.substr(0, 50), true, "no report record"},
     };
     for (const Case& c : cases) {
         const std::string path = dir.File(c.name);
         testing::WriteBytes(path, c.bytes);
         for (const char* command : {"show", "records"}) {
             const auto r = RunVuzazuz({command, path});
-            if (std::string(command) == "records" && c.status == 1) {
-                // A data file without (all) the report's records is no error for records.
+            if (std::string(command) == "records" && c.dataFile) {
                 EXPECT_EQ(r.status, 0) << c.name;
             } else {
-                EXPECT_EQ(r.status, c.status) << c.name << " " << command << ": " << r.err;
+                EXPECT_EQ(r.status, 1) << c.name << " " << command << ": " << r.err;
                 EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
                 EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
             }
@@ -135,15 +199,15 @@ TEST_F(DataFileCommandsTest, BadInputGivesClearErrorsAndChangesNothing) {
     }
     // A wrong key, a missing file, a directory.
     auto r = RunVuzazuz({"show", good, "--key", "wrong key"});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
               "vuzazuz: error: " + good + ": Invalid file format. (wrong key, or not an exchange file)\n");
     r = RunVuzazuz({"show", dir.File("missing.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(dir.File("missing.vav")));
     r = RunVuzazuz({"records", dir.Path()});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("is a directory"), std::string::npos);
     EXPECT_EQ(testing::ReadBytes(good), goodBytes);
 }
@@ -171,7 +235,7 @@ TEST_F(DataFileCommandsTest, ControlCharactersAreShownAsEscapes) {
     EXPECT_NE(r.out.find("Caption = '\\u001b]0;title\\u0007'"), std::string::npos) << r.out;
     // A message that repeats a crafted path escapes it too.
     r = RunVuzazuz({"show", dir.File("no\x1b[2Jsuch.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("no\\x1b[2Jsuch.vav"), std::string::npos) << r.err;
 }
@@ -190,7 +254,7 @@ TEST_F(DataFileCommandsTest, PathsAndDatesThatAreNoneSaySo) {
     for (const auto& [file, message] : paths) {
         for (const char* command : {"show", "records"}) {
             const auto r = RunVuzazuz({command, dir.File(file)});
-            EXPECT_EQ(r.status, 3) << command << " " << file;
+            EXPECT_EQ(r.status, 1) << command << " " << file;
             EXPECT_EQ(r.err, "vuzazuz: error: Cannot open \"" + dir.File(file) + "\": " + message + "\n");
         }
     }
@@ -220,8 +284,10 @@ TEST_F(DataFileCommandsTest, PathsAndDatesThatAreNoneSaySo) {
     }
     const auto r = RunVuzazuz(
         {"pack", dir.File("far.vav"), "--name", "R", "--modified", "1e300", "--template", "-"}, kTemplate);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err, "vuzazuz: error: '1e300' is no date-time from the year 1 to the year 9999\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(
+        r.err.rfind("vuzazuz: --modified: '1e300' is no date-time from the year 1 to the year 9999\n", 0), 0u)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("far.vav")));
 }
 

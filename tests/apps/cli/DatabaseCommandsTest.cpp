@@ -72,21 +72,72 @@ TEST_F(DatabaseCommandsTest, OnlyInitCreatesADatabaseFile) {
     EXPECT_TRUE(fs::exists(missing));
 }
 
-TEST_F(DatabaseCommandsTest, MissingTablesAreNamedWithTheWayToMakeThem) {
-    const std::string db = dir.File("empty.db");
-    { ado::TADOConnection(db).Execute("CREATE TABLE Other (x integer)"); }
-    auto r = RunVuzazuz({"ls", "--db", db});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(r.err,
-              "vuzazuz: error: not an explorer database: it has no table RBFOLDER and no table RBITEM; "
-              "`vuzazuz init` creates them\n");
-    ASSERT_EQ(RunVuzazuz({"init", "--db", db}).status, 0);
-    r = RunVuzazuz(
-        {"export", "--db", db, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(
-        r.err,
-        "vuzazuz: error: not an explorer database: it has no table rb_item; `vuzazuz init` creates it\n");
+// A layout that does not fit the database says what is there and which option to give; one that
+// cannot be right is a usage error before the database is opened.
+TEST_F(DatabaseCommandsTest, LayoutsThatDoNotFitSayWhatIsThereAndWhichOptionToGive) {
+    const std::string empty = dir.File("empty.db");
+    { ado::TADOConnection(empty).Execute("CREATE TABLE Other (x integer)"); }
+    const std::string explorer = dir.File("explorer.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", explorer}).status, 0);
+    const std::string snake = dir.File("snake.db");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", snake, "--folder-table", "rb_folder", "--item-table", "rb_item",
+                          "--field", "folder.FolderId=folder_id", "--field", "folder.ParentId=parent_id",
+                          "--field", "item.ItemId=item_id", "--field", "item.FolderId=folder_id"})
+                  .status,
+              0);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"ls", "--db", empty},
+         3,
+         "vuzazuz: error: " + empty +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; `vuzazuz init` "
+             "creates "
+             "them\n"},
+        // init would put empty tables beside the user's own.
+        {{"ls", "--db", snake},
+         3,
+         "vuzazuz: error: " + snake +
+             ": not an explorer database: it has no table RBFOLDER and no table RBITEM; it has "
+             "tables that look like the explorer's: rb_folder (--folder-table) and rb_item (--item-table) "
+             "(name "
+             "them with these options, and their columns with --field)\n"},
+        {{"export", "--db", explorer, "--folder", "0", "--out", dir.File("out"), "--item-table", "rb_item"},
+         3,
+         "vuzazuz: error: " + explorer +
+             ": not an explorer database: it has no table rb_item; it has a table that looks like "
+             "the explorer's: RBITEM (--item-table) (name them with these options, and their columns with "
+             "--field)\n"},
+        {{"ls", "--db", explorer, "--field", "item.Name=ReportName"},
+         3,
+         "vuzazuz: error: " + explorer +
+             ": the table RBITEM has no column ReportName (the setting item.Name); its columns are "
+             "ItemId, FolderId, Name, Size, ItemType, Modified, Deleted and Template: give the one to use "
+             "with "
+             "--field item.Name=COLUMN\n"},
+        {{"import", "--db", explorer, "--dir", dir.Path(), "--field", "item.Name=Size"},
+         2,
+         "vuzazuz: item.Name and item.Size both name the column Size: each setting of a table needs a column "
+         "of its own\n"},
+        {{"import", "--db", explorer, "--dir", dir.Path(), "--field", "item.Name=TEMPLATE"},
+         2,
+         "vuzazuz: item.Name and item.Template both name the column TEMPLATE: each setting of a table needs "
+         "a "
+         "column of its own\n"},
+        {{"ls", "--db", explorer, "--field", "item.Name=Name", "--field", "item.Name=Title"},
+         2,
+         "vuzazuz: the column setting item.Name is given twice\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunVuzazuz(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back();
+        EXPECT_EQ(r.err.substr(0, r.err.find("\nRun '") == std::string::npos ? r.err.size()
+                                                                             : r.err.find("\nRun '") + 1),
+                  c.err)
+            << c.args.back();
+    }
 }
 
 // A peer's file keeps its journal mode whatever runs on it; the commands that only read leave
@@ -194,9 +245,14 @@ TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
     r = run({"init"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, tables + " exist already; nothing changed\n");
+    // init made the look-ups' indexes; --indexes adds the one that keeps folder names unique.
     r = run({"init", "--indexes"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n") << "init made them all";
+    EXPECT_EQ(r.err.rfind("added 1 index (", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("_NAME_KEY"), std::string::npos) << r.err;
+    r = run({"init", "--indexes"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
 
     fs::create_directories(dir.File("in"));
     r = RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
@@ -217,52 +273,87 @@ TEST_P(LayoutCommandsTest, InitAndTheOtherCommandsAgreeOnTheTables) {
 // lack indexes, and init --indexes adds them once.
 class IndexCommandsTest : public ::testing::TestWithParam<Engine> {};
 
+// Export and import name the indexes their statements need at their start, whatever the tables'
+// size (each report's work grows with the tables without them); a listing only where the tables are
+// large. `init --indexes` adds what they name.
 TEST_P(IndexCommandsTest, InitAddsTheMissingIndexesThatTheHintNames) {
     if (testing::ServerMissing(GetParam())) {
         GTEST_SKIP() << NoServerMessage(GetParam());
     }
     testing::TestDatabase db(GetParam());
     testing::TempDir dir;
-    {
-        ado::TADOConnection c(db.Url(), ado::TOpenMode::omReadWriteCreate);
-        const testing::TestTypes types = testing::TypesOf(GetParam());
-        const std::string key = types.key;
-        c.Execute("CREATE TABLE RBFOLDER (FolderId " + key + ", Name VARCHAR(60), ParentId INTEGER)");
-        c.Execute("CREATE TABLE RBITEM (ItemId " + key +
-                  ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, ItemType INTEGER, Modified DOUBLE "
-                  "PRECISION, Deleted DOUBLE PRECISION, Template " +
-                  types.blob + ")");
-        c.Execute(testing::InsertSeries(GetParam(), "INSERT INTO RBITEM (FolderId, Name, Size, ItemType)",
-                                        "7, 'r' || n, 0, 1", 5001));
-    }
-    const std::string hint =
-        "hint: the tables are large and have no index on RBITEM (FolderId, ItemId), RBITEM (FolderId, Name), "
-        "RBFOLDER (ParentId, FolderId), RBFOLDER (ParentId, Name); `vuzazuz init --indexes` adds them\n";
-    const std::vector<std::vector<std::string>> commands = {
-        {"ls", "--db", db.Url()},
-        {"export", "--db", db.Url(), "--folder", "0", "--out", dir.File("out"), "--quiet"},
-        {"import", "--db", db.Url(), "--dir", dir.File("in"), "--quiet"},
-    };
+    ado::TADOConnection c(db.Url(), ado::TOpenMode::omReadWriteCreate);
+    const testing::TestTypes types = testing::TypesOf(GetParam());
+    const std::string key = types.key;
+    c.Execute("CREATE TABLE RBFOLDER (FolderId " + key + ", Name VARCHAR(60), ParentId INTEGER)");
+    c.Execute("CREATE TABLE RBITEM (ItemId " + key +
+              ", FolderId INTEGER, Name VARCHAR(60), Size INTEGER, ItemType INTEGER, Modified DOUBLE "
+              "PRECISION, Deleted DOUBLE PRECISION, Template " +
+              types.blob + ")");
     fs::create_directories(dir.File("in"));
     ASSERT_EQ(RunVuzazuz({"pack", dir.File("in/Sales#Monthly.vav"), "--name", "Monthly", "--template", "-"},
                          "object R: TppReport\r\nend\r\n")
                   .status,
               0);
-    for (const auto& command : commands) {
+    const std::vector<std::string> ls = {"ls", "--db", db.Url()};
+    const std::vector<std::string> exporting = {"export", "--db",  db.Url(),        "--folder",
+                                                "0",      "--out", dir.File("out"), "--quiet"};
+    const std::vector<std::string> importing = {"import", "--db",         db.Url(),
+                                                "--dir",  dir.File("in"), "--quiet"};
+    const std::string exportHint =
+        "hint: the tables have no index on RBITEM (FolderId, ItemId), RBFOLDER (ParentId, FolderId); each "
+        "folder's listing reads the whole table without it; `vuzazuz init --indexes` adds them\n";
+    const std::string importHint =
+        "hint: the tables have no index on RBITEM (FolderId, Name), RBFOLDER (ParentId, Name); each file's "
+        "look-ups read the whole table without it; `vuzazuz init --indexes` adds them\n";
+    const std::string listingHint =
+        "hint: the tables are large and have no index on RBITEM (FolderId, ItemId), RBITEM (FolderId, Name), "
+        "RBFOLDER (ParentId, FolderId), RBFOLDER (ParentId, Name); `vuzazuz init --indexes` adds them\n";
+    const std::pair<std::vector<std::string>, std::string> small[] = {
+        {ls, ""}, {exporting, exportHint}, {importing, importHint}};
+    for (const auto& [command, hint] : small) {
         const auto r = RunVuzazuz(command);
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err, hint) << command[0];
     }
+    c.Execute(testing::InsertSeries(GetParam(), "INSERT INTO RBITEM (FolderId, Name, Size, ItemType)",
+                                    "7, 'r' || n, 0, 1", 5001));
+    const auto large = RunVuzazuz(ls);
+    EXPECT_EQ(large.status, 0) << large.err;
+    EXPECT_EQ(large.err, listingHint);
+
     auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "added 4 indexes\n");
+    EXPECT_EQ(r.err, "added 4 indexes (RBFOLDER_NAME_KEY keeps folder names unique under their parent)\n");
     r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     EXPECT_EQ(r.err, "the explorer's indexes exist already; nothing changed\n");
-    for (const auto& command : commands) {
+    for (const auto& command : {ls, exporting, importing}) {
         r = RunVuzazuz(command);
         EXPECT_EQ(r.status, 0) << command[0] << ": " << r.err;
         EXPECT_EQ(r.err, "") << command[0];
     }
+}
+
+// Folders that share a name under one parent keep the folder table from a unique index of names:
+// init --indexes says which, and is no failure.
+TEST_P(IndexCommandsTest, InitNamesTheFoldersThatShareAName) {
+    if (testing::ServerMissing(GetParam())) {
+        GTEST_SKIP() << testing::NoServerMessage(GetParam());
+    }
+    testing::TestDatabase db(GetParam());
+    ASSERT_EQ(RunVuzazuz({"init", "--db", db.Url()}).status, 0);
+    {
+        ado::TADOConnection c(db.Url());
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Sales', 0), (4, 'Sales', 0)");
+    }
+    const auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.err,
+        "the explorer's indexes exist already; nothing changed\n"
+        "no unique index of folder names was added: in RBFOLDER, folders share a name under one parent: "
+        "\"Sales\" in folder 0 (ids 4 and 9); rename or merge them, then run `vuzazuz init --indexes` "
+        "again\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, IndexCommandsTest, ::testing::ValuesIn(vuzazuz::testing::AllEngines()),

@@ -1,4 +1,5 @@
-// vuzazuz edit and edit-template without a display: a clear error, exit status 3, nothing written.
+// vuzazuz edit and edit-template without a display: a clear error, exit status 3 (the program
+// cannot run here), nothing written; a file that cannot be made is a file's failure (1).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -41,7 +42,7 @@ TEST(EditorCommands, AFileInAMissingDirectoryIsRefusedBeforeAnyWindow) {
     TempDir dir;
     const ProcessResult r =
         RunVuzazuz({"edit", dir.File("no/such/x.vav")}, {}, {"QT_QPA_PLATFORM=offscreen"});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("does not exist"), std::string::npos) << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir.File("no")));
 }

@@ -56,7 +56,8 @@ TEST_F(TransferCommandsTest, TreeGoesOutAndComesBackIntoAnotherDatabase) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("wrote " + dir.File("out") + "/Sales#Monthly#Summary.vav\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") + "\n");
+    EXPECT_EQ(r.err, "exported 3 reports to " + dir.File("out") +
+                         "\n1 report in the recycle bin is not part of the tree: --folder -1 exports it\n");
     r = RunVuzazuz({"export", "--db", source, "--folder", "-1", "--out", dir.File("out")});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Files("out"), (std::vector<std::string>{"#Cover.vav", "@Old.vav", "Sales#Monthly#Summary.vav",
@@ -87,7 +88,16 @@ TEST_F(TransferCommandsTest, ImportIntoAFolderKeepsTheFileName) {
                          "object X: TppReport\r\nend\r\n")
                   .status,
               0);
+    // A folder that is not there is refused, naming it, and nothing is imported.
     auto r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("there is no folder with id 7"), std::string::npos) << r.err;
+    EXPECT_EQ(RunVuzazuz({"ls", "--db", db, "--json"}).out.find("A#B"), std::string::npos);
+    {
+        ado::TADOConnection c(db);
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (7, 'Seven', 0)");
+    }
+    r = RunVuzazuz({"import", "--db", db, "--into", "7", dir.File("A#B.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
     r = RunVuzazuz({"ls", "--db", db, "--json"});
     EXPECT_NE(r.out.find("A#B"), std::string::npos) << r.out;
@@ -107,7 +117,8 @@ TEST_F(TransferCommandsTest, VerboseImportNamesTheFolderTakenOfTwins) {
               0);
     auto r = RunVuzazuz({"import", "--db", db, "-v", dir.File("Big#R.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("2 folders \"Big\" in folder 0; using the lowest id, 3\n"), std::string::npos)
+    EXPECT_NE(r.out.find("2 folders \"Big\" in folder 0 (ids 3 and 5); using the lowest id, 3\n"),
+              std::string::npos)
         << r.out;
     r = RunVuzazuz({"import", "--db", db, dir.File("Big#R.vav")});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -124,7 +135,7 @@ TEST_F(TransferCommandsTest, FailuresSayWhatFailed) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("folder 555"), std::string::npos) << r.err;
     r = RunVuzazuz({"import", "--db", db, dir.File("missing.vav")});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.File("missing.vav")), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.File("missing.vav")));
     fs::create_directories(dir.File("empty"));
@@ -223,7 +234,7 @@ TEST_F(TransferCommandsTest, AFileSizeLimitIsAClearError) {
         std::vector<std::string> argv{"/bin/sh", "-c", "ulimit -f 200 && exec \"$0\" \"$@\"", bin};
         argv.insert(argv.end(), args.begin(), args.end());
         const auto r = testing::RunProcess(argv);
-        EXPECT_EQ(r.status, args[0] == "export" ? 1 : 3) << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(target), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(target));
@@ -281,8 +292,9 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     }
     Exec("UPDATE RBITEM SET Size = 'abc'");
     const std::string wrongSize = "the Size column holds 'abc', which is not a whole number";
+    // A report whose row holds such a value is a report that cannot be handled, listed or exported.
     auto r = RunVuzazuz({"ls", "--db", db->Url()});
-    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("item row 1 (\"R\"): " + wrongSize), std::string::npos) << r.err;
     r = RunVuzazuz({"export", "--db", db->Url(), "--item", "1", "--out", dir.File("out")});
     EXPECT_EQ(r.status, 1);

@@ -15,8 +15,10 @@
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/Files.h"
+#include "support/SqlitePeer.h"
 #include "support/TestDatabase.h"
 
 namespace ado {
@@ -395,26 +397,32 @@ TEST_P(QueryTest, QuotedNamesReachColumnsOfEveryCase) {
     }
 }
 
-// A snapshot reads the database as of its first statement and lets other sessions write meanwhile.
+// A snapshot reads the database as of its first statement and lets other sessions write meanwhile;
+// so does a long run of reads, on a server and on a SQLite file in WAL mode (a file this program
+// made).
 TEST_P(QueryTest, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
-    InsertNames({"before"});
-    connection_->BeginTrans(TTransactionKind::tkSnapshot);
-    Open("SELECT * FROM T");
-    EXPECT_EQ(query_->RecordCount(), 1);
-    TADOConnection other(db_->Url());
-    other.Execute("INSERT INTO T (Name) VALUES ('meanwhile')");
-    other.Execute("DELETE FROM T WHERE Name = 'before'");
-    Open("SELECT * FROM T");
-    ASSERT_EQ(query_->RecordCount(), 1);
-    EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
-    if (SystemOf(GetParam()) == Engine::PostgreSQL) {
-        Open("SELECT current_setting('transaction_isolation') AS I");
-        EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
+    for (const TTransactionKind kind : {TTransactionKind::tkSnapshot, TTransactionKind::tkLongRead}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        Exec("DELETE FROM T");
+        InsertNames({"before"});
+        connection_->BeginTrans(kind);
+        Open("SELECT * FROM T");
+        EXPECT_EQ(query_->RecordCount(), 1);
+        TADOConnection other(db_->Url());
+        other.Execute("INSERT INTO T (Name) VALUES ('meanwhile')");
+        other.Execute("DELETE FROM T WHERE Name = 'before'");
+        Open("SELECT * FROM T");
+        ASSERT_EQ(query_->RecordCount(), 1);
+        EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
+        if (SystemOf(GetParam()) == Engine::PostgreSQL) {
+            Open("SELECT current_setting('transaction_isolation') AS I");
+            EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
+        }
+        connection_->CommitTrans();
+        Open("SELECT * FROM T");
+        ASSERT_EQ(query_->RecordCount(), 1);
+        EXPECT_EQ(query_->FieldByName("Name").AsString(), "meanwhile");
     }
-    connection_->CommitTrans();
-    Open("SELECT * FROM T");
-    ASSERT_EQ(query_->RecordCount(), 1);
-    EXPECT_EQ(query_->FieldByName("Name").AsString(), "meanwhile");
 }
 
 TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
@@ -649,6 +657,40 @@ TEST(PostgresConnectionTest, ATransactionEndedAsADeadlockRunsAgain) {
     EXPECT_EQ(q.Fields(0).AsInteger(), 4);
 }
 
+// A statement prepared again leaves its old prepared form to be released with the next statement.
+// When that batch fails (a key lock that times out before the release runs), the release goes with
+// the statement after it: the server keeps no prepared statement that the session has forgotten.
+TEST(PostgresConnectionTest, AReleaseLostWithALockTimeoutGoesWithTheNextStatement) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::NoServerMessage(Engine::PostgreSQL);
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection holder(db.Url());
+    holder.BeginTrans();
+    holder.LockKey("busy");
+    (void)holder.Execute("SELECT 1");
+    TADOConnection connection(db.Url());
+    (void)connection.Execute("SET lock_timeout = 5");
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT 1 AS One");
+    // Enough runs for the statement to be prepared again more than once.
+    for (int run = 0; run < 150; ++run) {
+        connection.BeginTrans();
+        connection.LockKey("busy");
+        EXPECT_THROW(q.Open(), EDatabaseBusy) << run;
+        q.Close();
+        connection.RollbackTrans();
+    }
+    holder.RollbackTrans();
+    TADOQuery kept(&connection);
+    kept.SQL().Add(
+        "SELECT COUNT(*) AS C FROM pg_prepared_statements WHERE statement LIKE 'SELECT 1 AS One%'");
+    kept.Open();
+    EXPECT_EQ(kept.FieldByName("C").AsInteger(), 1);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("One").AsInteger(), 1);
+}
+
 // The file's journal mode as its header records it: "wal" or the rollback journal.
 std::string HeaderJournal(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -734,6 +776,41 @@ TEST(SqliteConnectionTest, ReadingOnlyLeavesTheFilesAsTheyWere) {
     }
 }
 
+// A WAL file waits for the disk only at checkpoints (synchronous NORMAL): a setting of the
+// connection, not of the file, which another program's connection does not see. A file with a
+// rollback journal keeps the library's default.
+TEST(SqliteConnectionTest, WalFilesAreSyncedAtCheckpointsOnly) {
+    struct Case {
+        bool wal;
+        TOpenMode mode;
+    };
+    const Case cases[] = {{true, TOpenMode::omReadWriteCreate},
+                          {true, TOpenMode::omReadWrite},
+                          {false, TOpenMode::omReadWriteCreate},
+                          {false, TOpenMode::omReadWrite}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.wal ? "wal " : "rollback ") + std::to_string(static_cast<int>(c.mode)));
+        vuzazuz::testing::TempDir dir;
+        const std::string path = MakeFile(dir, c.wal);
+        vuzazuz::testing::SqlitePeer peer(path);
+        const std::string byDefault = peer.Read("PRAGMA synchronous");
+        ASSERT_FALSE(byDefault.empty());
+        TADOConnection connection(path, c.mode);
+        TADOQuery q(&connection);
+        q.SQL().Add("PRAGMA synchronous");
+        q.Open();
+        EXPECT_EQ(q.Fields(0).AsString(), c.wal ? "1" : byDefault);
+        EXPECT_EQ(peer.Read("PRAGMA synchronous"), byDefault);
+    }
+    // A file this program creates is a WAL file from its first statement.
+    vuzazuz::testing::TempDir dir;
+    TADOConnection created(dir.File("new.db"));
+    TADOQuery q(&created);
+    q.SQL().Add("PRAGMA synchronous");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "1");
+}
+
 // A user who may read the file but write neither it nor its directory.
 TEST(SqliteConnectionTest, ReadingOnlyNeedsNoWriteAccess) {
     for (const bool wal : {true, false}) {
@@ -768,6 +845,94 @@ TEST(SqliteConnectionTest, ReadingOnlyNeedsNoWriteAccess) {
         EXPECT_EQ(WEXITSTATUS(status), 0) << wal;
         EXPECT_EQ(DirectoryEntries(dir.Path()), before) << wal;
     }
+}
+
+// With a rollback journal (a file another program made) a reader's lock keeps every other program
+// from writing, so no read lock outlives the call that took it: a peer without a busy timeout
+// writes after every call, whatever results stand open, in and after transactions.
+TEST(SqliteConnectionTest, NoReadLockOutlivesItsCallOnARollbackJournal) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = MakeFile(dir, false);
+    vuzazuz::testing::SqlitePeer peer(path);
+    TADOConnection connection(path);
+    TADOQuery q(&connection);
+    const auto open = [&q](const char* sql) {
+        q.Close();
+        q.SQL().Clear();
+        q.SQL().Add(sql);
+        q.Open();
+    };
+    const auto peerWrites = [&peer](const char* when) {
+        EXPECT_EQ(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << when;
+    };
+
+    open("SELECT * FROM T ORDER BY Id");
+    peerWrites("a result standing at its first row");
+    EXPECT_EQ(q.FieldByName("Name").AsString(), "a");
+    q.Next();
+    peerWrites("a result walked part way");
+    EXPECT_EQ(q.FieldByName("Name").AsString(), "b");
+    EXPECT_EQ(q.RecordCount(), 2);  // the rows as they were at Open
+
+    connection.BeginTrans();
+    open("SELECT Name FROM T ORDER BY Id");
+    connection.CommitTrans();
+    peerWrites("a write transaction's result standing after its commit");
+
+    // A short snapshot is one moment: the peer waits for its end.
+    connection.BeginTrans(TTransactionKind::tkSnapshot);
+    open("SELECT COUNT(*) AS C FROM T");
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "");
+    connection.CommitTrans();
+    peerWrites("after a snapshot");
+
+    // A long run of reads takes no lock of its own: each read sees the file as it is then.
+    connection.BeginTrans(TTransactionKind::tkLongRead);
+    open("SELECT COUNT(*) AS C FROM T");
+    const std::int32_t counted = q.FieldByName("C").AsInteger();
+    peerWrites("a long run's result standing");
+    open("SELECT COUNT(*) AS C FROM T");
+    EXPECT_EQ(q.FieldByName("C").AsInteger(), counted + 1);
+    // Its first write begins a write transaction: the peer waits for its end, which undoes it.
+    EXPECT_EQ(connection.Execute("INSERT INTO T (Name) VALUES ('own')"), 1);
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "");
+    connection.RollbackTrans();
+    peerWrites("after the long run");
+    open("SELECT COUNT(*) AS C FROM T WHERE Name = 'own'");
+    EXPECT_EQ(q.FieldByName("C").AsInteger(), 0);
+}
+
+// Rows beyond what Open reads into memory stay in the engine until the walk reaches them: memory
+// stays bounded, and the statement of that result holds its read lock until the walk's end.
+TEST(SqliteConnectionTest, ALargeResultIsReadAsTheWalkGoesOn) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = MakeFile(dir, false);
+    vuzazuz::testing::SqlitePeer peer(path);
+    TADOConnection connection(path);
+    constexpr int kMegabyte = 1 << 20;
+    const int rows = static_cast<int>(2 * (sqlite::kKeptResultBytes / kMegabyte)) + 2;
+    connection.Execute("CREATE TABLE B (Id INTEGER PRIMARY KEY, Data BLOB)");
+    connection.Execute("WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " +
+                       std::to_string(rows) + ") INSERT INTO B (Id, Data) SELECT n, zeroblob(" +
+                       std::to_string(kMegabyte) + " + n) FROM c");
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT Id, Data FROM B ORDER BY Id");
+    q.Open();
+    EXPECT_NE(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << "the rest is still the engine's";
+    int n = 0;
+    for (; !q.Eof(); q.Next()) {
+        ++n;
+        ASSERT_EQ(q.FieldByName("Id").AsInteger(), n);
+        rtl::TMemoryStream data;
+        q.FieldByName("Data").SaveToStream(data);
+        ASSERT_EQ(data.Size(), kMegabyte + n);
+        if (n == rows / 2) {
+            EXPECT_EQ(q.RecordCount(), rows);
+        }
+    }
+    EXPECT_EQ(n, rows);
+    EXPECT_EQ(q.RecordCount(), rows);
+    EXPECT_EQ(peer.Write("INSERT INTO T (Name) VALUES ('peer')"), "") << "at the end of the walk";
 }
 
 // Columns declared with a date type hold ISO text, as other programs write them; others a day count.

@@ -1,19 +1,21 @@
 // Replacing a whole file on real directories: with an unnamed temporary and with a named one (as on
-// a file system without O_TMPFILE), long target names, errors that name the target, a writer that
-// dies half way (SIGKILL) or fails, leftovers of killed writers, and a directory its user may not
-// write into.
+// a file system without O_TMPFILE), long target names, targets that are links, FIFOs or devices,
+// errors that name the target, a writer that dies half way (SIGKILL) or fails, leftovers of killed
+// writers, and a directory its user may not write into.
 #include "platform/rtl/SafeFile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "support/Files.h"
 #include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
+#include "support/WriteTargets.h"
 
 namespace rtl {
 namespace {
@@ -113,6 +116,107 @@ TEST_P(SafeFileTest, TargetNamesUpToTheFileSystemsLimitWork) {
         EXPECT_EQ(Entries(), std::vector<std::string>{name}) << length;
         fs::remove(target);
     }
+}
+
+// What is replaced is the file that the target names: links stay links (the file at the end of
+// the chain takes the bytes, or is made where the chain ends at nothing), and a FIFO or a device
+// takes the bytes as they are written, staying what it is. No temporary is left beside any.
+TEST_P(SafeFileTest, WritesTheFileThatTheTargetNames) {
+    for (const vuzazuz::testing::TargetKind kind : vuzazuz::testing::AllTargetKinds()) {
+        SCOPED_TRACE(vuzazuz::testing::TargetKindName(kind));
+        const vuzazuz::testing::TempDir dir;
+        vuzazuz::testing::WriteTarget target(kind, dir.Path(), "t.vav");
+        if (!target.SkipReason().empty()) {
+            std::cout << "[ SKIPPED  ] " << vuzazuz::testing::TargetKindName(kind) << ": "
+                      << target.SkipReason() << '\n';
+            continue;
+        }
+        WriteFileReplacing(target.Path(), "new bytes",
+                           {.Sync = true, .NamedTemporary = GetParam() == Temporary::Named});
+        EXPECT_EQ(target.Changed(), "");
+        EXPECT_EQ(target.Written().value_or("new bytes"), "new bytes");
+        for (const auto& e : fs::recursive_directory_iterator(dir.Path())) {
+            EXPECT_FALSE(IsReplacingTemporaryName(e.path().filename().string())) << e.path();
+        }
+    }
+}
+
+// Targets that cannot take the bytes: a link chain that loops, a link to a directory, and a device
+// that refuses them (the full device: ENOSPC). Each error names the target; the links and the node
+// stay as they were.
+TEST_P(SafeFileTest, TargetsThatCannotTakeTheBytesRaiseNamingThem) {
+    const std::string loop = dir_.File("loop.vav");
+    fs::create_symlink("loop2.vav", loop);
+    fs::create_symlink("loop.vav", dir_.File("loop2.vav"));
+    fs::create_directory(dir_.File("a directory"));
+    const std::string toDirectory = dir_.File("to-directory.vav");
+    fs::create_symlink("a directory", toDirectory);
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string reason;
+    };
+    std::vector<Case> cases = {
+        {"a loop of links", loop, "Too many levels of symbolic links"},
+        {"a link to a directory", toDirectory, "Is a directory"},
+    };
+    const std::string full = dir_.File("full.vav");
+    if (::geteuid() == 0 && ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        cases.push_back({"the full device", full, "No space left on device"});
+    } else {
+        std::cout << "[ SKIPPED  ] the full device: device nodes can be made by root only\n";
+    }
+    for (const Case& c : cases) {
+        try {
+            WriteFileReplacing(c.target, "bytes", Options());
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("\"" + c.target + "\""), std::string::npos)
+                << c.what << ": " << e.Message();
+            EXPECT_NE(e.Message().find(c.reason), std::string::npos) << c.what << ": " << e.Message();
+        }
+    }
+    EXPECT_EQ(fs::read_symlink(loop), "loop2.vav");
+    EXPECT_EQ(fs::read_symlink(toDirectory), "a directory");
+    EXPECT_TRUE(fs::is_empty(dir_.File("a directory")));
+    if (cases.size() == 3) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(full.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// A FIFO whose reader has gone: the write raises EWriteError (EPIPE) naming it, and the process
+// lives on: SIGPIPE neither ends it nor stays pending.
+TEST_P(SafeFileTest, AFifoWhoseReaderWentRaisesInsteadOfEndingTheProcess) {
+    const std::string fifo = dir_.File("fifo.vav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The reader opens, then leaves once the writer is there (or gives up when none comes).
+        ::alarm(10);
+        const int fd = ::open(fifo.c_str(), O_RDONLY);
+        ::close(fd);
+        _exit(0);
+    }
+    int code = 0;
+    try {
+        // More than the pipe holds: the writer is still writing when its reader has gone.
+        WriteFileReplacing(fifo, std::string(1 << 20, 'x'), Options());
+        code = 1;
+    } catch (const EWriteError& e) {
+        code = e.Message().find("\"" + fifo + "\"") != std::string::npos &&
+                       e.Message().find("Broken pipe") != std::string::npos
+                   ? 0
+                   : 2;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(code, 0);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ASSERT_EQ(sigpending(&pending), 0);
+    EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 // Whatever fails, the error names the target (never the temporary), the target is as it was and
