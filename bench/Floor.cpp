@@ -9,7 +9,8 @@
 //   bench_Floor import URL DIR            one insert per file, one transaction each (SQLite: WAL,
 //                                         synchronous NORMAL)
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
-// URL is sqlite:PATH or a postgresql:// URI.
+// URL is sqlite:PATH or a postgresql:// URI; gen and sql take any URL vuzazuz takes (the MariaDB
+// floor, bench_FloorMariaDb, uses them).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -91,7 +92,7 @@ void Generate(const std::string& url, int reports, int folders) {
     }
     q.Close();
     connection.CommitTrans();
-    if (!IsSqlite(url)) {
+    if (url.rfind("postgres", 0) == 0) {
         connection.Execute("ANALYZE");
     }
 }

@@ -1,46 +1,50 @@
 #!/usr/bin/env bash
 # Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
-# sqlite3/libpq calls and plain files (bench_Floor): tree export over indexed tables and over tables
-# with primary keys only, directory import, and the listing, on SQLite and on PostgreSQL (a
-# throwaway cluster on a spare loopback port), at 1,000 and 10,000 reports (--large adds 100,000),
-# and a directory import of 3,000 reports into one folder. odbc-pg: the same cluster through the ODBC
-# engine and psqlodbc (package odbc-postgresql), its floor direct unixODBC calls (bench_OdbcFloor);
-# tree export and directory import.
+# sqlite3/libpq/libmariadb calls and plain files (bench_Floor, bench_FloorMariaDb): tree export over
+# indexed tables and over tables with primary keys only, directory import, and the listing, on
+# SQLite, on PostgreSQL and on MariaDB (throwaway servers on spare loopback ports), at 1,000 and
+# 10,000 reports (--large adds 100,000), and a directory import of 3,000 reports into one folder.
+# odbc-pg: the PostgreSQL server through the ODBC engine and psqlodbc (package odbc-postgresql),
+# its floor direct unixODBC calls (bench_OdbcFloor); tree export and the directory imports.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
-#   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]
+#   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT]
+#                    [--sqlite-only] [--engines "sqlite pg mariadb odbc-pg"]
 # The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
-# build unless --floor names another (so that an older build can be measured against one floor).
+# build unless --floor names another (so that an older build can be measured against one floor);
+# MariaDB's floor is bench_FloorMariaDb beside it, its data set made by bench_Floor.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
 floor=
 port=54395
+myport=54396
 sizes=(1000 10000)
-engines=(sqlite pg odbc-pg)
+engines=(sqlite pg mariadb odbc-pg)
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
         --build) build=$(cd "$2" && pwd); shift ;;
         --floor) floor=$2; shift ;;
         --port) port=$2; shift ;;
+        --mariadb-port) myport=$2; shift ;;
         --sqlite-only) engines=(sqlite) ;;
-        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--sqlite-only]" >&2; exit 2 ;;
+        --engines) read -r -a engines <<<"$2"; shift ;;
+        *) echo "usage: $0 [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT] [--sqlite-only] [--engines LIST]" >&2; exit 2 ;;
     esac
     shift
 done
 vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
-odbcfloor=$build/bench/bench_OdbcFloor
+myfloor=$(dirname "$floor")/bench_FloorMariaDb
+odbcfloor=$(dirname "$floor")/bench_OdbcFloor
 psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib64/psqlodbcw.so 2>/dev/null | head -n 1 || true)
-if [ -z "$psqlodbc" ]; then
-    echo "compare.sh: no psqlodbcw.so (package odbc-postgresql): odbc-pg left out" >&2
-    engines=("${engines[@]/odbc-pg/}")
-fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
 pgdir=$work/pg
+mydir=$work/mariadb
 cleanup() {
     if [ -d "$pgdir" ]; then sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null 2>&1 || true; fi
+    if [ -d "$mydir" ]; then sh "$here/tests/support/mariadb-server.sh" stop "$mydir" "$myport" >/dev/null 2>&1 || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,31 +72,53 @@ init() {  # init URL: the explorer tables, its closing line kept out of the tabl
 }
 
 url_for() {  # url_for ENGINE NAME
-    if [ "$1" = sqlite ]; then
-        echo "sqlite:$work/$2.db"
-    elif [ "$1" = odbc-pg ]; then
-        "$floor" sql "$pgurl" "CREATE SCHEMA $2"
-        echo "odbc:Driver=$psqlodbc;Server=127.0.0.1;Port=$port;Database=vuzazuz_test;UID=vuzazuz;PWD=vuzazuz-test;pqopt={options=-csearch_path=$2}"
-    else
-        "$floor" sql "$pgurl" "CREATE SCHEMA $2"
-        echo "$pgurl?options=-csearch_path%3D$2"
-    fi
+    case "$1" in
+        sqlite) echo "sqlite:$work/$2.db" ;;
+        pg)
+            "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+            echo "$pgurl?options=-csearch_path%3D$2"
+            ;;
+        odbc-pg)
+            "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+            echo "odbc:Driver=$psqlodbc;Server=127.0.0.1;Port=$port;Database=vuzazuz_test;UID=vuzazuz;PWD=vuzazuz-test;pqopt={options=-csearch_path=$2}"
+            ;;
+        mariadb)
+            "$floor" sql "$myurl" "CREATE DATABASE $2"
+            echo "${myurl%/*}/$2"
+            ;;
+    esac
 }
 
+floor_of() {  # floor_of ENGINE: the program that does the floor's export, list and import
+    case "$1" in
+        mariadb) echo "$myfloor" ;;
+        odbc-pg) echo "$odbcfloor" ;;
+        *) echo "$floor" ;;
+    esac
+}
 
-drop_indexes() {  # the explorer tables as many databases have them: primary keys only
-    for index in RBITEM_FOLDER RBITEM_FOLDER_NAME RBFOLDER_PARENT RBFOLDER_PARENT_NAME; do
-        "$floor" sql "$1" "DROP INDEX IF EXISTS $index"
+drop_indexes() {  # drop_indexes ENGINE URL: the explorer tables as many databases have them: primary keys only
+    for index in RBITEM_FOLDER:RBITEM RBITEM_FOLDER_NAME:RBITEM RBFOLDER_PARENT:RBFOLDER RBFOLDER_PARENT_NAME:RBFOLDER; do
+        if [ "$1" = mariadb ]; then
+            "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*} ON ${index#*:}"
+        else
+            "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*}"
+        fi
     done
 }
 
 for engine in "${engines[@]}"; do
-    [ -n "$engine" ] || continue
-    enginefloor=$floor
-    [ "$engine" = odbc-pg ] && enginefloor=$odbcfloor
-    if [ "$engine" != sqlite ]; then
+    if [ "$engine" = odbc-pg ] && [ -z "$psqlodbc" ]; then
+        echo "compare.sh: odbc-pg left out: no psqlodbcw.so (package odbc-postgresql)" >&2
+        continue
+    fi
+    if [ "$engine" = pg ] || [ "$engine" = odbc-pg ]; then
         pgurl=$(sh "$here/tests/support/pg-server.sh" start "$pgdir" "$port")
     fi
+    if [ "$engine" = mariadb ]; then
+        myurl=$(sh "$here/tests/support/mariadb-server.sh" start "$mydir" "$myport")
+    fi
+    efloor=$(floor_of "$engine")
     for n in "${sizes[@]}"; do
         folders=$((n / 50 < 10 ? 10 : n / 50))
         src=$(url_for "$engine" "src$n")
@@ -101,16 +127,16 @@ for engine in "${engines[@]}"; do
 
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$enginefloor" export "$src" "$work/floor-out"
+        measure "$work/f" "$efloor" export "$src" "$work/floor-out"
         row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
-        if [ "$engine" != odbc-pg ]; then
-        measure "$work/v" "$vz" ls --db "$src"
-        measure "$work/f" "$floor" list "$src"
-        row "ls" "$engine" "$n" "$work/v" "$work/f"
-        # The listing shows each template's form, from its first bytes: the floor reads them too.
-        measure "$work/f" "$floor" list "$src" --heads
-        row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
+        if [ "$engine" != odbc-pg ]; then  # its floor does no listing
+            measure "$work/v" "$vz" ls --db "$src"
+            measure "$work/f" "$efloor" list "$src"
+            row "ls" "$engine" "$n" "$work/v" "$work/f"
+            # The listing shows each template's form, from its first bytes: the floor reads them too.
+            measure "$work/f" "$efloor" list "$src" --heads
+            row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
         fi
 
         dst=$(url_for "$engine" "dst$n")
@@ -118,13 +144,13 @@ for engine in "${engines[@]}"; do
         fdst=$(url_for "$engine" "fdst$n")
         init "$fdst"
         measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-        measure "$work/f" "$enginefloor" import "$fdst" "$work/out"
+        measure "$work/f" "$efloor" import "$fdst" "$work/out"
         row "directory import, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
-        drop_indexes "$src"
+        drop_indexes "$engine" "$src"
         rm -rf "$work/out" "$work/floor-out"
         measure "$work/v" "$vz" export --db "$src" --folder 0 --tree --out "$work/out" --quiet
-        measure "$work/f" "$enginefloor" export "$src" "$work/floor-out"
+        measure "$work/f" "$efloor" export "$src" "$work/floor-out"
         row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
@@ -140,11 +166,14 @@ for engine in "${engines[@]}"; do
     fdst=$(url_for "$engine" "onefdst")
     init "$fdst"
     measure "$work/v" "$vz" import --db "$dst" --dir "$work/out" --quiet
-    measure "$work/f" "$enginefloor" import "$fdst" "$work/out"
+    measure "$work/f" "$efloor" import "$fdst" "$work/out"
     row "directory import into one folder" "$engine" "$one" "$work/v" "$work/f"
     rm -rf "$work/out"
     [ "$engine" = sqlite ] && rm -f "$work"/*.db
-    if [ "$engine" != sqlite ]; then
+    if [ "$engine" = pg ] || [ "$engine" = odbc-pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
+    fi
+    if [ "$engine" = mariadb ]; then
+        sh "$here/tests/support/mariadb-server.sh" stop "$mydir" "$myport" >/dev/null
     fi
 done

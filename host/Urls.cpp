@@ -5,8 +5,60 @@
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/Driver.h"
+#include "platform/rtl/Errors.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace vuzazuz::host {
+
+namespace {
+
+// The text with every character but letters, digits, "-._~" and those kept written as %XX.
+std::string Encoded(std::string_view text, std::string_view kept = {}) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || kept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[u >> 4];
+            out += kHex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+// Where a server URL's user information lies: after "SCHEME://", up to the last '@' before the
+// first '/' or '?'; npos when it has none.
+struct UserInfo {
+    std::size_t start = std::string_view::npos;
+    std::size_t at = std::string_view::npos;
+};
+
+UserInfo UserInfoOf(std::string_view url) {
+    const std::size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos || ado::SchemeOf(url).empty()) {
+        return {};
+    }
+    const std::size_t start = scheme + 3;
+    const std::size_t end = url.find_first_of("/?", start);
+    const std::string_view authority = url.substr(start, end == std::string_view::npos ? end : end - start);
+    const std::size_t at = authority.rfind('@');
+    return at == std::string_view::npos ? UserInfo{} : UserInfo{start, start + at};
+}
+
+// Whether the URL's engine is reached at a server by SCHEME://... (TEngine::ServerPort).
+bool IsServerUrl(std::string_view url) {
+    try {
+        return ado::EngineOf(url).ServerPort != 0;
+    } catch (const rtl::Exception&) {
+        return false;
+    }
+}
+
+}  // namespace
 
 std::string ShownUrl(std::string_view url) {
     return ado::DescribeConnection(url);
@@ -45,6 +97,71 @@ std::string UrlForms() {
         forms += "  " + std::string(engine->Name) + ": " + std::string(engine->Form) + "\n";
     }
     return forms;
+}
+
+}  // namespace vuzazuz::host
+
+namespace vuzazuz::host {
+
+std::vector<ServerEngine> ServerEngines() {
+    std::vector<ServerEngine> servers;
+    for (const ado::TEngine* engine : ado::Engines()) {
+        if (engine->ServerPort != 0 && !engine->Schemes.empty()) {
+            servers.push_back(
+                {std::string(engine->Name), std::string(engine->Schemes.front()), engine->ServerPort});
+        }
+    }
+    return servers;
+}
+
+std::string ServerUrl(const ServerFields& fields) {
+    if (rtl::Trim(fields.host).empty()) {
+        throw rtl::EArgumentError("The server database needs a host");
+    }
+    if (fields.database.empty()) {
+        throw rtl::EArgumentError("The server database needs the name of the database");
+    }
+    std::string url = fields.scheme + "://";
+    if (!fields.user.empty() || !fields.password.empty()) {
+        url += Encoded(fields.user);
+        if (!fields.password.empty()) {
+            url += ":" + Encoded(fields.password);
+        }
+        url += "@";
+    }
+    const std::string host = rtl::Trim(fields.host);
+    // An IPv6 address goes in brackets, so that its colons are no port.
+    url += host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+    if (fields.port != 0) {
+        url += ":" + std::to_string(fields.port);
+    }
+    return url + "/" + Encoded(fields.database, "/");
+}
+
+std::string UrlWithoutPassword(std::string_view url) {
+    const UserInfo info = UserInfoOf(url);
+    if (info.at == std::string_view::npos || !IsServerUrl(url)) {
+        return std::string(url);
+    }
+    const std::size_t colon = url.substr(info.start, info.at - info.start).find(':');
+    if (colon == std::string_view::npos) {
+        return std::string(url);
+    }
+    return std::string(url.substr(0, info.start + colon)) + std::string(url.substr(info.at));
+}
+
+bool AsksForPassword(std::string_view url) {
+    const UserInfo info = UserInfoOf(url);
+    return info.at != std::string_view::npos && IsServerUrl(url) &&
+           url.substr(info.start, info.at - info.start).find(':') == std::string_view::npos;
+}
+
+std::string UrlWithPassword(std::string_view url, std::string_view password) {
+    if (!AsksForPassword(url) || password.empty()) {
+        return std::string(url);
+    }
+    const UserInfo info = UserInfoOf(url);
+    return std::string(url.substr(0, info.at)) + ":" + Encoded(password) + std::string(url.substr(info.at));
 }
 
 }  // namespace vuzazuz::host

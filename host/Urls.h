@@ -1,11 +1,13 @@
 // What front ends know of database URLs without opening one: how a URL may be shown, how a message
-// about it loses its passwords, how it names the same database from anywhere, and the forms the
-// engines take. Raise ado::EDatabaseError (an rtl::Exception) for a URL whose scheme no engine takes.
+// about it loses its passwords, how it names the same database from anywhere, the forms the engines
+// take, and the server URLs that front ends build from fields and remember without their
+// passwords. Raise ado::EDatabaseError (an rtl::Exception) for a URL whose scheme no engine takes.
 // Pure functions of their input; any thread.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vuzazuz::host {
 
@@ -23,5 +25,37 @@ namespace vuzazuz::host {
 [[nodiscard]] bool NamesDatabase(std::string_view message, std::string_view url);
 // The engines' URL forms, one line each, for help texts: "  SQLite: sqlite:PATH (or a path)".
 [[nodiscard]] std::string UrlForms();
+
+// An engine whose databases live on a server reached as SCHEME://USER:PASSWORD@HOST:PORT/DATABASE,
+// as a front end offers it with those fields.
+struct ServerEngine {
+    std::string name;    // "PostgreSQL", ...
+    std::string scheme;  // without the ':'
+    unsigned port = 0;   // the port its servers usually listen on
+};
+[[nodiscard]] std::vector<ServerEngine> ServerEngines();
+
+// The fields of a server database, as the user fills them in.
+struct ServerFields {
+    std::string scheme;
+    std::string host;
+    unsigned port = 0;  // 0: the engine's usual one
+    std::string database;
+    std::string user;
+    std::string password;
+};
+// The URL of the fields: SCHEME://USER:PASSWORD@HOST:PORT/DATABASE, user, password and database
+// percent-encoded where a character would mean something else there ('/' kept in the database,
+// which may be a path). Raises rtl::EArgumentError for a missing host or database.
+[[nodiscard]] std::string ServerUrl(const ServerFields& fields);
+
+// A SCHEME://USER:PASSWORD@... URL without its password, as it may be remembered: the user stays,
+// and a front end asks for the password again when it opens it (AsksForPassword). Any other URL as
+// it is.
+[[nodiscard]] std::string UrlWithoutPassword(std::string_view url);
+// Whether the URL is a server's with a user and no password: one that UrlWithoutPassword made.
+[[nodiscard]] bool AsksForPassword(std::string_view url);
+// Such a URL with the password given put back in (percent-encoded).
+[[nodiscard]] std::string UrlWithPassword(std::string_view url, std::string_view password);
 
 }  // namespace vuzazuz::host

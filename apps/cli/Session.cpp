@@ -46,8 +46,9 @@ std::optional<std::string> KeyOption::Resolve() const {
 void DatabaseOption::AddTo(CLI::App& command) {
     command
         .add_option("--db", url,
-                    "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a PostgreSQL "
-                    "server (postgresql://... or 'host=... dbname=...'; default: $VUZAZUZ_DB)")
+                    "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a server's "
+                    "database (postgresql://..., mysql://...; `vuzazuz --help` lists the forms; default: "
+                    "$VUZAZUZ_DB)")
         ->type_name("URL");
 }
 

@@ -6,6 +6,15 @@
 
 #include "apps/cli/Commands.h"
 #include "apps/cli/EditorCommands.h"
+#include "host/Urls.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The C library's locale loading keeps what setlocale of a composite locale allocates for the life of
+// the process: no leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:__argz_add_sep\n";
+}
+#endif
 
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;
@@ -39,9 +48,10 @@ int main(int argc, char** argv) {
         "\n" +
         cli::ExitStatusHelp() +
         "\nEnvironment:\n"
-        "  VUZAZUZ_DB   Database to use when no --db is given: a SQLite file (sqlite:PATH or a path) or a\n"
-        "               PostgreSQL server (postgresql://USER:PASSWORD@HOST/DB or 'host=HOST dbname=DB')\n"
+        "  VUZAZUZ_DB   Database to use when no --db is given\n"
         "  VUZAZUZ_KEY  Key of the exchange files when no --key is given (keeps it out of the process list)\n"
+        "\nDatabase URLs (--db, VUZAZUZ_DB):\n" +
+        vuzazuz::host::UrlForms() +
         "\nExamples:\n"
         "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n");
     return cli::RunCommandLine(app, argc, argv);

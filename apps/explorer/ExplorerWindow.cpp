@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -103,6 +104,74 @@ host::ImportablePaths Importable(const QStringList& paths) {
     }
     return host::SortPaths(all);
 }
+
+// "Open server database": the server engines, each with its fields; the password is asked here and
+// kept nowhere.
+class ServerDialog : public QDialog {
+  public:
+    explicit ServerDialog(QWidget* parent) : QDialog(parent), engines_(host::ServerEngines()) {
+        setWindowTitle("Open server database");
+        auto* form = new QFormLayout(this);
+        engine_ = new QComboBox(this);
+        engine_->setObjectName("serverEngine");
+        for (const host::ServerEngine& e : engines_) {
+            engine_->addItem(QString::fromStdString(e.name));
+        }
+        host_ = new QLineEdit("localhost", this);
+        host_->setObjectName("serverHost");
+        port_ = new QSpinBox(this);
+        port_->setObjectName("serverPort");
+        port_->setRange(1, 65535);
+        database_ = new QLineEdit(this);
+        database_->setObjectName("serverDatabase");
+        user_ = new QLineEdit(this);
+        user_->setObjectName("serverUser");
+        password_ = new QLineEdit(this);
+        password_->setObjectName("serverPassword");
+        password_->setEchoMode(QLineEdit::Password);
+        password_->setToolTip("Asked each time the database is opened; it is never stored");
+        const auto usualPort = [this](int index) {
+            if (index >= 0 && static_cast<std::size_t>(index) < engines_.size()) {
+                port_->setValue(static_cast<int>(engines_[static_cast<std::size_t>(index)].port));
+            }
+        };
+        connect(engine_, &QComboBox::currentIndexChanged, this, usualPort);
+        usualPort(engine_->currentIndex());
+        form->addRow("Engine", engine_);
+        form->addRow("Host", host_);
+        form->addRow("Port", port_);
+        form->addRow("Database", database_);
+        form->addRow("User", user_);
+        form->addRow("Password", password_);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        form->addRow(buttons);
+    }
+
+    [[nodiscard]] host::ServerFields Result() const {
+        host::ServerFields f;
+        const int index = engine_->currentIndex();
+        if (index >= 0 && static_cast<std::size_t>(index) < engines_.size()) {
+            f.scheme = engines_[static_cast<std::size_t>(index)].scheme;
+        }
+        f.host = host_->text().trimmed().toStdString();
+        f.port = static_cast<unsigned>(port_->value());
+        f.database = database_->text().trimmed().toStdString();
+        f.user = user_->text().toStdString();
+        f.password = password_->text().toStdString();
+        return f;
+    }
+
+  private:
+    std::vector<host::ServerEngine> engines_;
+    QComboBox* engine_ = nullptr;
+    QLineEdit* host_ = nullptr;
+    QSpinBox* port_ = nullptr;
+    QLineEdit* database_ = nullptr;
+    QLineEdit* user_ = nullptr;
+    QLineEdit* password_ = nullptr;
+};
 
 // The settings dialog: one field per setting, filled from and read back into ExplorerSettings.
 class SettingsDialog : public QDialog {
@@ -725,13 +794,33 @@ void ExplorerWindow::ChooseDatabaseFile() {
 }
 
 void ExplorerWindow::ChooseServer() {
-    bool ok = false;
-    const QString url = QInputDialog::getText(this, "Open server database",
-                                              "PostgreSQL server (postgresql://... or host=... dbname=...)",
-                                              QLineEdit::Normal, "postgresql://", &ok);
-    if (ok && !url.isEmpty()) {
-        (void)OpenDatabase(url);
+    ServerDialog dialog(this);
+    if (dialog.exec() == QDialog::Accepted) {
+        (void)OpenServer(dialog.Result());
     }
+}
+
+bool ExplorerWindow::OpenServer(const host::ServerFields& fields) {
+    std::string url;
+    try {
+        url = host::ServerUrl(fields);
+    } catch (const rtl::Exception& error) {
+        ShowError("Cannot open the server database: " + Q(error.Message()));
+        return false;
+    }
+    return OpenDatabase(Q(url));
+}
+
+bool ExplorerWindow::OpenRemembered(const QString& url) {
+    const std::string text = S(url);
+    if (!host::AsksForPassword(text)) {
+        return OpenDatabase(url);
+    }
+    bool ok = false;
+    const QString password =
+        QInputDialog::getText(this, "Open server database", "Password for " + Q(host::ShownUrl(text)),
+                              QLineEdit::Password, {}, &ok);
+    return ok && OpenDatabase(Q(host::UrlWithPassword(text, S(password))));
 }
 
 bool ExplorerWindow::HasDatabase() const {
@@ -797,7 +886,7 @@ void ExplorerWindow::CloseDatabase() {
 
 bool ExplorerWindow::ReopenLast() {
     const QString last = store_->value(kLastKey).toString();
-    return !last.isEmpty() && OpenDatabase(last);
+    return !last.isEmpty() && OpenRemembered(last);
 }
 
 QStringList ExplorerWindow::RecentDatabases() const {
@@ -805,13 +894,15 @@ QStringList ExplorerWindow::RecentDatabases() const {
 }
 
 void ExplorerWindow::RememberDatabase(const std::string& url) {
-    // A connection string with a password in it is a secret: it is not kept.
-    if (ado::DescribeConnection(url) != url) {
+    // A password is a secret: a server URL is kept without it (and asked for again when it is
+    // opened), and a connection string with a password in it elsewhere is not kept at all.
+    const std::string withoutPassword = host::UrlWithoutPassword(url);
+    if (ado::DescribeConnection(withoutPassword) != withoutPassword) {
         store_->remove(kLastKey);
         store_->sync();
         return;
     }
-    const QString kept = Q(host::LastingUrl(url));
+    const QString kept = Q(host::LastingUrl(withoutPassword));
     QStringList recent = RecentDatabases();
     recent.removeAll(kept);
     recent.prepend(kept);
@@ -828,7 +919,7 @@ void ExplorerWindow::ShowRecent() {
     recentMenu_->clear();
     for (const QString& url : RecentDatabases()) {
         QAction* entry = recentMenu_->addAction(url.startsWith("sqlite:") ? url.mid(7) : url);
-        connect(entry, &QAction::triggered, this, [this, url] { (void)OpenDatabase(url); });
+        connect(entry, &QAction::triggered, this, [this, url] { (void)OpenRemembered(url); });
     }
     recentMenu_->setEnabled(!recentMenu_->isEmpty());
 }

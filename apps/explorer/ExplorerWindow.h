@@ -31,6 +31,7 @@
 #include "host/Listing.h"
 #include "host/Runs.h"
 #include "host/Session.h"
+#include "host/Urls.h"
 
 class QAction;
 class QMenu;
@@ -78,6 +79,9 @@ class ExplorerWindow : public QMainWindow {
     // Opens the database that was open when the window last closed; false when there is none or
     // it cannot be opened.
     bool ReopenLast();
+    // Opens the server database of the fields (the "Open server database" dialog's); false, with
+    // the reason shown, when it cannot.
+    bool OpenServer(const host::ServerFields& fields);
     void CloseDatabase();
     // The databases opened last, the latest first, as Database > Open recent offers them.
     [[nodiscard]] QStringList RecentDatabases() const;
@@ -119,6 +123,8 @@ class ExplorerWindow : public QMainWindow {
     void ChooseNewDatabase();
     void ChooseDatabaseFile();
     void ChooseServer();
+    // Opens a remembered URL, asking first for the password that was not kept with it.
+    bool OpenRemembered(const QString& url);
     void ShowSettings();
     // Runs an operation: its answer goes to the status line, an error to the status line and a box.
     void Run(const QString& what, const std::function<QString()>& operation);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "apps/explorer/ExplorerWindow.h"
+#include "host/Urls.h"
 #include "platform/vcl/Widgetset.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 
@@ -22,9 +23,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "-h" || arg == "--help") {
             std::cout << "Usage: vuzazuz-explorer [DATABASE]\n"
-                         "DATABASE: a SQLite file (PATH or sqlite:PATH) or a postgresql://... URL;\n"
-                         "without it, the database open when the explorer last closed\n"
-                         "  -h, --help  Print this help and exit\n"
+                         "DATABASE: a URL of one of these forms (without it, the database open when\n"
+                         "the explorer last closed):\n"
+                      << vuzazuz::host::UrlForms()
+                      << "  -h, --help  Print this help and exit\n"
                          "  --version   Print the version and exit\n";
             return 0;
         }

@@ -54,14 +54,15 @@ bool IsPasswordKey(std::string_view key) {
 }
 
 // ODBC's KEY=VALUE;... form: a value in braces runs to the brace that closes it (a '}' inside is
-// doubled), any other to the next ';'. Every value of an "odbc:" string is one; elsewhere, PWD's
-// (ODBC's key alone) and a value in braces.
-bool IsOdbcValue(std::string_view key, std::string_view text, std::size_t value) {
-    return rtl::StartsText("odbc:", text) || rtl::SameText(PercentDecoded(key), "pwd") ||
+// doubled), any other to the next ';' (in a message, where the text goes on after it, also to a
+// blank). Every value of an "odbc:" string is one; elsewhere, PWD's (ODBC's key alone) and a value in
+// braces.
+bool IsOdbcValue(std::string_view key, std::string_view text, std::size_t value, bool inMessage) {
+    return (!inMessage && rtl::StartsText("odbc:", text)) || rtl::SameText(PercentDecoded(key), "pwd") ||
            (value < text.size() && text[value] == '{');
 }
 
-std::size_t OdbcValueEnd(std::string_view text, std::size_t value) {
+std::size_t OdbcValueEnd(std::string_view text, std::size_t value, bool inMessage) {
     if (value < text.size() && text[value] == '{') {
         for (std::size_t i = value + 1; i < text.size(); ++i) {
             if (text[i] == '}') {
@@ -74,7 +75,7 @@ std::size_t OdbcValueEnd(std::string_view text, std::size_t value) {
         }
         return text.size();
     }
-    return std::min(text.find(';', value), text.size());
+    return std::min(text.find_first_of(inMessage ? "; \t\r\n" : ";", value), text.size());
 }
 
 // "SCHEME://" at the start, a scheme being a letter and then letters, digits, '+', '-' or '.'.
@@ -89,8 +90,8 @@ bool HasScheme(std::string_view text) {
 
 // The values of password keys: KEY=VALUE with blanks allowed around '='. A value is 'quoted'
 // (backslash escapes, up to the closing quote or the end) or runs to a blank with backslash escapes;
-// a URI parameter's (after '?' or '&') also ends at '&' or '#'.
-void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
+// a URI parameter's (after '?' or '&') also ends at '&' or '#'; an ODBC one as OdbcValueEnd says.
+void KeyValuePasswords(std::string_view text, bool inMessage, std::vector<Span>& spans) {
     for (std::size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
         std::size_t keyEnd = eq;
         while (keyEnd > 0 && IsBlank(text[keyEnd - 1])) {
@@ -109,8 +110,11 @@ void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
             ++value;
         }
         std::size_t end = value;
-        if (!parameter && IsOdbcValue(text.substr(keyStart, keyEnd - keyStart), text, value)) {
-            end = OdbcValueEnd(text, value);
+        if (inMessage && text.substr(value, kHidden.size()) == kHidden) {
+            end = value + kHidden.size();  // hidden already, and what follows is the message's
+        } else if (!parameter &&
+                   IsOdbcValue(text.substr(keyStart, keyEnd - keyStart), text, value, inMessage)) {
+            end = OdbcValueEnd(text, value, inMessage);
         } else if (!parameter && end < text.size() && text[end] == '\'') {
             for (++end; end < text.size() && text[end] != '\''; ++end) {
                 if (text[end] == '\\' && end + 1 < text.size()) {
@@ -161,14 +165,14 @@ std::vector<Span> PasswordSpans(std::string_view connectionString) {
         const std::size_t query = connectionString.find('?', spans.empty() ? 0 : spans.back().second);
         if (query != std::string_view::npos) {
             std::vector<Span> parameters;
-            KeyValuePasswords(connectionString.substr(query), parameters);
+            KeyValuePasswords(connectionString.substr(query), false, parameters);
             for (const auto& [first, last] : parameters) {
                 spans.emplace_back(query + first, query + last);
             }
         }
     } else {
         UriPasswords(connectionString, true, spans);
-        KeyValuePasswords(connectionString, spans);
+        KeyValuePasswords(connectionString, false, spans);
     }
     return spans;
 }
@@ -274,7 +278,7 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     }
     std::vector<Span> spans;
     UriPasswords(text, true, spans);
-    KeyValuePasswords(text, spans);
+    KeyValuePasswords(text, true, spans);
     return Replaced(text, std::move(spans));
 }
 

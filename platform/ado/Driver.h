@@ -191,6 +191,10 @@ struct TEngine {
     // The connection string as it names the same database from any working directory (a file's
     // absolute path); none where every string does.
     std::string (*Lasting)(std::string_view connectionString) = nullptr;
+    // For an engine reached at a server by SCHEME://USER:PASSWORD@HOST:PORT/DATABASE (the first of
+    // Schemes), the port its servers usually listen on, which the front ends offer with the other
+    // fields; 0 for an engine without that form.
+    unsigned ServerPort = 0;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);

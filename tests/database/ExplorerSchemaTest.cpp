@@ -101,8 +101,8 @@ TEST_P(SchemaTest, FolderNamesBecomeUniqueWhereTheRowsAllowIt) {
 
 // Tables with their keys only: the unique index also serves the look-ups by parent and name.
 TEST_P(SchemaTest, TheUniqueIndexServesTheLookUpsByParentAndName) {
-    Exec("DROP INDEX RBFOLDER_PARENT");
-    Exec("DROP INDEX RBFOLDER_PARENT_NAME");
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT", "RBFOLDER"));
+    Exec(DropIndexStatement(GetParam(), "RBFOLDER_PARENT_NAME", "RBFOLDER"));
     const rb::TppReportExplorer explorer(nullptr);
     const rb::ExplorerIndexesMade made = rb::CreateExplorerIndexes(*connection_, explorer);
     EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");

@@ -356,7 +356,7 @@ TEST_P(HostTest, ARunCountsEveryReportThatCannotHaveAFileOfItsOwn) {
 }
 
 // The SQLite file removed during an import: the reports went into the removed file and its -wal,
-// so the run fails and says so instead of reporting them imported. On PostgreSQL the same run is done.
+// so the run fails and says so instead of reporting them imported. On a server the same run is done.
 TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     Folder(1, "Sales", 0);
     Item(11, 1, "One");
@@ -369,14 +369,15 @@ TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     session.Open(db_->Url());
     TVuzazuz& c = session.Component();
     ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
-    const bool pg = GetParam() == Engine::PostgreSQL;
+    // Only a file can be removed under the program; a server's database stays where it is.
+    const bool onFile = SystemOf(GetParam()) == Engine::SQLite;
     c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
-        if (!pg) {
+        if (onFile) {
             std::filesystem::remove(db_->Dir().File("explorer.db"));
         }
     };
     const RunOutcome imported = ImportDirectory(c, out.Path());
-    if (pg) {
+    if (!onFile) {
         EXPECT_EQ(imported.Summary("imported"), "imported 2 reports");
         return;
     }

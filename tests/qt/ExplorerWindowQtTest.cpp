@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QTest>
@@ -23,6 +27,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "apps/explorer/ExplorerWindow.h"
@@ -32,9 +37,11 @@
 #include "host/Runs.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/mariadb/MariaDbDriver.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 #include "qt/QtTestSupport.h"
 #include "support/TempDir.h"
+#include "support/TestDatabase.h"
 
 namespace vuzazuz::testing {
 namespace {
@@ -267,6 +274,73 @@ TEST_F(ExplorerWindowTest, DatabaseMenuAndWhatTheWindowKeeps) {
     window_->aboutAction->trigger();
     EXPECT_TRUE(script.Done());
     EXPECT_TRUE(about.startsWith("Vuzazuz explorer " VUZAZUZ_VERSION "\n")) << about.toStdString();
+}
+
+// "Open server database" offers the server engines with their fields; the database opens from
+// them, and is remembered without its password, which is asked again when it is opened from the list.
+TEST_F(ExplorerWindowTest, AServerDatabaseOpensFromItsFieldsAndIsKeptWithoutItsPassword) {
+    if (ServerMissing(Engine::MariaDB)) {
+        GTEST_SKIP() << NoServerMessage(Engine::MariaDB);
+    }
+    TestDatabase server(Engine::MariaDB);
+    {
+        ado::TADOConnection connection(server.Url());
+        FillExplorerTables(connection);
+    }
+    const ado::mariadb::TServerAddress a = ado::mariadb::ParseServerUrl(server.Url());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    QString port;
+    Script fill({[&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* engine = dialog == nullptr ? nullptr : dialog->findChild<QComboBox*>("serverEngine");
+        if (engine == nullptr) {
+            return false;
+        }
+        engine->setCurrentIndex(engine->findText("MariaDB"));
+        port = dialog->findChild<QSpinBox*>("serverPort")->text();
+        dialog->findChild<QLineEdit*>("serverHost")->setText(Q(a.Host));
+        dialog->findChild<QSpinBox*>("serverPort")->setValue(static_cast<int>(a.Port));
+        dialog->findChild<QLineEdit*>("serverDatabase")->setText(Q(a.Database));
+        dialog->findChild<QLineEdit*>("serverUser")->setText(Q(a.User));
+        auto* password = dialog->findChild<QLineEdit*>("serverPassword");
+        EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+        password->setText(Q(a.Password));
+        dialog->accept();
+        return true;
+    }});
+    window_->openServerAction->trigger();
+    ASSERT_TRUE(fill.Done());
+    EXPECT_EQ(port, "3306") << "the engine's usual port comes with it";
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
+    EXPECT_EQ(window_->FolderTree()->topLevelItemCount() > 0, true);
+    const QString kept = window_->RecentDatabases().value(0);
+    EXPECT_EQ(kept.toStdString(),
+              "mysql://" + a.User + "@" + a.Host + ":" + std::to_string(a.Port) + "/" + a.Database);
+    const QString stored = [&] {
+        std::ifstream in(db_.Dir().File("settings.ini"));
+        return Q(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }();
+    EXPECT_FALSE(stored.contains(Q(a.Password))) << stored.toStdString();
+
+    // From the list, with the password asked for.
+    window_->closeDatabaseAction->trigger();
+    QString asked;
+    Script answer({[&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return false;
+        }
+        asked = dialog->labelText();
+        EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+        dialog->setTextValue(Q(a.Password));
+        dialog->accept();
+        return true;
+    }});
+    window_->RecentMenu()->actions().value(0)->trigger();
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(asked.startsWith("Password for mysql://" + Q(a.User) + "@")) << asked.toStdString();
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
 }
 
 // The item list: sorted by a click on a header (numbers as numbers), the type in words, the

@@ -67,7 +67,7 @@ class ExportBesideAPeer : public ExplorerTest {
     // The journal modes to run in: a file with a rollback journal (as other programs make them)
     // and one in WAL mode (as this one does); the server has none.
     [[nodiscard]] std::vector<std::string> Journals() const {
-        return Pg() ? std::vector<std::string>{"(server)"} : std::vector<std::string>{"DELETE", "WAL"};
+        return !Sqlite() ? std::vector<std::string>{"(server)"} : std::vector<std::string>{"DELETE", "WAL"};
     }
 
     struct Tree {
@@ -77,7 +77,7 @@ class ExportBesideAPeer : public ExplorerTest {
     // The folder Top with the reports a, b and c, and Sub under it with the same; the SQLite file
     // in the journal mode given.
     Tree MakeTree(const std::string& journal) {
-        if (!Pg()) {
+        if (Sqlite()) {
             EXPECT_EQ(Select("PRAGMA journal_mode=" + journal).Fields(0).AsString(), rtl::LowerCase(journal));
         }
         Exec("DELETE FROM RBITEM");
@@ -95,9 +95,9 @@ class ExportBesideAPeer : public ExplorerTest {
 
     // From here on the peer writes at every step of the component's.
     void StartPeer() {
-        if (Pg()) {
-            pgPeer_ = std::make_unique<ado::TADOConnection>(db_->Url());
-            pgPeer_->Execute("SET lock_timeout = 1");
+        if (!Sqlite()) {
+            serverPeer_ = std::make_unique<ado::TADOConnection>(db_->Url());
+            serverPeer_->Execute(NoLockWaitStatement(GetParam()));
         } else {
             sqlitePeer_ =
                 std::make_unique<SqlitePeer>(db_->SystemUrl().substr(std::string("sqlite:").size()));
@@ -113,7 +113,7 @@ class ExportBesideAPeer : public ExplorerTest {
     void ExpectThePeerWroteThroughout(int atLeast) {
         peerOn_ = false;
         sqlitePeer_.reset();
-        pgPeer_.reset();
+        serverPeer_.reset();
         EXPECT_GE(writes_, atLeast);
         EXPECT_EQ(failures_, 0) << "first: " << firstFailure_;
         EXPECT_EQ(CountItems("FolderId = 4242"), writes_ - failures_);
@@ -136,7 +136,7 @@ class ExportBesideAPeer : public ExplorerTest {
             failure = sqlitePeer_->Write(insert);
         } else {
             try {
-                pgPeer_->Execute(insert);
+                serverPeer_->Execute(insert);
             } catch (const std::exception& e) {
                 failure = e.what();
             }
@@ -151,7 +151,7 @@ class ExportBesideAPeer : public ExplorerTest {
 
     std::unique_ptr<QueryBesideAPeer> query_;
     std::unique_ptr<SqlitePeer> sqlitePeer_;
-    std::unique_ptr<ado::TADOConnection> pgPeer_;
+    std::unique_ptr<ado::TADOConnection> serverPeer_;
     bool peerOn_ = false;
     int writes_ = 0;
     int failures_ = 0;

@@ -172,6 +172,48 @@ inline std::string AllowInsertsStatement(Engine engine, const std::string& table
     return SystemOf(engine) == Engine::PostgreSQL ? "DROP TRIGGER refuse ON " + table : "DROP TRIGGER refuse";
 }
 
+// The statements that make each folder inserted into RBFOLDER get a twin of the same name and
+// parent, as a peer making the same folder at the same moment would; none where a trigger cannot
+// insert into its own table (MariaDB).
+inline std::vector<std::string> TwinFolderStatements(Engine engine) {
+    switch (SystemOf(engine)) {
+        case Engine::SQLite:
+            return {
+                "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER BEGIN INSERT INTO RBFOLDER (Name, ParentId) "
+                "VALUES (NEW.Name, NEW.ParentId); END"};
+        case Engine::PostgreSQL:
+            return {
+                "CREATE FUNCTION twin() RETURNS trigger AS $$ BEGIN IF pg_trigger_depth() = 1 THEN INSERT "
+                "INTO RBFOLDER (Name, ParentId) VALUES (NEW.Name, NEW.ParentId); END IF; RETURN NEW; END $$ "
+                "LANGUAGE plpgsql",
+                "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER FOR EACH ROW EXECUTE FUNCTION twin()"};
+        case Engine::MariaDB:
+        default:  // only the systems above come out of SystemOf
+            break;
+    }
+    return {};
+}
+
+// How a session of an engine with row locks gives up waiting for another's lock after a short
+// while: the statement that makes it so, and the while in milliseconds.
+struct ShortLockWait {
+    std::string statement;
+    int milliseconds = 0;
+};
+inline ShortLockWait ShortLockWaitOf(Engine engine) {
+    if (SystemOf(engine) == Engine::MariaDB) {
+        return {"SET SESSION innodb_lock_wait_timeout = 1", 1000};  // whole seconds only
+    }
+    return {"SET lock_timeout = '200ms'", 200};
+}
+
+// The statement that makes a session of an engine with row locks fail at once (within a
+// millisecond) where another holds the lock it needs.
+inline std::string NoLockWaitStatement(Engine engine) {
+    return SystemOf(engine) == Engine::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 0"
+                                               : "SET lock_timeout = 1";
+}
+
 // The statement that lets a column of the table hold any text, or none where it can already (on
 // SQLite, which stores any kind in any column).
 inline std::string AnyTextColumnStatement(Engine engine, const std::string& table,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "component/RuzoruzIvovizev.h"
 #include "database/ExplorerFixture.h"
 #include "datafile/DataFile.h"
+#include "platform/ado/mariadb/MariaDbDriver.h"
 #include "platform/vcl/UserInput.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
 #include "support/Files.h"
@@ -19,6 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Engine;
 using testing::ExplorerTest;
+
+// The name of MariaDB's lock of a key, as the README gives it: "vuzazuz-" and the 16 hex digits of
+// the 64-bit FNV-1a hash of the database's name, a NUL and the key.
+std::string MariaDbLockName(const std::string& database, const std::string& key) {
+    std::uint64_t hash = 14695981039346656037ULL;
+    for (const char c : database + std::string(1, '\0') + key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string("vuzazuz-") + hex;
+}
 
 const std::string kTemplate = "object ppReport1: TppReport\r\n  Left = 10\r\nend\r\n";
 
@@ -116,16 +130,12 @@ TEST_P(ImportTest, OfFoldersThatShareANameTheLowestIdIsTaken) {
 // itself, as its insert gives back its id, and goes on; the next import of the path says that the
 // name is found twice, naming both.
 TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
-    if (Pg()) {
-        Exec(
-            "CREATE FUNCTION twin() RETURNS trigger AS $$ BEGIN IF pg_trigger_depth() = 1 THEN INSERT INTO "
-            "RBFOLDER (Name, ParentId) VALUES (NEW.Name, NEW.ParentId); END IF; RETURN NEW; END $$ "
-            "LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER twin AFTER INSERT ON RBFOLDER FOR EACH ROW EXECUTE FUNCTION twin()");
-    } else {
-        Exec(
-            "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER BEGIN INSERT INTO RBFOLDER (Name, ParentId) "
-            "VALUES (NEW.Name, NEW.ParentId); END");
+    const std::vector<std::string> twin = testing::TwinFolderStatements(GetParam());
+    if (twin.empty()) {
+        GTEST_SKIP() << testing::NameOf(GetParam()) << ": a trigger cannot insert into the table it is on";
+    }
+    for (const std::string& sql : twin) {
+        Exec(sql);
     }
     std::vector<std::string> notices;
     component_->OnNotice = [&](const std::string& text) { notices.push_back(text); };
@@ -148,16 +158,27 @@ TEST_P(ImportTest, ANewFoldersIdComesFromItsInsert) {
 // folder's key, here that of "Sales" in the root as the README works it out) makes no twin beside
 // an import of the same folder: the import waits for the peer's transaction and takes its folder.
 TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
-    if (!Pg()) {
+    if (Sqlite()) {
         GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
     }
+    // The README's lock of "Sales" in the root: PostgreSQL's advisory lock of its number; MariaDB's
+    // named lock of the database's name and the key.
+    const std::string key = std::string("folder\x1F") + "0\x1FSales";
+    const bool pg = Pg();
+    EXPECT_EQ(MariaDbLockName("explorer", key), "vuzazuz-0546098762ec4ed6") << "the README's example";
+    const std::string lockName =
+        pg ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database, key);
     ado::TADOConnection peer(db_->Url());
     peer.BeginTrans();
-    peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+    peer.Execute(pg ? "SELECT pg_advisory_xact_lock(-6221696607223170499)"
+                    : "SELECT GET_LOCK('" + lockName + "', 30)");
     ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
     std::thread commit([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         peer.CommitTrans();
+        if (!pg) {
+            peer.Execute("DO RELEASE_LOCK('" + lockName + "')");
+        }
     });
     bool imported = false;
     try {
@@ -332,14 +353,15 @@ TEST_P(ImportTest, AFailureInTheMiddleUndoesTheWholeImport) {
 }
 
 // Another program holds up the import past the lock timeout, so that its transaction runs again:
-// the host still hears of the import once before and once after. PostgreSQL: the other program
+// the host still hears of the import once before and once after. On a server the other program
 // holds the row the import replaces. SQLite (a rollback-journal file): it holds a read transaction,
 // so that the import cannot commit.
 TEST_P(ImportTest, EachEventFiresOnceWhenTheTransactionRunsAgain) {
     const std::string path = Write("#R");
     ASSERT_TRUE(component_->ImportReport(path, -1));
-    if (Pg()) {
-        connection_->Execute("SET lock_timeout = '200ms'");
+    const testing::ShortLockWait wait = testing::ShortLockWaitOf(GetParam());
+    if (!Sqlite()) {
+        connection_->Execute(wait.statement);
     } else {
         (void)Select("PRAGMA journal_mode=DELETE");
         (void)Select("PRAGMA busy_timeout=200");
@@ -348,15 +370,17 @@ TEST_P(ImportTest, EachEventFiresOnceWhenTheTransactionRunsAgain) {
     ado::TADOConnection other(db_->Url());
     other.BeginTrans(ado::TTransactionKind::tkSnapshot);
     ado::TADOQuery hold(&other);
-    hold.SQL().Add(Pg() ? "UPDATE RBITEM SET Size = Size WHERE Name = 'R'" : "SELECT COUNT(*) FROM RBITEM");
-    if (Pg()) {
+    hold.SQL().Add(!Sqlite() ? "UPDATE RBITEM SET Size = Size WHERE Name = 'R'"
+                             : "SELECT COUNT(*) FROM RBITEM");
+    if (!Sqlite()) {
         ASSERT_EQ(hold.ExecSQL(), 1);
     } else {
         hold.Open();
         hold.Close();
     }
-    std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(350));
+    // Held past the first wait, not past the second.
+    std::thread release([&, held = Sqlite() ? 350 : wait.milliseconds + 150] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(held));
         other.CommitTrans();
     });
     int before = 0;

@@ -15,17 +15,20 @@ namespace ado::mariadb {
     X(mysql_errno)                      \
     X(mysql_error)                      \
     X(mysql_fetch_fields)               \
+    X(mysql_fetch_lengths)              \
+    X(mysql_fetch_row)                  \
     X(mysql_free_result)                \
+    X(mysql_get_server_info)            \
     X(mysql_get_server_version)         \
     X(mysql_init)                       \
+    X(mysql_more_results)               \
+    X(mysql_next_result)                \
     X(mysql_num_fields)                 \
     X(mysql_options)                    \
     X(mysql_real_connect)               \
     X(mysql_real_query)                 \
     X(mysql_server_init)                \
-    X(mysql_get_server_info)            \
     X(mysql_stmt_affected_rows)         \
-    X(mysql_stmt_attr_set)              \
     X(mysql_stmt_bind_param)            \
     X(mysql_stmt_bind_result)           \
     X(mysql_stmt_close)                 \
@@ -39,10 +42,8 @@ namespace ado::mariadb {
     X(mysql_stmt_init)                  \
     X(mysql_stmt_param_count)           \
     X(mysql_stmt_prepare)               \
-    X(mysql_stmt_reset)                 \
     X(mysql_stmt_result_metadata)       \
     X(mysql_stmt_send_long_data)        \
-    X(mysql_stmt_sqlstate)              \
     X(mysql_store_result)
 
 struct TLibmariadb {

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
@@ -29,7 +28,6 @@ enum : unsigned {
     kErCheckRead = 1020,        // a snapshot read overtaken by a writer (snapshot isolation)
     kErLockWaitTimeout = 1205,  // a row lock not granted within innodb_lock_wait_timeout
     kErLockDeadlock = 1213,     // chosen as a deadlock's victim; the transaction is rolled back
-    kErUnsupportedPs = 1295,    // a statement the server cannot prepare
     kErNeedReprepare = 1615,    // a prepared statement whose tables changed too often meanwhile
     kErUserLockDeadlock = 3058,
     kErLockNowait = 3572,
@@ -116,285 +114,45 @@ std::string Hex(std::uint64_t value) {
 
 // The reserved words of MariaDB 10.11, and those MySQL 8 reserves besides, which name only when
 // quoted. Sorted, upper case.
+// clang-format off
 constexpr std::array<std::string_view, 277> kReserved = {
-    "ACCESSIBLE",
-    "ADD",
-    "ALL",
-    "ALTER",
-    "ANALYZE",
-    "AND",
-    "AS",
-    "ASC",
-    "ASENSITIVE",
-    "BEFORE",
-    "BETWEEN",
-    "BIGINT",
-    "BINARY",
-    "BLOB",
-    "BOTH",
-    "BY",
-    "CALL",
-    "CASCADE",
-    "CASE",
-    "CHANGE",
-    "CHAR",
-    "CHARACTER",
-    "CHECK",
-    "COLLATE",
-    "COLUMN",
-    "CONDITION",
-    "CONSTRAINT",
-    "CONTINUE",
-    "CONVERT",
-    "CREATE",
-    "CROSS",
-    "CUBE",
-    "CUME_DIST",
-    "CURRENT_DATE",
-    "CURRENT_ROLE",
-    "CURRENT_TIME",
-    "CURRENT_TIMESTAMP",
-    "CURRENT_USER",
-    "CURSOR",
-    "DATABASE",
-    "DATABASES",
-    "DAY_HOUR",
-    "DAY_MICROSECOND",
-    "DAY_MINUTE",
-    "DAY_SECOND",
-    "DEC",
-    "DECIMAL",
-    "DECLARE",
-    "DEFAULT",
-    "DELAYED",
-    "DELETE",
-    "DELETE_DOMAIN_ID",
-    "DENSE_RANK",
-    "DESC",
-    "DESCRIBE",
-    "DETERMINISTIC",
-    "DISTINCT",
-    "DISTINCTROW",
-    "DIV",
-    "DOUBLE",
-    "DO_DOMAIN_IDS",
-    "DROP",
-    "DUAL",
-    "EACH",
-    "ELSE",
-    "ELSEIF",
-    "EMPTY",
-    "ENCLOSED",
-    "ESCAPED",
-    "EXCEPT",
-    "EXISTS",
-    "EXIT",
-    "EXPLAIN",
-    "FALSE",
-    "FETCH",
-    "FIRST_VALUE",
-    "FLOAT",
-    "FLOAT4",
-    "FLOAT8",
-    "FOR",
-    "FORCE",
-    "FOREIGN",
-    "FROM",
-    "FULLTEXT",
-    "FUNCTION",
-    "GENERATED",
-    "GET",
-    "GRANT",
-    "GROUP",
-    "GROUPING",
-    "GROUPS",
-    "HAVING",
-    "HIGH_PRIORITY",
-    "HOUR_MICROSECOND",
-    "HOUR_MINUTE",
-    "HOUR_SECOND",
-    "IF",
-    "IGNORE",
-    "IGNORE_DOMAIN_IDS",
-    "IN",
-    "INDEX",
-    "INFILE",
-    "INNER",
-    "INOUT",
-    "INSENSITIVE",
-    "INSERT",
-    "INT",
-    "INT1",
-    "INT2",
-    "INT3",
-    "INT4",
-    "INT8",
-    "INTEGER",
-    "INTERSECT",
-    "INTERVAL",
-    "INTO",
-    "IO_AFTER_GTIDS",
-    "IO_BEFORE_GTIDS",
-    "IS",
-    "ITERATE",
-    "JOIN",
-    "JSON_TABLE",
-    "KEY",
-    "KEYS",
-    "KILL",
-    "LAG",
-    "LAST_VALUE",
-    "LATERAL",
-    "LEAD",
-    "LEADING",
-    "LEAVE",
-    "LEFT",
-    "LIKE",
-    "LIMIT",
-    "LINEAR",
-    "LINES",
-    "LOAD",
-    "LOCALTIME",
-    "LOCALTIMESTAMP",
-    "LOCK",
-    "LONG",
-    "LONGBLOB",
-    "LONGTEXT",
-    "LOOP",
-    "LOW_PRIORITY",
-    "MASTER_BIND",
-    "MASTER_DEMOTE_TO_REPLICA",
-    "MASTER_DEMOTE_TO_SLAVE",
-    "MASTER_SSL_VERIFY_SERVER_CERT",
-    "MATCH",
-    "MAXVALUE",
-    "MEDIUMBLOB",
-    "MEDIUMINT",
-    "MEDIUMTEXT",
-    "MIDDLEINT",
-    "MINUTE_MICROSECOND",
-    "MINUTE_SECOND",
-    "MOD",
-    "MODIFIES",
-    "NATURAL",
-    "NOT",
-    "NO_WRITE_TO_BINLOG",
-    "NTH_VALUE",
-    "NTILE",
-    "NULL",
-    "NUMERIC",
-    "OF",
-    "OFFSET",
-    "ON",
-    "OPTIMIZE",
-    "OPTIMIZER_COSTS",
-    "OPTION",
-    "OPTIONALLY",
-    "OR",
-    "ORDER",
-    "OUT",
-    "OUTER",
-    "OUTFILE",
-    "OVER",
-    "PAGE_CHECKSUM",
-    "PARSE_VCOL_EXPR",
-    "PARTITION",
-    "PERCENT_RANK",
-    "PORTION",
-    "PRECISION",
-    "PRIMARY",
-    "PROCEDURE",
-    "PURGE",
-    "RANGE",
-    "RANK",
-    "READ",
-    "READS",
-    "READ_WRITE",
-    "REAL",
-    "RECURSIVE",
-    "REFERENCES",
-    "REF_SYSTEM_ID",
-    "REGEXP",
-    "RELEASE",
-    "RENAME",
-    "REPEAT",
-    "REPLACE",
-    "REQUIRE",
-    "RESIGNAL",
-    "RESTRICT",
-    "RETURN",
-    "RETURNING",
-    "REVOKE",
-    "RIGHT",
-    "RLIKE",
-    "ROW",
-    "ROWS",
-    "ROW_NUMBER",
-    "SCHEMA",
-    "SCHEMAS",
-    "SECOND_MICROSECOND",
-    "SELECT",
-    "SENSITIVE",
-    "SEPARATOR",
-    "SET",
-    "SHOW",
-    "SIGNAL",
-    "SMALLINT",
-    "SPATIAL",
-    "SPECIFIC",
-    "SQL",
-    "SQLEXCEPTION",
-    "SQLSTATE",
-    "SQLWARNING",
-    "SQL_BIG_RESULT",
-    "SQL_CALC_FOUND_ROWS",
-    "SQL_SMALL_RESULT",
-    "SSL",
-    "STARTING",
-    "STATS_AUTO_RECALC",
-    "STATS_PERSISTENT",
-    "STATS_SAMPLE_PAGES",
-    "STORED",
-    "STRAIGHT_JOIN",
-    "SYSTEM",
-    "TABLE",
-    "TERMINATED",
-    "THEN",
-    "TINYBLOB",
-    "TINYINT",
-    "TINYTEXT",
-    "TO",
-    "TRAILING",
-    "TRIGGER",
-    "TRUE",
-    "UNDO",
-    "UNION",
-    "UNIQUE",
-    "UNLOCK",
-    "UNSIGNED",
-    "UPDATE",
-    "USAGE",
-    "USE",
-    "USING",
-    "UTC_DATE",
-    "UTC_TIME",
-    "UTC_TIMESTAMP",
-    "VALUES",
-    "VARBINARY",
-    "VARCHAR",
-    "VARCHARACTER",
-    "VARYING",
-    "VIRTUAL",
-    "WHEN",
-    "WHERE",
-    "WHILE",
-    "WINDOW",
-    "WITH",
-    "WRITE",
-    "XOR",
-    "YEAR_MONTH",
-    "ZEROFILL",
+    "ACCESSIBLE", "ADD", "ALL", "ALTER", "ANALYZE", "AND", "AS", "ASC", "ASENSITIVE", "BEFORE",
+    "BETWEEN", "BIGINT", "BINARY", "BLOB", "BOTH", "BY", "CALL", "CASCADE", "CASE", "CHANGE",
+    "CHAR", "CHARACTER", "CHECK", "COLLATE", "COLUMN", "CONDITION", "CONSTRAINT", "CONTINUE",
+    "CONVERT", "CREATE", "CROSS", "CUBE", "CUME_DIST", "CURRENT_DATE", "CURRENT_ROLE",
+    "CURRENT_TIME", "CURRENT_TIMESTAMP", "CURRENT_USER", "CURSOR", "DATABASE", "DATABASES",
+    "DAY_HOUR", "DAY_MICROSECOND", "DAY_MINUTE", "DAY_SECOND", "DEC", "DECIMAL", "DECLARE",
+    "DEFAULT", "DELAYED", "DELETE", "DELETE_DOMAIN_ID", "DENSE_RANK", "DESC", "DESCRIBE",
+    "DETERMINISTIC", "DISTINCT", "DISTINCTROW", "DIV", "DOUBLE", "DO_DOMAIN_IDS", "DROP", "DUAL",
+    "EACH", "ELSE", "ELSEIF", "EMPTY", "ENCLOSED", "ESCAPED", "EXCEPT", "EXISTS", "EXIT", "EXPLAIN",
+    "FALSE", "FETCH", "FIRST_VALUE", "FLOAT", "FLOAT4", "FLOAT8", "FOR", "FORCE", "FOREIGN", "FROM",
+    "FULLTEXT", "FUNCTION", "GENERATED", "GET", "GRANT", "GROUP", "GROUPING", "GROUPS", "HAVING",
+    "HIGH_PRIORITY", "HOUR_MICROSECOND", "HOUR_MINUTE", "HOUR_SECOND", "IF", "IGNORE",
+    "IGNORE_DOMAIN_IDS", "IN", "INDEX", "INFILE", "INNER", "INOUT", "INSENSITIVE", "INSERT", "INT",
+    "INT1", "INT2", "INT3", "INT4", "INT8", "INTEGER", "INTERSECT", "INTERVAL", "INTO",
+    "IO_AFTER_GTIDS", "IO_BEFORE_GTIDS", "IS", "ITERATE", "JOIN", "JSON_TABLE", "KEY", "KEYS",
+    "KILL", "LAG", "LAST_VALUE", "LATERAL", "LEAD", "LEADING", "LEAVE", "LEFT", "LIKE", "LIMIT",
+    "LINEAR", "LINES", "LOAD", "LOCALTIME", "LOCALTIMESTAMP", "LOCK", "LONG", "LONGBLOB",
+    "LONGTEXT", "LOOP", "LOW_PRIORITY", "MASTER_BIND", "MASTER_DEMOTE_TO_REPLICA",
+    "MASTER_DEMOTE_TO_SLAVE", "MASTER_SSL_VERIFY_SERVER_CERT", "MATCH", "MAXVALUE", "MEDIUMBLOB",
+    "MEDIUMINT", "MEDIUMTEXT", "MIDDLEINT", "MINUTE_MICROSECOND", "MINUTE_SECOND", "MOD",
+    "MODIFIES", "NATURAL", "NOT", "NO_WRITE_TO_BINLOG", "NTH_VALUE", "NTILE", "NULL", "NUMERIC",
+    "OF", "OFFSET", "ON", "OPTIMIZE", "OPTIMIZER_COSTS", "OPTION", "OPTIONALLY", "OR", "ORDER",
+    "OUT", "OUTER", "OUTFILE", "OVER", "PAGE_CHECKSUM", "PARSE_VCOL_EXPR", "PARTITION",
+    "PERCENT_RANK", "PORTION", "PRECISION", "PRIMARY", "PROCEDURE", "PURGE", "RANGE", "RANK",
+    "READ", "READS", "READ_WRITE", "REAL", "RECURSIVE", "REFERENCES", "REF_SYSTEM_ID", "REGEXP",
+    "RELEASE", "RENAME", "REPEAT", "REPLACE", "REQUIRE", "RESIGNAL", "RESTRICT", "RETURN",
+    "RETURNING", "REVOKE", "RIGHT", "RLIKE", "ROW", "ROWS", "ROW_NUMBER", "SCHEMA", "SCHEMAS",
+    "SECOND_MICROSECOND", "SELECT", "SENSITIVE", "SEPARATOR", "SET", "SHOW", "SIGNAL", "SMALLINT",
+    "SPATIAL", "SPECIFIC", "SQL", "SQLEXCEPTION", "SQLSTATE", "SQLWARNING", "SQL_BIG_RESULT",
+    "SQL_CALC_FOUND_ROWS", "SQL_SMALL_RESULT", "SSL", "STARTING", "STATS_AUTO_RECALC",
+    "STATS_PERSISTENT", "STATS_SAMPLE_PAGES", "STORED", "STRAIGHT_JOIN", "SYSTEM", "TABLE",
+    "TERMINATED", "THEN", "TINYBLOB", "TINYINT", "TINYTEXT", "TO", "TRAILING", "TRIGGER", "TRUE",
+    "UNDO", "UNION", "UNIQUE", "UNLOCK", "UNSIGNED", "UPDATE", "USAGE", "USE", "USING", "UTC_DATE",
+    "UTC_TIME", "UTC_TIMESTAMP", "VALUES", "VARBINARY", "VARCHAR", "VARCHARACTER", "VARYING",
+    "VIRTUAL", "WHEN", "WHERE", "WHILE", "WINDOW", "WITH", "WRITE", "XOR", "YEAR_MONTH", "ZEROFILL",
 };
+// clang-format on
 static_assert(std::is_sorted(kReserved.begin(), kReserved.end()), "kReserved is searched by halves");
 
 // ---- values ----
@@ -758,8 +516,11 @@ class MariaDbConnection final : public DriverConnection {
             streaming_->Drain();
         }
     }
-    // Runs a statement without values through the text protocol; its rows, if any, are dropped.
-    void Simple(const std::string& sql);
+    // Runs statements without values through the text protocol, after the transaction's start where
+    // one is waiting, all in one round trip (';' between them); answers the last one's rows, each
+    // value as text (none for NULL). The first that fails is the failure, and the rest do not run.
+    using TextRows = std::vector<std::vector<std::optional<std::string>>>;
+    TextRows Text(const std::string& sql);
     // The statement's text prepared (a cached statement where one is idle).
     [[nodiscard]] Lease Take(const std::string& sql);
     // Runs the statement with the values bound; answers the lease whose statement ran.
@@ -782,6 +543,7 @@ class MariaDbConnection final : public DriverConnection {
     bool isMariaDb_ = true;
     bool returning_ = false;
     MariaDbRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
+    std::string starting_;              // the transaction's start, sent with the next statement
     std::vector<std::string> locks_;    // the key locks taken in the transaction, once per taking
     std::unordered_multimap<std::string, StatementPtr> idle_;
     std::vector<std::string> order_;  // texts in the order they entered the cache
@@ -1051,34 +813,59 @@ MariaDbConnection::MariaDbConnection(const TServerAddress& address, TOpenMode mo
     const auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
     if (my.mysql_real_connect(conn_.get(), orNull(address.Host), orNull(address.User),
                               orNull(address.Password), address.Database.c_str(), address.Port,
-                              orNull(address.Socket), CLIENT_FOUND_ROWS) == nullptr) {
+                              orNull(address.Socket),
+                              CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) == nullptr) {
         RaiseConnection();
     }
     const std::string_view server = my.mysql_get_server_info(conn_.get());
     isMariaDb_ = server.find("MariaDB") != std::string_view::npos;
     returning_ = isMariaDb_ && my.mysql_get_server_version(conn_.get()) >= 100500;
-    Simple(
-        "SET character_set_results = NULL, "
-        "sql_mode = CONCAT(@@sql_mode, "
-        "',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES')");
-    Simple("SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED");
-    if (readOnly_) {
+    // The session as the header says, in one round trip.
+    const TextRows folds = Text(
+        "SET character_set_results = NULL, sql_mode = CONCAT(@@sql_mode, "
+        "',ANSI_QUOTES,PIPES_AS_CONCAT,NO_BACKSLASH_ESCAPES,STRICT_TRANS_TABLES'); "
+        "SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED; " +
         // The server, not our discipline, keeps a read-only session from writing.
-        Simple("SET SESSION TRANSACTION READ ONLY");
-    }
-    tableNamesFold_ = SelectRows(*this, "SELECT @@lower_case_table_names").at(0).at(0).AsInt64() != 0;
+        std::string(readOnly_ ? "SET SESSION TRANSACTION READ ONLY; " : "") +
+        "SELECT @@lower_case_table_names");
+    tableNamesFold_ = folds.size() == 1 && folds[0].size() == 1 && folds[0][0] != "0";
 }
 
-void MariaDbConnection::Simple(const std::string& sql) {
+MariaDbConnection::TextRows MariaDbConnection::Text(const std::string& sql) {
     Settle();
+    const std::string batch = starting_.empty() ? sql : sql.empty() ? starting_ : starting_ + "; " + sql;
+    starting_.clear();
+    TextRows last;
+    if (batch.empty()) {
+        return last;
+    }
     const TLibmariadb& my = Libmariadb();
-    if (my.mysql_real_query(conn_.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0) {
+    if (my.mysql_real_query(conn_.get(), batch.data(), static_cast<unsigned long>(batch.size())) != 0) {
         RaiseConnection();
     }
-    // A statement that answers rows (none of ours does) has them dropped.
-    if (ResultPtr rows{my.mysql_store_result(conn_.get())};
-        rows == nullptr && my.mysql_errno(conn_.get()) != 0) {
-        RaiseConnection();
+    for (;;) {
+        if (ResultPtr rows{my.mysql_store_result(conn_.get())}; rows != nullptr) {
+            last.clear();
+            const unsigned columns = my.mysql_num_fields(rows.get());
+            while (MYSQL_ROW row = my.mysql_fetch_row(rows.get())) {
+                const unsigned long* lengths = my.mysql_fetch_lengths(rows.get());
+                auto& values = last.emplace_back();
+                for (unsigned i = 0; i < columns; ++i) {
+                    values.push_back(row[i] == nullptr
+                                         ? std::nullopt
+                                         : std::optional<std::string>(std::in_place, row[i], lengths[i]));
+                }
+            }
+        } else if (my.mysql_errno(conn_.get()) != 0) {
+            RaiseConnection();
+        }
+        const int more = my.mysql_next_result(conn_.get());
+        if (more < 0) {
+            return last;
+        }
+        if (more > 0) {
+            RaiseConnection();
+        }
     }
 }
 
@@ -1242,7 +1029,8 @@ void MariaDbConnection::BindAndExecute(MYSQL_STMT* stmt, const ParsedSql& sql,
 }
 
 Lease MariaDbConnection::Run(const ParsedSql& sql, std::span<const BoundValue> values) {
-    Settle();
+    // A transaction's start waiting for its first statement goes first, on its own.
+    Text({});
     const std::string text = RewriteJetDelete(sql.Render([](int) { return std::string("?"); }));
     for (int attempt = 1;; ++attempt) {
         Lease lease = Take(text);
@@ -1286,7 +1074,7 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
         const std::string text = RewriteJetDelete(sql.Render([](int) { return std::string("?"); }));
         if (ChangesSchema(text)) {
             // Schema statements take no values; prepared statements of the old schema are let go.
-            Simple(text);
+            Text(text);
             ForgetSchema();
             return 0;
         }
@@ -1300,41 +1088,45 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
     return static_cast<std::int64_t>(my.mysql_stmt_affected_rows(lease.get()));
 }
 
+// The start waits for the transaction's first statement and goes in its round trip.
 void MariaDbConnection::BeginTransaction(TTransactionKind kind) {
     if (kind == TTransactionKind::tkWrite) {
-        Simple("START TRANSACTION");
+        starting_ = "START TRANSACTION";
         return;
     }
-    // One read view for the whole run, taken now; the session's READ COMMITTED would take one per
-    // statement.
-    Simple("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
-    Simple(readOnly_ ? "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"
-                     : "START TRANSACTION WITH CONSISTENT SNAPSHOT");
+    // One read view for the whole run, taken at its start; the session's READ COMMITTED would take
+    // one per statement.
+    starting_ = readOnly_ ? "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; START TRANSACTION WITH "
+                            "CONSISTENT SNAPSHOT, READ ONLY"
+                          : "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ; START TRANSACTION WITH "
+                            "CONSISTENT SNAPSHOT";
 }
 
 void MariaDbConnection::EndTransaction(const char* verb) {
+    if (!starting_.empty()) {
+        // Nothing ran: the server has no transaction to end, and no key was locked.
+        starting_.clear();
+        return;
+    }
     std::vector<std::string> locks = std::move(locks_);
     locks_.clear();
+    // The session's key locks go once the transaction has ended, in the same round trip; each
+    // taking is released once (a key locked twice is held twice).
+    std::string release;
+    for (std::size_t i = 0; i < locks.size(); ++i) {
+        release += (i == 0 ? "DO RELEASE_LOCK('" : ", RELEASE_LOCK('") + locks[i] + "')";
+    }
     try {
-        Simple(verb);
+        Text(release.empty() ? std::string(verb) : verb + ("; " + release));
     } catch (...) {
-        // The session's key locks go with the transaction, whatever its end.
-        if (!locks.empty()) {
+        if (!release.empty()) {
             try {
-                Simple("DO RELEASE_ALL_LOCKS()");
+                Text(release);
             } catch (...) {
                 // The connection is broken: the server drops its locks with it.
             }
         }
         throw;
-    }
-    if (!locks.empty()) {
-        // Each taking released once (a key locked twice is held twice).
-        std::string release = "DO ";
-        for (std::size_t i = 0; i < locks.size(); ++i) {
-            release += (i == 0 ? "RELEASE_LOCK('" : ", RELEASE_LOCK('") + locks[i] + "')";
-        }
-        Simple(release);
     }
 }
 
@@ -1342,13 +1134,15 @@ void MariaDbConnection::LockKey(std::string_view key) {
     // Lock names belong to the server: the database's name keeps two explorer databases on one
     // server apart. The name is hex, safe in the text.
     const std::string name = "vuzazuz-" + Hex(Fnv1a(key, Fnv1a(std::string(database_) + '\0')));
-    const rtl::Variant granted =
-        SelectRows(*this, "SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)").at(0).at(0);
-    if (!granted.IsNull() && granted.AsInt64() == 1) {
+    // With the transaction's start where it is still waiting: one round trip.
+    const TextRows granted = Text("SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)");
+    const std::optional<std::string> answer =
+        granted.size() == 1 && granted[0].size() == 1 ? granted[0][0] : std::nullopt;
+    if (answer == "1") {
         locks_.push_back(name);
         return;
     }
-    if (!granted.IsNull()) {
+    if (answer == "0") {
         throw EDatabaseBusy("Lock wait timeout exceeded: another session holds the lock of the same key");
     }
     throw EDatabaseError("The lock of a key could not be taken");
@@ -1552,7 +1346,9 @@ const TEngine& Engine() {
                                 &Connect,
                                 false,
                                 "mysql://USER:PASSWORD@HOST:PORT/DB (or mariadb://...; ?socket=PATH for a "
-                                "Unix socket)"};
+                                "Unix socket)",
+                                nullptr,
+                                3306};
     return engine;
 }
 

@@ -8,13 +8,19 @@
 // mysqld/mysqld.sock), connect_timeout=SECONDS bounds the wait for the server; any other parameter
 // is refused. The database is required. No option file is read.
 //
-// Statements are prepared once per text on the server (kept per text, a few dozen texts at most) and
-// run with their values bound, never in the text; markers become '?'. A value longer than
-// kLongDataPiece goes to the server in pieces of that size (long data), so that a template of many
-// MB needs no packet of its size. Rows are read as the server sends them: a walk holds its current
-// row only, and the blobs it never asks for are never copied; before another statement runs on the
-// connection, or when a count is asked before the last row, the rows still to come are read into
-// memory first. Blobs are read whole, in pieces of kLongDataPiece.
+// Statements are prepared once per text on the server (kept per text, a few dozen texts at most)
+// and run with their values bound, never in the text; markers become '?'. The driver's own
+// statements that take no values (the session's settings, a transaction's start and end, the key
+// locks) go by the text protocol, several in one round trip where they follow each other: a
+// transaction's start waits for its first statement, and goes with it where that is a key lock; its
+// end releases the key locks in the same round trip. A value longer than kLongDataPiece goes to the
+// server in pieces of that size (long data), so that a template of many MB is never copied whole
+// into one packet; the server takes values up to its max_allowed_packet (16 MB unless set
+// otherwise) and refuses a longer one with its message, storing nothing. Rows are read as the
+// server sends them: a walk holds its current row only, and the blobs it never asks for are never
+// copied; before another statement runs on the connection, or when a count is asked before the last
+// row, the rows still to come are read into memory first. A blob goes to a stream (SaveToStream)
+// straight from the row, a piece of kLongDataPiece at a time.
 //
 // Values: integers as 32-bit variants where they fit, else 64-bit; FLOAT, DOUBLE and DECIMAL as
 // doubles; DATE, DATETIME, TIMESTAMP and TIME as date-times (to the millisecond; the zero date reads
@@ -40,8 +46,8 @@
 // Transactions (InnoDB): tkWrite runs READ COMMITTED (the session's level), so that each statement
 // sees what other writers committed before it, in particular after the key lock was granted, and
 // InnoDB takes no gap locks on which two importers would deadlock. tkSnapshot is REPEATABLE READ
-// with START TRANSACTION WITH CONSISTENT SNAPSHOT: one read view for the whole run, taken at its
-// start, that holds up no writer. A connection opened omReadOnly makes every transaction READ ONLY
+// with START TRANSACTION WITH CONSISTENT SNAPSHOT: one read view for the whole run, taken with its
+// first statement, that holds up no writer. A connection opened omReadOnly makes every transaction READ ONLY
 // (the server refuses writes and schema changes). The key lock is GET_LOCK on a name made from the
 // database and the key (lock names are the server's, not a database's), waiting as long as a row
 // lock would (innodb_lock_wait_timeout); it belongs to the session, so Commit and Rollback release

@@ -154,6 +154,51 @@ std::string_view PartialIndexQuery(TDbms dbms) {
     }
 }
 
+std::string ConnectionStringAgain(TDbms dbms, std::string_view text) {
+    if (dbms != TDbms::MariaDB) {
+        return {};
+    }
+    constexpr std::int64_t kFoundRows = 2;
+    // The pairs KEY=VALUE;..., a value in braces running to the brace that closes it.
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t eq = text.find('=', at);
+        if (eq == std::string_view::npos) {
+            break;
+        }
+        std::size_t end = eq + 1;
+        if (end < text.size() && text[end] == '{') {
+            // To the brace that closes it: a '}' inside is doubled.
+            for (++end; end < text.size(); ++end) {
+                if (text[end] != '}') {
+                    continue;
+                }
+                if (end + 1 < text.size() && text[end + 1] == '}') {
+                    ++end;
+                    continue;
+                }
+                ++end;
+                break;
+            }
+        }
+        end = std::min(text.find(';', end), text.size());
+        if (rtl::SameText(rtl::Trim(text.substr(at, eq - at)), "OPTION")) {
+            std::int64_t option = 0;
+            if (!rtl::TryStrToInt64(rtl::Trim(text.substr(eq + 1, end - eq - 1)), option) ||
+                (option & kFoundRows) != 0) {
+                return {};
+            }
+            return std::string(text.substr(0, eq + 1)) + std::to_string(option | kFoundRows) +
+                   std::string(text.substr(end));
+        }
+        at = end + 1;
+    }
+    std::string again(text);
+    if (!again.empty() && again.back() != ';') {
+        again += ';';
+    }
+    return again + "OPTION=" + std::to_string(kFoundRows);
+}
+
 std::string_view SessionStatement(TDbms dbms) {
     if (dbms == TDbms::MariaDB) {
         return "SET character_set_client = binary, character_set_connection = binary, character_set_results "

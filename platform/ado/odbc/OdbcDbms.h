@@ -88,6 +88,13 @@ inline constexpr int kLockWaitSeconds = 30;
 // catalog functions' answers are all there is.
 [[nodiscard]] std::string_view PartialIndexQuery(TDbms dbms);
 
+// The connection string to connect with once more, where the system's driver takes an option that
+// no statement can set afterwards and the string lacks it; empty where the connection stands.
+// MariaDB/MySQL: OPTION with its bit 2 (FOUND_ROWS: an update counts the rows it matched, also those
+// it left as they were, as on the other engines and through the native driver), added to the
+// string's OPTION, or set where the string has none (an OPTION of a DSN's own then gives way).
+[[nodiscard]] std::string ConnectionStringAgain(TDbms dbms, std::string_view connectionString);
+
 // The statement that sets a session up as the native driver's sessions of the system are, where
 // the system's own defaults differ. MariaDB: text goes in and comes out as its bytes (a binary
 // client character set, results as the columns hold them), and sql_mode adds ANSI_QUOTES (a

@@ -593,6 +593,7 @@ class OdbcConnection final : public DriverConnection {
             streaming_->Drain();
         }
     }
+    void DriverConnect(std::string_view text);
     [[nodiscard]] std::string Info(SQLUSMALLINT what) const;
     template <typename T>
     [[nodiscard]] T NumberInfo(SQLUSMALLINT what) const {
@@ -698,15 +699,14 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
         Odbc().SQLSetConnectAttr(dbc_.get(), SQL_ATTR_ACCESS_MODE,
                                  reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
     }
-    SQLSMALLINT completed = 0;
-    Check(Odbc().SQLDriverConnect(
-              dbc_.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
-              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, &completed, SQL_DRIVER_NOPROMPT),
-          SQL_HANDLE_DBC, dbc_.get(), "Connecting to the ODBC data source");
-    connected_ = true;
-
+    DriverConnect(text);
     dbmsName_ = Info(SQL_DBMS_NAME);
     dbms_ = DbmsOf(dbmsName_);
+    if (const std::string again = ConnectionStringAgain(dbms_, text); !again.empty()) {
+        Odbc().SQLDisconnect(dbc_.get());
+        connected_ = false;
+        DriverConnect(again);
+    }
     busy_ = BusyCodesOf(dbms_);
     insertReturns_ = odbc::InsertReturns(dbms_, dbmsName_, Info(SQL_DBMS_VER));
     quote_ = rtl::Trim(Info(SQL_IDENTIFIER_QUOTE_CHAR));
@@ -786,6 +786,15 @@ OdbcConnection::~OdbcConnection() {
     if (connected_) {
         Odbc().SQLDisconnect(dbc_.get());
     }
+}
+
+void OdbcConnection::DriverConnect(std::string_view text) {
+    SQLSMALLINT completed = 0;
+    Check(Odbc().SQLDriverConnect(
+              dbc_.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
+              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, &completed, SQL_DRIVER_NOPROMPT),
+          SQL_HANDLE_DBC, dbc_.get(), "Connecting to the ODBC data source");
+    connected_ = true;
 }
 
 std::string OdbcConnection::Info(SQLUSMALLINT what) const {

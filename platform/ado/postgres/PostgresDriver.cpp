@@ -1087,7 +1087,9 @@ const TEngine& Engine() {
                                 &IsKeywordString,
                                 &ConnectPostgres,
                                 false,
-                                "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')"};
+                                "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')",
+                                nullptr,
+                                5432};
     return engine;
 }
 

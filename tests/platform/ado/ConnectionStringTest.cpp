@@ -137,7 +137,10 @@ TEST(ConnectionString, MessagesLoseThePasswordsTheyRepeat) {
         // An ODBC driver may repeat the password as it was written or as it is meant.
         {"login refused for a;b c}d", "odbc:DSN=rb;PWD={a;b c}}d}", "login refused for ***"},
         {"bad option PWD={x y};UID=ann", "", "bad option PWD=***;UID=ann"},
-        {"bad option Pwd=x y;UID=ann", "", "bad option Pwd=***;UID=ann"},
+        {"bad option Pwd=x;UID=ann", "", "bad option Pwd=***;UID=ann"},
+        // The message goes on after a password it shows: only the password goes.
+        {"odbc:DSN=rb;PWD=pw: no such table", "odbc:DSN=rb;PWD=pw", "odbc:DSN=rb;PWD=***: no such table"},
+        {"odbc:DSN=rb;PWD=***: no such table", "", "odbc:DSN=rb;PWD=***: no such table"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithoutPassword(c.message, c.connection), c.shown) << c.message;

@@ -3,6 +3,7 @@
 // names and the catalog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -302,6 +303,230 @@ TEST_F(MariaDbDriverTest, TemplatesOfSeveralMegabytesGoAndComeWhole) {
     rtl::TMemoryStream streamed;
     walk.FieldByName("Template").SaveToStream(streamed);
     EXPECT_TRUE(streamed.View() == big);
+}
+
+// The tables `init` makes, as the driver writes them.
+TTableSpec ExplorerItems() {
+    return {"RBITEM",
+            "RBITEM",
+            {{"ItemId", "ItemId", TColumnKind::Key},
+             {"FolderId", "FolderId", TColumnKind::Integer},
+             {"Name", "Name", TColumnKind::Name},
+             {"Modified", "Modified", TColumnKind::DateTime},
+             {"Template", "Template", TColumnKind::Blob}}};
+}
+
+TEST_F(MariaDbDriverTest, InitMakesTheTypesOfTheEnginesExplorerUsersAndNamesKeepEveryByte) {
+    for (const std::string& sql : D().CreateTableStatements(ExplorerItems())) {
+        Exec(sql);
+    }
+    std::vector<std::string> declared;
+    for (const TCatalogColumn& c : D().Columns("RBITEM")) {
+        declared.push_back(c.Name + " " + c.DeclaredType);
+    }
+    EXPECT_EQ(declared, (std::vector<std::string>{"ItemId int(11)", "FolderId int(11)", "Name varchar(255)",
+                                                  "Modified double", "Template longblob"}));
+    EXPECT_EQ(One("SELECT CONCAT(ENGINE, ' ', TABLE_COLLATION) FROM information_schema.TABLES WHERE "
+                  "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = 'RBITEM'")
+                  .AsString(),
+              "InnoDB latin1_nopad_bin");
+    EXPECT_EQ(D().PrimaryKey("RBITEM"), std::vector<std::string>{"ItemId"});
+    // Every byte of an 8-bit name comes back as it went, the five that Windows-1252 leaves out too;
+    // names differing in letter case or in a trailing blank alone are different names.
+    const std::string name = "\xC9t\xE9 \x81\x8D\x8F\x90\x9D \xC3\xA9";
+    for (const std::string& n : {name, std::string("Sales"), std::string("sales"), std::string("sales ")}) {
+        Exec("INSERT INTO RBITEM (FolderId, Name) VALUES (1, :N)", {n});
+    }
+    EXPECT_EQ(One("SELECT Name FROM RBITEM WHERE ItemId = 1").AsString(), name);
+    EXPECT_EQ(One("SELECT ItemId FROM RBITEM WHERE Name = :N", {name}).AsInteger(), 1);
+    EXPECT_EQ(One("SELECT ItemId FROM RBITEM WHERE Name = :N", {"sales"}).AsInteger(), 3);
+    EXPECT_EQ(One("SELECT ItemId FROM RBITEM WHERE Name = :N", {"sales "}).AsInteger(), 4);
+    // Ids are the server's, one after the other.
+    EXPECT_EQ(One("SELECT MAX(ItemId) FROM RBITEM").AsInteger(), 4);
+    // A name too long for its column is refused, never cut.
+    EXPECT_THROW(Exec("INSERT INTO RBITEM (FolderId, Name) VALUES (1, :N)", {std::string(256, 'n')}),
+                 EDatabaseError);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM RBITEM").AsInteger(), 4);
+}
+
+TEST_F(MariaDbDriverTest, AUtf8ColumnRefusesBytesThatAreNoUtf8RatherThanChangeThem) {
+    Exec("CREATE TABLE U (Name VARCHAR(20) CHARACTER SET utf8mb4)");
+    Exec("INSERT INTO U VALUES (:N)", {"\xC3\xA9t\xC3\xA9"});
+    EXPECT_EQ(One("SELECT Name FROM U").AsString(), "\xC3\xA9t\xC3\xA9");
+    try {
+        Exec("INSERT INTO U VALUES (:N)", {"\xE9t\xE9"});
+        ADD_FAILURE() << "an 8-bit name went into a UTF-8 column";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Incorrect string value"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(One("SELECT COUNT(*) FROM U").AsInteger(), 1);
+}
+
+TEST_F(MariaDbDriverTest, TheCatalogSeesTablesByTheirExactNames) {
+    EXPECT_EQ(D().IdentifierCase(), TIdentifierCase::Sensitive);
+    Exec("CREATE TABLE Mixed (A INT PRIMARY KEY, B VARCHAR(40), C INT, D VARCHAR(40))");
+    Exec("CREATE TABLE mixed (Z INT)");
+    Exec("CREATE UNIQUE INDEX Mixed_B ON Mixed (B(10))");
+    Exec("CREATE UNIQUE INDEX Mixed_CD ON Mixed (C, D)");
+    Exec("CREATE INDEX Mixed_D ON Mixed (D)");
+    Exec("CREATE VIEW V AS SELECT A FROM Mixed");
+    std::vector<std::string> tables = D().Tables();
+    std::sort(tables.begin(), tables.end());
+    EXPECT_EQ(tables, (std::vector<std::string>{"Mixed", "V", "mixed"}));
+    ASSERT_EQ(D().Columns("mixed").size(), 1u);
+    EXPECT_EQ(D().Columns("mixed")[0].Name, "Z");
+    EXPECT_EQ(D().Columns("Mixed").size(), 4u);
+    EXPECT_EQ(D().Columns("V").size(), 1u);
+    EXPECT_TRUE(D().Columns("MIXED").empty());
+    EXPECT_TRUE(D().Indexes("NoSuchTable").empty());
+    EXPECT_TRUE(D().PrimaryKey("mixed").empty());
+    const std::vector<TCatalogIndex> indexes = D().Indexes("Mixed");
+    ASSERT_EQ(indexes.size(), 4u);
+    const auto find = [&](const std::string& name) {
+        for (const TCatalogIndex& index : indexes) {
+            if (index.Name == name) {
+                return index;
+            }
+        }
+        ADD_FAILURE() << "no index " << name;
+        return TCatalogIndex{};
+    };
+    EXPECT_TRUE(find("PRIMARY").Unique);
+    EXPECT_FALSE(find("Mixed_B").Unique) << "unique on the first bytes only";
+    EXPECT_EQ(find("Mixed_CD").Columns, (std::vector<std::string>{"C", "D"}));
+    EXPECT_TRUE(find("Mixed_CD").Unique);
+    EXPECT_EQ(find("Mixed_CD").KeyColumns, 2u);
+    EXPECT_FALSE(find("Mixed_D").Unique);
+}
+
+TEST_F(MariaDbDriverTest, NamesAreQuotedInBackQuotesAndDoubleQuotesNameToo) {
+    const std::string odd = "Odd `Name`";
+    EXPECT_EQ(D().QuoteIdentifier(odd), "`Odd ``Name```");
+    Exec("CREATE TABLE " + D().QuoteIdentifier(odd) + " (" + D().QuoteIdentifier("select") + " INT)");
+    Exec("INSERT INTO " + D().QuoteIdentifier(odd) + " VALUES (7)");
+    // Standard SQL's double quotes name, as the explorer's settings write quoted names.
+    EXPECT_EQ(One("SELECT \"select\" FROM " + D().QuoteIdentifier(odd)).AsInteger(), 7);
+    EXPECT_EQ(D().Tables(), std::vector<std::string>{odd});
+    for (const char* word : {"select", "Rank", "INTERVAL", "key"}) {
+        EXPECT_TRUE(D().IsReservedWord(word)) << word;
+    }
+    for (const char* word : {"FolderId", "Name", "Template", "Size"}) {
+        EXPECT_FALSE(D().IsReservedWord(word)) << word;
+    }
+    // Standard string literals, and || joins text.
+    EXPECT_EQ(One("SELECT 'a\\b' || 'c'").AsString(), "a\\bc");
+}
+
+TEST_F(MariaDbDriverTest, UpdatesCountTheRowsTheyMatchAndInsertsReturnTheirKeys) {
+    Exec("CREATE TABLE R (Id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, N INT)");
+    Exec("INSERT INTO R (N) VALUES (1), (1)");
+    // A row left as it was is still a row the update reached, as on the other engines.
+    EXPECT_EQ(Exec("UPDATE R SET N = 1 WHERE N = :N", {std::int32_t{1}}), 2);
+    ASSERT_TRUE(D().InsertReturns());
+    TADOQuery q(&C());
+    q.SQL().Add("INSERT INTO R (N) VALUES (:N) RETURNING Id");
+    q.ParamByName("N").Value = std::int32_t{5};
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+}
+
+// A write transaction's statements see what other writers committed before each of them (READ
+// COMMITTED): a look-up after the key lock was granted finds what the lock's last holder made.
+TEST_F(MariaDbDriverTest, AWriteTransactionSeesWhatOthersCommittedBeforeEachStatement) {
+    Exec("CREATE TABLE W (N INT)");
+    TADOConnection other(db_->Url());
+    C().BeginTrans();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 0);
+    Exec(other, "INSERT INTO W VALUES (1)");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
+    C().CommitTrans();
+    // A snapshot keeps the moment of its first statement.
+    C().BeginTrans(TTransactionKind::tkSnapshot);
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
+    Exec(other, "INSERT INTO W VALUES (2)");
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 1);
+    C().CommitTrans();
+    EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 2);
+}
+
+TEST_F(MariaDbDriverTest, KeyLocksAreTheDatabasesAndGoWithTheTransactionHoweverOftenTaken) {
+    TADOConnection other(db_->Url());
+    Exec(other, "SET SESSION innodb_lock_wait_timeout = 1");
+    C().BeginTrans();
+    C().LockKey("folder 0 Sales");
+    C().LockKey("folder 0 Sales");
+    // The same key of another database on the same server is another lock.
+    MariaDbDatabase elsewhere;
+    TADOConnection stranger(elsewhere.Url());
+    stranger.BeginTrans();
+    EXPECT_NO_THROW(stranger.LockKey("folder 0 Sales"));
+    stranger.CommitTrans();
+    // Held: the other session waits its lock wait timeout and is told to run again.
+    other.BeginTrans();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(other.LockKey("folder 0 Sales"), EDatabaseBusy);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(900));
+    other.RollbackTrans();
+    // Taken twice, released wholly with the transaction's end.
+    C().CommitTrans();
+    other.BeginTrans();
+    EXPECT_NO_THROW(other.LockKey("folder 0 Sales"));
+    other.RollbackTrans();
+    // A rollback releases as a commit does.
+    C().BeginTrans();
+    C().LockKey("folder 0 Sales");
+    C().RollbackTrans();
+    other.BeginTrans();
+    EXPECT_NO_THROW(other.LockKey("folder 0 Sales"));
+    other.CommitTrans();
+}
+
+TEST_F(MariaDbDriverTest, LockWaitTimeoutsAndDeadlocksAreBusy) {
+    Exec("CREATE TABLE L (Id INT PRIMARY KEY, N INT) ENGINE=InnoDB");
+    Exec("INSERT INTO L VALUES (1, 0), (2, 0)");
+    TADOConnection other(db_->Url());
+    Exec(other, "SET SESSION innodb_lock_wait_timeout = 1");
+    C().BeginTrans();
+    Exec("UPDATE L SET N = 1 WHERE Id = 1");
+    other.BeginTrans();
+    EXPECT_THROW(Exec(other, "UPDATE L SET N = 2 WHERE Id = 1"), EDatabaseBusy);
+    other.RollbackTrans();
+    // Each holds one row and wants the other's: the server picks a victim.
+    other.BeginTrans();
+    Exec(other, "UPDATE L SET N = 2 WHERE Id = 2");
+    std::promise<int> outcome;  // 0 done, 1 busy, 2 other error
+    std::thread waiter([&] {
+        try {
+            Exec(other, "UPDATE L SET N = 2 WHERE Id = 1");
+            outcome.set_value(0);
+        } catch (const EDatabaseBusy&) {
+            outcome.set_value(1);
+        } catch (...) {
+            outcome.set_value(2);
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    int mine = 0;
+    try {
+        Exec("UPDATE L SET N = 1 WHERE Id = 2");
+    } catch (const EDatabaseBusy&) {
+        mine = 1;
+    } catch (...) {
+        mine = 2;
+    }
+    if (mine != 1) {
+        C().RollbackTrans();  // the other side may go on
+    }
+    waiter.join();
+    const int theirs = outcome.get_future().get();
+    EXPECT_TRUE((mine == 1) != (theirs == 1)) << "mine " << mine << ", theirs " << theirs;
+    EXPECT_NE(mine, 2);
+    EXPECT_NE(theirs, 2);
+    if (mine == 1) {
+        C().RollbackTrans();
+    }
+    other.RollbackTrans();
 }
 
 }  // namespace

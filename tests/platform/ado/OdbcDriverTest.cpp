@@ -102,10 +102,8 @@ class OdbcDriverTest : public ::testing::TestWithParam<Engine> {
         return db_->Url();
     }
     void MakeImpatient(TADOConnection& connection) const {
-        if (System() == Engine::PostgreSQL) {
-            connection.Execute("SET lock_timeout = '200ms'");
-        } else if (System() == Engine::MariaDB) {
-            connection.Execute("SET SESSION innodb_lock_wait_timeout = 1");
+        if (System() != Engine::SQLite) {
+            connection.Execute(vuzazuz::testing::ShortLockWaitOf(GetParam()).statement);
         }
     }
 
@@ -181,6 +179,16 @@ TEST_P(OdbcDriverTest, ColumnsReadAsTheKindsTheDriverReports) {
     for (const rtl::Variant& value : nulls[0]) {
         EXPECT_TRUE(value.IsNull());
     }
+}
+
+// An update counts the rows it matched, those it left as they were among them, as on the other
+// engines (MariaDB's driver counts them so with its FOUND_ROWS option only).
+TEST_P(OdbcDriverTest, AnUpdateCountsTheRowsItMatched) {
+    Exec("CREATE TABLE M (K integer, N integer)");
+    Exec("INSERT INTO M VALUES (1, 5)");
+    Exec("INSERT INTO M VALUES (2, 6)");
+    EXPECT_EQ(Exec("UPDATE M SET N = 5 WHERE K = 1"), 1);
+    EXPECT_EQ(Exec("UPDATE M SET N = N"), 2);
 }
 
 // A day count goes to a timestamp column as the moment it is and to a number column as the number;
@@ -490,6 +498,22 @@ TEST(OdbcDbms, SystemsAreKnownByTheNamesTheirDriversAnswer) {
     EXPECT_EQ(LimitRows(TDbms::SqlServer, "SELECT DISTINCT a FROM t", 3), "SELECT DISTINCT TOP 3 a FROM t");
     EXPECT_EQ(LimitRows(TDbms::Access, "SELECT a FROM t", 3), "SELECT TOP 3 a FROM t");
     EXPECT_EQ(LimitRows(TDbms::Oracle, "SELECT a FROM t", 3), "SELECT a FROM t FETCH FIRST 3 ROWS ONLY");
+}
+
+// MariaDB's driver counts the rows an update matched only with its OPTION bit 2, which no statement
+// sets: the string it connects with once more has it, the string's other bits kept.
+TEST(OdbcDbms, MariaDbConnectsAgainWithTheFoundRowsOption) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Driver=x.so;Server=h", "Driver=x.so;Server=h;OPTION=2"},
+        {"Driver=x.so;Server=h;", "Driver=x.so;Server=h;OPTION=2"},
+        {"Driver=x.so;OPTION=1;Server=h", "Driver=x.so;OPTION=3;Server=h"},
+        {"Driver=x.so;option = 2;Server=h", ""},
+        {"DSN=rb;PWD={a;OPTION=1}}};UID=ann", "DSN=rb;PWD={a;OPTION=1}}};UID=ann;OPTION=2"},
+    };
+    for (const auto& [text, again] : cases) {
+        EXPECT_EQ(ConnectionStringAgain(TDbms::MariaDB, text), again) << text;
+    }
+    EXPECT_EQ(ConnectionStringAgain(TDbms::PostgreSQL, "Driver=x.so;Server=h"), "");
 }
 
 }  // namespace

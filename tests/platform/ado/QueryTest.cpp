@@ -121,7 +121,7 @@ TEST_P(QueryTest, RecordCountAfterTheWalkIsTheRowsWalked) {
 // chosen while the table was empty does not stay with a statement as the table grows.
 TEST_P(QueryTest, PreparedStatementsArePlannedAgainAsTheTableGrows) {
     if (GetParam() != Engine::PostgreSQL) {
-        GTEST_SKIP() << "SQLite plans each run";
+        GTEST_SKIP() << "the engine plans each run";
     }
     connection_->Execute("CREATE TABLE G (K integer, Pad text)");
     connection_->Execute("CREATE INDEX G_K ON G (K)");
