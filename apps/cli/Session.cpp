@@ -47,7 +47,8 @@ void DatabaseOption::AddTo(CLI::App& command) {
     command
         .add_option("--db", url,
                     "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a server's "
-                    "database (postgresql://..., mysql://...; `vuzazuz --help` lists the forms; default: "
+                    "database (postgresql://..., mysql://..., odbc:DSN=...; `vuzazuz --help` lists the "
+                    "forms; default: "
                     "$VUZAZUZ_DB)")
         ->type_name("URL");
 }

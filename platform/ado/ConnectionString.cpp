@@ -211,21 +211,6 @@ std::string Unescaped(std::string_view value) {
     return out;
 }
 
-// An ODBC value in braces without them, its doubled '}' single.
-std::string Unbraced(std::string_view value) {
-    if (value.size() < 2 || value.front() != '{' || value.back() != '}') {
-        return {};
-    }
-    std::string out;
-    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
-        out += value[i];
-        if (value[i] == '}' && value[i + 1] == '}') {
-            ++i;
-        }
-    }
-    return out;
-}
-
 // Every occurrence of the secret that stands as a word of its own (no letter or digit just before
 // or after it) replaced.
 void ReplaceWord(std::string& text, const std::string& secret) {
@@ -263,7 +248,7 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     std::vector<std::string> secrets;
     for (const auto& [first, last] : PasswordSpans(connectionString)) {
         const std::string_view raw = connectionString.substr(first, last - first);
-        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw), Unbraced(raw)}) {
+        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw), PairMeaning(raw)}) {
             if (!form.empty()) {
                 secrets.push_back(std::move(form));
             }
@@ -280,6 +265,52 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     UriPasswords(text, true, spans);
     KeyValuePasswords(text, true, spans);
     return Replaced(text, std::move(spans));
+}
+
+std::optional<TPairValue> PairValue(std::string_view pairs, std::string_view key) {
+    for (std::size_t at = 0; at < pairs.size();) {
+        const std::size_t eq = pairs.find('=', at);
+        if (eq == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = OdbcValueEnd(pairs, eq + 1, false);
+        if (rtl::SameText(rtl::Trim(pairs.substr(at, eq - at)), key)) {
+            return TPairValue{eq + 1, end};
+        }
+        at = pairs.find(';', end);
+        at = at == std::string_view::npos ? pairs.size() : at + 1;
+    }
+    return std::nullopt;
+}
+
+std::string PairText(std::string_view value) {
+    const bool plain = value.find_first_of(";{}") == std::string_view::npos &&
+                       (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+    if (plain) {
+        return std::string(value);
+    }
+    std::string text = "{";
+    for (const char c : value) {
+        text += c;
+        if (c == '}') {
+            text += '}';
+        }
+    }
+    return text + "}";
+}
+
+std::string PairMeaning(std::string_view written) {
+    if (written.size() < 2 || written.front() != '{' || written.back() != '}') {
+        return std::string(written);
+    }
+    std::string meaning;
+    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+        meaning += written[i];
+        if (written[i] == '}' && written[i + 1] == '}') {
+            ++i;
+        }
+    }
+    return meaning;
 }
 
 }  // namespace ado

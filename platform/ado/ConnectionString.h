@@ -6,6 +6,8 @@
 // or is in braces). Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,5 +26,18 @@ namespace ado {
 // user:PASSWORD@, PASSWORD-KEY=VALUE), and, when the connection string the message is about is
 // given, its passwords (as written and percent-decoded) wherever they stand as a word of their own.
 [[nodiscard]] std::string WithoutPassword(std::string_view message, std::string_view connectionString = {});
+
+// Connection strings of KEY=VALUE;... pairs (ODBC's): where the value of the key (letter case aside)
+// stands in them, [First, Last), a value in braces with its braces; nothing where the key is not.
+struct TPairValue {
+    std::size_t First = 0;
+    std::size_t Last = 0;
+};
+[[nodiscard]] std::optional<TPairValue> PairValue(std::string_view pairs, std::string_view key);
+// A value as such a pair takes it: as it is, or in braces ('}' doubled inside) where it holds a
+// ';', a brace, or blanks at its edges.
+[[nodiscard]] std::string PairText(std::string_view value);
+// A pair's value as it is meant: without its braces, a doubled '}' single.
+[[nodiscard]] std::string PairMeaning(std::string_view written);
 
 }  // namespace ado

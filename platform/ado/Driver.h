@@ -195,6 +195,10 @@ struct TEngine {
     // Schemes), the port its servers usually listen on, which the front ends offer with the other
     // fields; 0 for an engine without that form.
     unsigned ServerPort = 0;
+    // For an engine reached through a data source named by KEY=VALUE;... pairs after its scheme
+    // (SCHEME:DSN=NAME;... or SCHEME:Driver=...;...), whose user and password are its UID and PWD
+    // pairs: true, so that the front ends offer the data source with the user and password fields.
+    bool DataSourcePairs = false;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);

@@ -1,5 +1,9 @@
 #include "platform/ado/odbc/OdbcDbms.h"
 
+#include <optional>
+
+#include "platform/ado/ConnectionString.h"
+
 #include "platform/rtl/SysUtils.h"
 
 namespace ado::odbc {
@@ -154,49 +158,38 @@ std::string_view PartialIndexQuery(TDbms dbms) {
     }
 }
 
-std::string ConnectionStringAgain(TDbms dbms, std::string_view text) {
+namespace {
+
+std::string WithPair(std::string_view text, std::string_view pair) {
+    std::string with(text);
+    if (!with.empty() && with.back() != ';') {
+        with += ';';
+    }
+    return with + std::string(pair);
+}
+
+}  // namespace
+
+std::string ConnectionStringAgain(TDbms dbms, std::string_view driverName, std::string_view text) {
+    if (dbms == TDbms::PostgreSQL) {
+        const bool psqlodbc = rtl::LowerCase(driverName).find("psqlodbc") != std::string::npos;
+        return psqlodbc && !PairValue(text, "Protocol") ? WithPair(text, "Protocol=7.4-0") : std::string();
+    }
     if (dbms != TDbms::MariaDB) {
         return {};
     }
     constexpr std::int64_t kFoundRows = 2;
-    // The pairs KEY=VALUE;..., a value in braces running to the brace that closes it.
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t eq = text.find('=', at);
-        if (eq == std::string_view::npos) {
-            break;
-        }
-        std::size_t end = eq + 1;
-        if (end < text.size() && text[end] == '{') {
-            // To the brace that closes it: a '}' inside is doubled.
-            for (++end; end < text.size(); ++end) {
-                if (text[end] != '}') {
-                    continue;
-                }
-                if (end + 1 < text.size() && text[end + 1] == '}') {
-                    ++end;
-                    continue;
-                }
-                ++end;
-                break;
-            }
-        }
-        end = std::min(text.find(';', end), text.size());
-        if (rtl::SameText(rtl::Trim(text.substr(at, eq - at)), "OPTION")) {
-            std::int64_t option = 0;
-            if (!rtl::TryStrToInt64(rtl::Trim(text.substr(eq + 1, end - eq - 1)), option) ||
-                (option & kFoundRows) != 0) {
-                return {};
-            }
-            return std::string(text.substr(0, eq + 1)) + std::to_string(option | kFoundRows) +
-                   std::string(text.substr(end));
-        }
-        at = end + 1;
+    const std::optional<TPairValue> option = PairValue(text, "OPTION");
+    if (!option) {
+        return WithPair(text, "OPTION=" + std::to_string(kFoundRows));
     }
-    std::string again(text);
-    if (!again.empty() && again.back() != ';') {
-        again += ';';
+    std::int64_t bits = 0;
+    if (!rtl::TryStrToInt64(rtl::Trim(text.substr(option->First, option->Last - option->First)), bits) ||
+        (bits & kFoundRows) != 0) {
+        return {};
     }
-    return again + "OPTION=" + std::to_string(kFoundRows);
+    return std::string(text.substr(0, option->First)) + std::to_string(bits | kFoundRows) +
+           std::string(text.substr(option->Last));
 }
 
 std::string_view SessionStatement(TDbms dbms) {

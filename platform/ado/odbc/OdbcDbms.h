@@ -23,8 +23,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/ado/odbc/OdbcApi.h"
 
@@ -88,12 +90,19 @@ inline constexpr int kLockWaitSeconds = 30;
 // catalog functions' answers are all there is.
 [[nodiscard]] std::string_view PartialIndexQuery(TDbms dbms);
 
-// The connection string to connect with once more, where the system's driver takes an option that
-// no statement can set afterwards and the string lacks it; empty where the connection stands.
-// MariaDB/MySQL: OPTION with its bit 2 (FOUND_ROWS: an update counts the rows it matched, also those
-// it left as they were, as on the other engines and through the native driver), added to the
-// string's OPTION, or set where the string has none (an OPTION of a DSN's own then gives way).
-[[nodiscard]] std::string ConnectionStringAgain(TDbms dbms, std::string_view connectionString);
+// The connection string to connect with once more, where the system's driver (of that name,
+// SQL_DRIVER_NAME) takes an option that no statement can set afterwards and the string lacks it;
+// empty where the connection stands:
+// - psqlodbc: Protocol=7.4-0, where the string has no Protocol: the driver does nothing of its own
+//   on a failed statement, whose transaction then fails as the server fails it, as through the native
+//   driver (every transaction here is run again or rolled back whole), instead of psqlodbc's
+//   default, a savepoint around every statement in a round trip of its own;
+// - MariaDB/MySQL: OPTION with its bit 2 (FOUND_ROWS: an update counts the rows it matched, also
+//   those it left as they were, as on the other engines and through the native driver), added to the
+//   string's OPTION, or set where the string has none.
+// An option of a DSN's own gives way to one the string then has.
+[[nodiscard]] std::string ConnectionStringAgain(TDbms dbms, std::string_view driverName,
+                                                std::string_view connectionString);
 
 // The statement that sets a session up as the native driver's sessions of the system are, where
 // the system's own defaults differ. MariaDB: text goes in and comes out as its bytes (a binary

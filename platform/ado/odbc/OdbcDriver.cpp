@@ -702,7 +702,7 @@ OdbcConnection::OdbcConnection(std::string_view connectionString, TOpenMode mode
     DriverConnect(text);
     dbmsName_ = Info(SQL_DBMS_NAME);
     dbms_ = DbmsOf(dbmsName_);
-    if (const std::string again = ConnectionStringAgain(dbms_, text); !again.empty()) {
+    if (const std::string again = ConnectionStringAgain(dbms_, Info(SQL_DRIVER_NAME), text); !again.empty()) {
         Odbc().SQLDisconnect(dbc_.get());
         connected_ = false;
         DriverConnect(again);
@@ -1439,9 +1439,10 @@ std::unique_ptr<DriverConnection> ConnectWithLockTable(std::string_view connecti
 }
 
 const TEngine& Engine() {
-    static const TEngine engine{"ODBC",  {"odbc"},
-                                nullptr, &Connect,
-                                false,   "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;..."};
+    static const TEngine engine{
+        "ODBC",   {"odbc"}, nullptr,
+        &Connect, false,    "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;...",
+        nullptr,  0,        true};
     return engine;
 }
 

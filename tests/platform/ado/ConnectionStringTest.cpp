@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/Driver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
@@ -144,6 +147,28 @@ TEST(ConnectionString, MessagesLoseThePasswordsTheyRepeat) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithoutPassword(c.message, c.connection), c.shown) << c.message;
+    }
+}
+
+// ODBC's KEY=VALUE;... pairs: a value found by its key whatever the case, in braces where it must be.
+TEST(ConnectionString, PairsAreFoundAndWrittenAsOdbcReadsThem) {
+    const std::string pairs = "DSN=rb;pwd={a;b}}c};UID=ann;Server= h ";
+    const auto value = [&](const char* key) {
+        const std::optional<TPairValue> at = PairValue(pairs, key);
+        return at ? pairs.substr(at->First, at->Last - at->First) : std::string("(none)");
+    };
+    EXPECT_EQ(value("PWD"), "{a;b}}c}");
+    EXPECT_EQ(value("uid"), "ann");
+    EXPECT_EQ(value("SERVER"), " h ");
+    EXPECT_EQ(value("Database"), "(none)");
+    EXPECT_EQ(value("b}}c}"), "(none)") << "a braced value's inside is no pair";
+    EXPECT_EQ(PairMeaning("{a;b}}c}"), "a;b}c");
+    EXPECT_EQ(PairMeaning("ann"), "ann");
+    const std::pair<const char*, const char*> written[] = {
+        {"ann", "ann"}, {"a;b}c", "{a;b}}c}"}, {" x", "{ x}"}, {"{x", "{{x}"}, {"", ""}};
+    for (const auto& [meant, text] : written) {
+        EXPECT_EQ(PairText(meant), text) << meant;
+        EXPECT_EQ(PairMeaning(PairText(meant)), meant) << meant;
     }
 }
 

@@ -260,6 +260,25 @@ TEST_P(OdbcDriverTest, ALockWaitThatRunsOutIsBusy) {
     other.CommitTrans();
 }
 
+// A statement that fails inside a transaction fails the transaction, as through the native driver,
+// where the system does so: psqlodbc sets no savepoint around each statement (each a round trip).
+TEST_P(OdbcDriverTest, AFailedStatementFailsItsTransactionAsTheSystemDoes) {
+    if (System() != Engine::PostgreSQL) {
+        GTEST_SKIP() << "the system goes on with a transaction after a failed statement";
+    }
+    Exec("CREATE TABLE A (K integer)");
+    connection_->BeginTrans();
+    EXPECT_THROW((void)Rows("SELECT * FROM NoSuchTable"), EDatabaseError);
+    try {
+        Exec("INSERT INTO A VALUES (1)");
+        ADD_FAILURE() << "the transaction went on";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("(SQLSTATE 25P02)"), std::string::npos) << e.Message();
+    }
+    connection_->RollbackTrans();
+    EXPECT_EQ(Exec("INSERT INTO A VALUES (2)"), 1);
+}
+
 // Writers read what others committed before each statement; snapshots read one moment.
 TEST_P(OdbcDriverTest, TransactionsTakeTheirKindsIsolation) {
     if (System() == Engine::SQLite) {
@@ -511,9 +530,19 @@ TEST(OdbcDbms, MariaDbConnectsAgainWithTheFoundRowsOption) {
         {"DSN=rb;PWD={a;OPTION=1}}};UID=ann", "DSN=rb;PWD={a;OPTION=1}}};UID=ann;OPTION=2"},
     };
     for (const auto& [text, again] : cases) {
-        EXPECT_EQ(ConnectionStringAgain(TDbms::MariaDB, text), again) << text;
+        EXPECT_EQ(ConnectionStringAgain(TDbms::MariaDB, "libmaodbc.so", text), again) << text;
     }
-    EXPECT_EQ(ConnectionStringAgain(TDbms::PostgreSQL, "Driver=x.so;Server=h"), "");
+    EXPECT_EQ(ConnectionStringAgain(TDbms::SQLite, "sqlite3odbc.so", "Driver=x.so;Database=f"), "");
+}
+
+// psqlodbc sets a savepoint around every statement unless its Protocol says that a failure fails the
+// whole transaction, as the native driver's does.
+TEST(OdbcDbms, PsqlodbcConnectsAgainWithTransactionsThatFailWhole) {
+    EXPECT_EQ(ConnectionStringAgain(TDbms::PostgreSQL, "psqlodbcw.so", "Driver=x.so;Server=h"),
+              "Driver=x.so;Server=h;Protocol=7.4-0");
+    EXPECT_EQ(ConnectionStringAgain(TDbms::PostgreSQL, "psqlodbcw.so", "Driver=x.so;protocol=7.4-2;Server=h"),
+              "");
+    EXPECT_EQ(ConnectionStringAgain(TDbms::PostgreSQL, "otherpg.so", "Driver=x.so;Server=h"), "");
 }
 
 }  // namespace
