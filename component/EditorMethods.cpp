@@ -9,6 +9,7 @@
 #include "editors/MemoFile.h"
 #include "editors/TemplateEditor.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/vcl/Dialogs.h"
 
 namespace vuzazuz {
 
@@ -24,6 +25,7 @@ class TVuzazuz::TEditorHost final : public IEditorHost {
     bool UpdateTemplate(std::int32_t itemId, std::string_view text) override {
         return component_.RunSQLUpdateReport(itemId, text);
     }
+    std::string ExportDirectory() override { return component_.ExportDirectory; }
     std::optional<std::string> SaveMemoAs(const vcl::TMemo& memo, const std::string& fileName) override {
         if (!component_.SaveMemoToFile2(memo, fileName)) {
             return std::nullopt;
@@ -81,8 +83,18 @@ bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo, const std::string& FileNam
     return SaveMemoLines(Memo, FileName);
 }
 
+namespace {
+
+// The template dialogs ask before they replace a file that is there.
+bool ExecuteAskingToReplace(vcl::TSaveDialog& dialog) {
+    dialog.Options.insert(vcl::TOpenOption::ofOverwritePrompt);
+    return dialog.Execute();
+}
+
+}  // namespace
+
 bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo) {
-    if (!TemplateSaveDialog->Execute()) {
+    if (!ExecuteAskingToReplace(*TemplateSaveDialog)) {
         return false;
     }
     return SaveMemoToFile(Memo, TemplateSaveDialog->FileName);
@@ -91,7 +103,7 @@ bool TVuzazuz::SaveMemoToFile(const vcl::TMemo& Memo) {
 bool TVuzazuz::SaveMemoToFile2(const vcl::TMemo& Memo, const std::string& FileName) {
     TemplateSaveDialog->InitialDir = ExportDirectory;
     TemplateSaveDialog->FileName = FileName;
-    if (!TemplateSaveDialog->Execute()) {
+    if (!ExecuteAskingToReplace(*TemplateSaveDialog)) {
         return false;
     }
     return SaveMemoToFile(Memo, TemplateSaveDialog->FileName);

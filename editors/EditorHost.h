@@ -30,8 +30,11 @@ class IEditorHost {
     [[nodiscard]] virtual bool SelectExchangeFile(std::string& fileName) = 0;
     // Writes text as the template of the item; false when no item has that id.
     [[nodiscard]] virtual bool UpdateTemplate(std::int32_t itemId, std::string_view text) = 0;
+    // Where files are exported to, as the host has it (empty: the current directory).
+    [[nodiscard]] virtual std::string ExportDirectory() = 0;
     // Writes the memo's lines (see SaveMemoLines) where the save dialog says, proposing fileName in
-    // the export directory: the file written, or none when the dialog was cancelled.
+    // the export directory: the file written, or none when the dialog was cancelled. The dialog
+    // asks before it replaces a file that exists.
     [[nodiscard]] virtual std::optional<std::string> SaveMemoAs(const vcl::TMemo& memo,
                                                                 const std::string& fileName) = 0;
 };

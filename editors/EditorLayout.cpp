@@ -1,5 +1,8 @@
 #include "editors/EditorLayout.h"
 
+#include "platform/rtl/SysUtils.h"
+#include "platform/vcl/Dialogs.h"
+
 namespace vuzazuz::editors {
 
 void SetUpEditorForm(vcl::TForm& form, const char* name, int left, int top, int width, int height) {
@@ -55,6 +58,16 @@ vcl::TButton* MakeButton(vcl::TForm& form, vcl::TPanel& panel, const char* name,
     button->TabOrder = tabOrder;
     button->OnClick = std::move(onClick);
     return button;
+}
+
+bool MayReplace(const std::string& path, const std::string& question) {
+    if (!rtl::FileExists(path)) {
+        return true;
+    }
+    const std::string text =
+        "\"" + path + "\" already exists. " + (question.empty() ? "Do you want to replace it?" : question);
+    return vcl::MessageDlg(text, vcl::TMsgDlgType::mtConfirmation,
+                           {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}) == vcl::mrYes;
 }
 
 }  // namespace vuzazuz::editors

@@ -1,9 +1,12 @@
 // The parts both editor windows are built from: the form's common settings, the button panel along
-// the bottom, the report memo and its push buttons.
+// the bottom, the report memo and its push buttons; and the question both ask before a save
+// replaces a file.
 //
 // Every control made here is owned by the form and placed on the parent given. Raises nothing.
 // User-interface thread only.
 #pragma once
+
+#include <string>
 
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -27,5 +30,9 @@ void SetUpEditorForm(vcl::TForm& form, const char* name, int left, int top, int 
                                        const char* caption, int left, int tabOrder, vcl::TNotifyEvent onClick,
                                        vcl::TAnchors anchors = {vcl::TAnchorKind::akLeft,
                                                                 vcl::TAnchorKind::akTop});
+
+// Whether a save may go on to path: yes where no file is there, else what the user answers when
+// asked whether to replace it.
+[[nodiscard]] bool MayReplace(const std::string& path, const std::string& question = {});
 
 }  // namespace vuzazuz::editors

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kUpdateFailed = "Update failed....";
 constexpr const char* kSavedTo = "Echange data saved to: ";
+constexpr const char* kAskSave = "The exchange file has been changed. Do you want to save it?";
+constexpr const char* kAskReplace = "Do you want to replace its report with this one?";
 
 // The locale's date with a four-digit year, and its time with seconds, so that a value reads back.
 std::string DateFormat() {
@@ -113,8 +115,13 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHo
         *this, *Panel1, "btnClose", "Close", 758, 3,
         [this](vcl::TComponent* sender) { btnCloseClick(sender); }, follow);
 
+    for (vcl::TCustomEdit* control : TextControls()) {
+        control->OnChange = [this](vcl::TComponent* /*sender*/) { ShowCaption(); };
+    }
+
     OnCreate = [this](vcl::TComponent* sender) { FormCreate(sender); };
     OnShow = [this](vcl::TComponent* sender) { FormShow(sender); };
+    OnCloseQuery = [this](vcl::TComponent* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
     OnClose = [this](vcl::TComponent* sender, vcl::TCloseAction& action) { FormClose(sender, action); };
     OnDestroy = [this](vcl::TComponent* sender) { FormDestroy(sender); };
     OnKeyDown = [this](vcl::TComponent* sender, vcl::TKey& key, const vcl::TShiftState& shift) {
@@ -131,9 +138,54 @@ void TfrmExchangeFileEditor::FormCreate(vcl::TComponent* /*sender*/) {
     ItemInfo = std::make_unique<TZavaItemInfo>();
 }
 
+std::vector<vcl::TCustomEdit*> TfrmExchangeFileEditor::TextControls() const {
+    return {EditItemName, EditFolderId, EditItemId,  EditSize,
+            EditItemType, EditModified, EditDeleted, MemoReport};
+}
+
+bool TfrmExchangeFileEditor::Modified() const {
+    for (const vcl::TCustomEdit* control : TextControls()) {
+        if (control->Modified) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TfrmExchangeFileEditor::SetUnmodified() {
+    for (vcl::TCustomEdit* control : TextControls()) {
+        control->Modified = false;
+    }
+    ShowCaption();
+}
+
+void TfrmExchangeFileEditor::ShowCaption() {
+    Caption = rtl::ExtractFileName(ExchangeFileName) + (Modified() ? " *" : "");
+}
+
 void TfrmExchangeFileEditor::FormShow(vcl::TComponent* /*sender*/) {
     ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName);
     GetExchangeData();
+    SetUnmodified();
+}
+
+void TfrmExchangeFileEditor::FormCloseQuery(vcl::TComponent* /*sender*/, bool& canClose) {
+    if (!Modified()) {
+        return;
+    }
+    const int answer =
+        vcl::MessageDlg(kAskSave, vcl::TMsgDlgType::mtConfirmation,
+                        {vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo, vcl::TMsgDlgBtn::mbCancel});
+    if (answer == vcl::mrYes) {
+        // A save that raises (a field that does not convert) keeps the window open as well.
+        canClose = SaveExchangeData();
+        if (!canClose) {
+            vcl::ShowMessage(kUpdateFailed);
+        }
+        return;
+    }
+    // No gives the changes up; Cancel, or a box closed without a choice, keeps the window open.
+    canClose = answer == vcl::mrNo;
 }
 
 void TfrmExchangeFileEditor::FormClose(vcl::TComponent* /*sender*/, vcl::TCloseAction& /*action*/) {
@@ -188,6 +240,9 @@ bool TfrmExchangeFileEditor::SaveExchangeData() {
     // A save that fails leaves the old file, which the window still holds, unchanged.
     const bool written = WriteRecord(ExchangeFileName);
     ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName);
+    if (written) {
+        SetUnmodified();
+    }
     return written;
 }
 
@@ -236,6 +291,9 @@ void TfrmExchangeFileEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
     if (!host_.SelectExchangeFile(chosen)) {
         return;
     }
+    if (!editors::MayReplace(chosen, kAskReplace)) {
+        return;
+    }
     if (SaveExchangeData(chosen)) {
         vcl::ShowMessage(kSavedTo + chosen);
     }
@@ -247,6 +305,7 @@ void TfrmExchangeFileEditor::btnResetClick(vcl::TComponent* /*sender*/) {
     // reaches the host and the window keeps what it shows.
     ExchangeFile = std::make_unique<TDataFile>(ExchangeFileName, TDataFileAccess::ReadOnly);
     GetExchangeData();
+    SetUnmodified();
 }
 
 void TfrmExchangeFileEditor::btnCloseClick(vcl::TComponent* /*sender*/) {

@@ -7,12 +7,15 @@
 // host (IEditorHost) for the exchange record and the file dialog. Errors are not caught here:
 // conversion errors of the edits' texts (rtl::EConvertError, raised before anything is written),
 // the data file's errors ("Invalid file format." and file errors) leave the handler, or, while the
-// window opens, ShowModal. User-interface thread only.
+// window opens, ShowModal. The caption names the file, with " *" while the controls hold changes
+// not saved into it; closing then asks whether to save them first. "Save to ..." asks before it
+// writes into a file that is there. User-interface thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/rtl/DateUtils.h"
 #include "platform/vcl/ExtCtrls.h"
@@ -41,6 +44,9 @@ class TfrmExchangeFileEditor : public vcl::TForm {
 
     void FormCreate(vcl::TComponent* sender);
     void FormShow(vcl::TComponent* sender);
+    // The window may close when nothing is changed, or the user saves (Yes) or gives up (No) the
+    // changes.
+    void FormCloseQuery(vcl::TComponent* sender, bool& canClose);
     void FormClose(vcl::TComponent* sender, vcl::TCloseAction& action);
     void FormDestroy(vcl::TComponent* sender);
     void FormKeyDown(vcl::TComponent* sender, vcl::TKey& key, const vcl::TShiftState& shift);
@@ -76,9 +82,17 @@ class TfrmExchangeFileEditor : public vcl::TForm {
     std::unique_ptr<TDataFile> ExchangeFile;
     std::unique_ptr<TZavaItemInfo> ItemInfo;
 
+    // Whether an edit or the memo holds a change not saved into the file.
+    [[nodiscard]] bool Modified() const;
+
   private:
     // Writes ItemInfo's two halves into file; false when there is no file.
     [[nodiscard]] bool WriteRecord(const std::string& fileName);
+    [[nodiscard]] std::vector<vcl::TCustomEdit*> TextControls() const;
+    // The controls show the file as it is: not modified.
+    void SetUnmodified();
+    // The file's name, and " *" while modified.
+    void ShowCaption();
 
     IEditorHost& host_;
 };

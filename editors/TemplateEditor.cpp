@@ -107,9 +107,16 @@ void TfrmTemplateEditor::btnUpdateClick(vcl::TComponent* /*sender*/) {
 }
 
 void TfrmTemplateEditor::btnSaveToFileClick(vcl::TComponent* /*sender*/) {
-    const std::string fileName = TemplateFileName(ReportName);
-    if (SaveMemoLines(*MemoReport, fileName)) {
-        vcl::ShowMessage(kExported + rtl::IncludeTrailingPathDelimiter(rtl::GetCurrentDir()) + fileName);
+    // Into the directory files are exported to, where the host keeps one; else the current one.
+    const std::string directory = host_.ExportDirectory();
+    const std::string path = rtl::ExpandFileName(
+        (directory.empty() ? std::string() : rtl::IncludeTrailingPathDelimiter(directory)) +
+        TemplateFileName(ReportName));
+    if (!editors::MayReplace(path)) {
+        return;
+    }
+    if (SaveMemoLines(*MemoReport, path)) {
+        vcl::ShowMessage(kExported + path);
     }
 }
 

@@ -177,6 +177,9 @@ std::vector<std::int32_t> Listing::UnfiledFolderIds() const {
 }
 
 bool Allows(const Selection& s, Action action) {
+    if (s.busy) {
+        return false;
+    }
     const bool folder = s.databaseOpen && s.folder.has_value() && *s.folder != Listing::kRecycleBin;
     const bool item = s.databaseOpen && s.item.has_value();
     switch (action) {

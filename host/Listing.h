@@ -114,6 +114,9 @@ struct Selection {
     bool databaseOpen = false;
     std::optional<std::int32_t> folder;  // kRecycleBin for the recycle bin
     std::optional<std::int32_t> item;
+    // A run or an editor window is open: it shares the component's query and settings, so no other
+    // operation may start until it has ended.
+    bool busy = false;
 };
 
 [[nodiscard]] bool Allows(const Selection& selection, Action action);

@@ -11,6 +11,7 @@
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/Pipeline.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -49,6 +50,7 @@ void Session::Apply(const Settings& s) {
     rb::TppFolderFieldNames folders = explorer_->FolderFieldNames;
     rb::TppItemFieldNames items = explorer_->ItemFieldNames;
     std::vector<std::string> given;
+    const rtl::TCodePage* codePage = s.codePage ? &rtl::TCodePage::Named(*s.codePage) : nullptr;
     for (const auto& [name, column] : s.fieldNames) {
         const auto& settings = rb::FieldSettings();
         const auto setting = std::find_if(settings.begin(), settings.end(),
@@ -109,6 +111,9 @@ void Session::Apply(const Settings& s) {
     if (s.importDirectory) {
         c.ImportDirectory = *s.importDirectory;
     }
+    if (codePage != nullptr) {
+        rtl::SetAnsiCodePage(*codePage);
+    }
 }
 
 void Session::Open(const std::string& url, ado::TOpenMode mode, bool withLists) {
@@ -156,6 +161,15 @@ IndexesMade Session::CreateIndexes(const std::string& url) const {
 
 void CheckName(std::string_view setting, const std::string& name) {
     (void)ado::SqlIdentifier(setting, name);
+}
+
+int Session::ExplorerTablesIn(const std::string& url) const {
+    ado::TADOConnection connection(url, ado::TOpenMode::omReadOnly);
+    int found = 0;
+    for (const std::string* table : {&explorer_->FolderTableName, &explorer_->ItemTableName}) {
+        found += rb::TableExists(connection, ado::SqlIdentifier("table name", *table)) ? 1 : 0;
+    }
+    return found;
 }
 
 void Session::Close() {

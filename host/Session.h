@@ -8,7 +8,9 @@
 // the open one only when it succeeded. Settings (key, names, delimiters, template form, column
 // names) apply to the component and the explorer at once; a setting that is wrong raises
 // rtl::EInvalidOperation naming it (rtl::EArgumentError for a table or column name that is no
-// identifier). Errors of the database come through as ado::EDatabaseError,
+// identifier, and for a code page that is not known). The code page is the process's
+// (rtl::SetAnsiCodePage): every window of the process shows 8-bit text in it. Errors of the
+// database come through as ado::EDatabaseError,
 // their text without the password. Main thread only.
 #pragma once
 
@@ -54,6 +56,9 @@ struct Settings {
     // Column name overrides as NAME, COLUMN: folder.FolderId, item.Name, ... (FieldNameSettings).
     // Table and column names are plain SQL identifiers or names in double quotes.
     std::vector<std::pair<std::string, std::string>> fieldNames;
+    // The single-byte code page in which the windows show 8-bit text that is not UTF-8 and write
+    // back what is typed into it (default windows-1252): a name rtl::TCodePage::Named knows.
+    std::optional<std::string> codePage;
 };
 
 // The names that Settings::fieldNames accepts, in order.
@@ -106,6 +111,9 @@ class Session {
     // Makes the indexes that the explorer's statements look rows up by, where the database at url
     // (which need not be the open one) lacks them, in one transaction.
     [[nodiscard]] IndexesMade CreateIndexes(const std::string& url) const;
+    // How many of the explorer's two tables (under the names set) the existing database at url
+    // holds; it is opened read-only and nothing is made.
+    [[nodiscard]] int ExplorerTablesIn(const std::string& url) const;
     [[nodiscard]] bool IsOpen() const { return connection_ != nullptr; }
     // The URL as it may be shown: without its password.
     [[nodiscard]] const std::string& DisplayName() const { return displayName_; }

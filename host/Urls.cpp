@@ -99,6 +99,15 @@ std::string LastingUrl(std::string_view url) {
     return ado::LastingConnectionString(url);
 }
 
+std::string DatabaseTitle(std::string_view url) {
+    if (!CreatesDatabase(url)) {
+        return ShownUrl(url);
+    }
+    const std::string lasting = LastingUrl(url);
+    const std::string_view scheme = ado::SchemeOf(lasting);
+    return scheme.empty() ? lasting : lasting.substr(scheme.size() + 1);
+}
+
 bool CreatesDatabase(std::string_view url) {
     return ado::EngineOf(url).CreatesDatabase;
 }

@@ -17,6 +17,9 @@ namespace vuzazuz::host {
 [[nodiscard]] std::string WithoutPassword(std::string_view message, std::string_view url = {});
 // The URL as it names the same database from any working directory (a file's absolute path).
 [[nodiscard]] std::string LastingUrl(std::string_view url);
+// The database as a window's caption names it, however the URL was written: a file (an embedded
+// engine's) by its absolute path, a server by its URL without the password.
+[[nodiscard]] std::string DatabaseTitle(std::string_view url);
 // Whether the engine of url makes the database when it is not there (a file), as `init` and the
 // explorer's "New database" do.
 [[nodiscard]] bool CreatesDatabase(std::string_view url);

@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "apps/cli/Commands.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/vcl/Widgetset.h"
@@ -65,7 +67,44 @@ std::string WindowProgram() {
 #endif
 }
 
+// Whether the window program will show what goes wrong in a box: standard error is no terminal (a
+// launcher started the command) and there is a screen. It makes the checks itself then, where the
+// user sees what they find; otherwise they are made here, before any windowing library is loaded.
+bool ErrorsGoOnScreen() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    return ::isatty(STDERR_FILENO) == 0 && vcl::DisplayAvailable() &&
+           (platform == nullptr || std::string_view(platform) != "offscreen");
+}
+
 }  // namespace
+
+void CodePageOption::AddTo(CLI::App& command) {
+    command
+        .add_option_function<std::string>(
+            "--code-page", [this](const std::string& value) { name = value; },
+            "Show text that is not UTF-8 in the single-byte code page NAME, and save what is typed into it "
+            "in NAME (windows-1250, iso-8859-2, koi8-r ...; default: $VUZAZUZ_CODE_PAGE, else windows-1252)")
+        ->type_name("NAME");
+}
+
+std::optional<std::string> CodePageOption::Resolve() const {
+    std::optional<std::string> chosen = name;
+    std::string from = "--code-page";
+    if (!chosen) {
+        if (const char* env = std::getenv("VUZAZUZ_CODE_PAGE"); env != nullptr && *env != '\0') {
+            chosen = env;
+            from = "VUZAZUZ_CODE_PAGE";
+        }
+    }
+    if (chosen) {
+        try {
+            (void)rtl::TCodePage::Named(*chosen);
+        } catch (const rtl::EArgumentError& e) {
+            throw CLI::ValidationError(from, e.Message());
+        }
+    }
+    return chosen;
+}
 
 void CheckDisplay(const char* command) {
     if (!vcl::DisplayAvailable()) {
@@ -86,12 +125,18 @@ void CheckEditedFile(const EditOptions& o) {
 
 EditorRunners WindowProgramRunners() {
     return {[](const EditOptions& o) {
-                CheckDisplay("vuzazuz edit");
-                CheckEditedFile(o);
+                if (!ErrorsGoOnScreen()) {
+                    (void)o.codePage.Resolve();
+                    CheckDisplay("vuzazuz edit");
+                    CheckEditedFile(o);
+                }
                 HandOver("vuzazuz edit");
             },
-            [](const EditTemplateOptions&) {
-                CheckDisplay("vuzazuz edit-template");
+            [](const EditTemplateOptions& o) {
+                if (!ErrorsGoOnScreen()) {
+                    (void)o.codePage.Resolve();
+                    CheckDisplay("vuzazuz edit-template");
+                }
                 HandOver("vuzazuz edit-template");
             }};
 }
@@ -104,6 +149,7 @@ void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
         ->type_name("")
         ->required();
     edit->key.AddTo(*e, "Read and save FILE with KEY");
+    edit->codePage.AddTo(*e);
     e->footer(HelpFooter({"VUZAZUZ_KEY"}, "vuzazuz edit Sales#Summary.vav"));
     e->callback([edit, run] { run.edit(*edit); });
 
@@ -118,6 +164,7 @@ void AddEditorCommands(CLI::App& app, const EditorRunners& run) {
         ->type_name("NAME");
     tmpl->db.AddTo(*t);
     tmpl->settings.AddTo(*t, SettingsFor::EditTemplate);
+    tmpl->codePage.AddTo(*t);
     t->footer(HelpFooter({"VUZAZUZ_DB"}, "vuzazuz edit-template --db reports.db --item 42"));
     t->callback([tmpl, run] { run.editTemplate(*tmpl); });
 }

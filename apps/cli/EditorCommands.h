@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -15,9 +16,21 @@
 
 namespace vuzazuz::cli {
 
+// --code-page NAME, else the environment variable VUZAZUZ_CODE_PAGE: the single-byte code page in
+// which the window shows 8-bit text that is not UTF-8, and saves what is typed into it (default
+// windows-1252).
+struct CodePageOption {
+    std::optional<std::string> name;
+    void AddTo(CLI::App& command);
+    // The name given, checked; none for the default. Raises CLI::ValidationError, naming the
+    // option or the variable, for a name that is no single-byte code page.
+    [[nodiscard]] std::optional<std::string> Resolve() const;
+};
+
 struct EditOptions {
     std::string file;
     KeyOption key;
+    CodePageOption codePage;
 };
 
 struct EditTemplateOptions {
@@ -25,6 +38,7 @@ struct EditTemplateOptions {
     SettingsOptions settings;
     std::int32_t item = 0;
     std::string name;
+    CodePageOption codePage;
 };
 
 struct EditorRunners {

@@ -35,9 +35,7 @@
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
 #include "host/Urls.h"
-#include "platform/ado/ADOConnection.h"
-#include "platform/ado/SqlText.h"
-#include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -53,6 +51,8 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kRecentCount = 5;
 constexpr const char* kRecentKey = "recentDatabases";
 constexpr const char* kLastKey = "lastDatabase";
+// The window's caption, alone or before the open database's name, and the caption of its boxes.
+constexpr const char* kTitle = "Vuzazuz explorer";
 
 QString Q(const std::string& s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -95,6 +95,12 @@ QStringList DroppedFiles(const QMimeData* data) {
         }
     }
     return paths;
+}
+
+// The open database as the caption and the status line name it, however it was opened: a SQLite
+// file by its whole path, a server by its connection string without the password.
+QString DatabaseName(const std::string& url) {
+    return Q(host::DatabaseTitle(url));
 }
 
 host::ImportablePaths Importable(const QStringList& paths) {
@@ -221,6 +227,15 @@ class SettingsDialog : public QDialog {
         for (QLineEdit* table : {folderTable_, itemTable_}) {
             table->setToolTip("A plain SQL name, or one in double quotes to keep its letter case");
         }
+        codePage_ = new QComboBox(this);
+        codePage_->setObjectName("codePage");
+        codePage_->setEditable(true);
+        codePage_->addItems({"windows-1252", "windows-1250", "windows-1251", "windows-1253", "windows-1254",
+                             "windows-1257", "iso-8859-1", "iso-8859-2", "iso-8859-15", "koi8-r"});
+        codePage_->setCurrentText(s.codePage);
+        codePage_->setToolTip(
+            "Templates and names that are not UTF-8 are shown in this single-byte code page, and what "
+            "is typed into them is saved in it");
         form->addRow("Export directory", WithBrowse(exportDir_, "browseExportDirectory", "Export directory"));
         form->addRow("Import directory", WithBrowse(importDir_, "browseImportDirectory", "Import directory"));
         form->addRow("", autoNames_);
@@ -232,6 +247,7 @@ class SettingsDialog : public QDialog {
         form->addRow("Imported templates", format_);
         form->addRow("Folder table", folderTable_);
         form->addRow("Item table", itemTable_);
+        form->addRow("Code page of 8-bit text", codePage_);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -252,6 +268,7 @@ class SettingsDialog : public QDialog {
         s.textTemplates = format_->currentIndex() == 1;
         s.folderTable = folderTable_->text().trimmed();
         s.itemTable = itemTable_->text().trimmed();
+        s.codePage = codePage_->currentText().trimmed();
         return s;
     }
 
@@ -285,6 +302,7 @@ class SettingsDialog : public QDialog {
     QComboBox* format_;
     QLineEdit* folderTable_;
     QLineEdit* itemTable_;
+    QComboBox* codePage_;
 };
 
 }  // namespace
@@ -302,6 +320,13 @@ ExplorerSettings ExplorerSettings::Load(QSettings& store) {
     s.textTemplates = store.value("templateFormat", "binary").toString() == "text";
     s.folderTable = store.value("folderTable", s.folderTable).toString();
     s.itemTable = store.value("itemTable", s.itemTable).toString();
+    const QString codePage = store.value("codePage", s.codePage).toString();
+    try {
+        (void)rtl::TCodePage::Named(S(codePage));
+        s.codePage = codePage;
+    } catch (const rtl::EArgumentError&) {
+        // A page this system does not know (the settings came from another one): the default.
+    }
     return s;
 }
 
@@ -316,13 +341,14 @@ void ExplorerSettings::Save(QSettings& store) const {
     store.setValue("templateFormat", textTemplates ? "text" : "binary");
     store.setValue("folderTable", folderTable);
     store.setValue("itemTable", itemTable);
+    store.setValue("codePage", codePage);
     store.sync();
 }
 
 ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent)
     : QMainWindow(parent), store_(std::move(store)), settings_(ExplorerSettings::Load(*store_)) {
     ApplySettings();
-    setWindowTitle("Vuzazuz explorer");
+    setWindowTitle(kTitle);
     resize(900, 560);
 
     splitter_ = new QSplitter(this);
@@ -384,7 +410,7 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     });
 
     // Errors raised inside the component's windows are shown there; the window stays open.
-    vcl::Application().Title = "Vuzazuz explorer";
+    vcl::Application().Title = kTitle;
     vcl::Application().OnException = [](const rtl::Exception& error) {
         (void)vcl::MessageDlg(error.Message(), vcl::TMsgDlgType::mtError, {vcl::TMsgDlgBtn::mbOK});
     };
@@ -398,6 +424,12 @@ ExplorerWindow::~ExplorerWindow() {
 }
 
 void ExplorerWindow::closeEvent(QCloseEvent* event) {
+    if (busy_) {
+        // The run goes on inside this window's event handling; it is stopped with its own window.
+        event->ignore();
+        ShowStatus("Still running: stop the run (or close the editor) first");
+        return;
+    }
     SaveLayout();
     QMainWindow::closeEvent(event);
 }
@@ -503,7 +535,12 @@ void ExplorerWindow::BuildActions() {
             if (!Component().SelectReportFile(Component().ImportDirectory, file)) {
                 return QString("No file chosen");
             }
-            Component().EditExchangeFile(file);
+            try {
+                Component().EditExchangeFile(file);
+            } catch (const rtl::Exception& error) {
+                // "Invalid file format." alone leaves the user guessing which file, and why.
+                throw RunFailed("Exchange file editor failed: " + host::FileError(file, error.Message()));
+            }
             return "Exchange file editor of " + Q(file) + " closed";
         });
     });
@@ -629,7 +666,8 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            const bool wanted = HasDatabase() && !Importable(DroppedFiles(drag->mimeData())).Empty() &&
+            const bool wanted = HasDatabase() && !busy_ &&
+                                !Importable(DroppedFiles(drag->mimeData())).Empty() &&
                                 (!onTree || DropFolder(drag->position().toPoint()).has_value());
             if (wanted) {
                 drag->acceptProposedAction();
@@ -640,6 +678,10 @@ bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
+            if (busy_) {
+                drop->ignore();
+                return true;
+            }
             const QStringList paths = DroppedFiles(drop->mimeData());
             std::optional<std::int32_t> into;
             if (onTree) {
@@ -698,14 +740,26 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
 }
 
 void ExplorerWindow::Run(const QString& what, const std::function<QString()>& operation) {
-    try {
-        ShowStatus(operation());
-    } catch (const RunFailed& failed) {
-        ShowError(Q(failed.what()));
-    } catch (const std::exception& error) {
-        ShowError(what + " failed: " + Q(error.what()));
-    }
+    // A run lets the window handle its events after each report, and an editor runs a loop of its
+    // own: what would start another operation stays disabled until this one has ended.
+    busy_ = true;
     UpdateActions();
+    QString status;
+    QString error;
+    try {
+        status = operation();
+    } catch (const RunFailed& failed) {
+        error = Q(failed.what());
+    } catch (const std::exception& e) {
+        error = what + " failed: " + Q(e.what());
+    }
+    busy_ = false;
+    UpdateActions();
+    if (error.isEmpty()) {
+        ShowStatus(status);
+    } else {
+        ShowError(error);
+    }
 }
 
 void ExplorerWindow::ShowStatus(const QString& text) {
@@ -715,9 +769,10 @@ void ExplorerWindow::ShowStatus(const QString& text) {
 void ExplorerWindow::ShowError(const QString& text) {
     ShowStatus(text);
     // Not modal for the application: the window stays usable while the message is up.
-    auto* box = new QMessageBox(QMessageBox::Critical, windowTitle(), text, QMessageBox::Ok, this);
+    // Modal to this window, in front of it; the code goes on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Critical, kTitle, text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::NonModal);
+    box->setWindowModality(Qt::WindowModal);
     box->show();
 }
 
@@ -742,7 +797,9 @@ QString ExplorerWindow::ListsText() const {
 
 void ExplorerWindow::ApplySettings() {
     host::Settings s;
-    s.exportDirectory = S(settings_.exportDirectory);
+    // Where "Save to ascii file" of the template editor writes too: the directory chosen last, or the
+    // user's home before any was chosen (never the directory the explorer happened to start in).
+    s.exportDirectory = S(settings_.exportDirectory.isEmpty() ? QDir::homePath() : settings_.exportDirectory);
     s.importDirectory = S(settings_.importDirectory);
     s.autoNames = settings_.autoNames;
     s.showProgress = settings_.showProgress;
@@ -752,6 +809,7 @@ void ExplorerWindow::ApplySettings() {
     s.textTemplates = settings_.textTemplates;
     s.folderTable = S(settings_.folderTable);
     s.itemTable = S(settings_.itemTable);
+    s.codePage = S(settings_.codePage);
     session_.Apply(s);
 }
 
@@ -772,8 +830,9 @@ void ExplorerWindow::ShowSettings() {
         return;
     }
     try {
-        (void)ado::SqlIdentifier("folder table name", S(chosen.folderTable));
-        (void)ado::SqlIdentifier("item table name", S(chosen.itemTable));
+        host::CheckName("folder table name", S(chosen.folderTable));
+        host::CheckName("item table name", S(chosen.itemTable));
+        (void)rtl::TCodePage::Named(S(chosen.codePage));
     } catch (const rtl::EArgumentError& e) {
         ShowError("Settings not changed: " + Q(e.Message()));
         return;
@@ -849,6 +908,16 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
     const std::string url = "sqlite:" + S(path);
     int made = 0;
     try {
+        // Another program's database gets the explorer's tables only when the user says so.
+        if (QFileInfo(path).size() > 0 && session_.ExplorerTablesIn(url) < 2 &&
+            QMessageBox::question(this, kTitle,
+                                  "\"" + path +
+                                      "\" is a database without the explorer's tables. Add the tables " +
+                                      settings_.folderTable + " and " + settings_.itemTable + " to it?",
+                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+            ShowStatus("Nothing made: \"" + path + "\" is left as it was");
+            return false;
+        }
         made = session_.CreateTables(url);
     } catch (const std::exception& error) {
         ShowError("Cannot make the explorer's tables in \"" + file + "\": " + Q(error.what()));
@@ -865,15 +934,15 @@ bool ExplorerWindow::CreateDatabase(const QString& file) {
 bool ExplorerWindow::OpenDatabase(const QString& url) {
     const std::string text = S(url.trimmed());
     try {
-        session_.Open(text, ado::TOpenMode::omReadWrite, true);
+        session_.Open(text, host::OpenMode::omReadWrite, true);
     } catch (const std::exception& error) {
-        ShowError("Cannot open \"" + Q(ado::DescribeConnection(text)) +
-                  "\": " + Q(ado::WithoutPassword(error.what(), text)));
+        ShowError("Cannot open \"" + Q(host::ShownUrl(text)) +
+                  "\": " + Q(host::WithoutPassword(error.what(), text)));
         UpdateActions();
         return false;
     }
-    databaseName_ = Q(session_.DisplayName());
-    setWindowTitle("Vuzazuz explorer - " + databaseName_);
+    databaseName_ = DatabaseName(text);
+    setWindowTitle(QString(kTitle) + " - " + databaseName_);
     RememberDatabase(text);
     Run("Reading the lists", [this] {
         ReadLists();
@@ -893,7 +962,7 @@ void ExplorerWindow::CloseDatabase() {
     folders_->clear();
     items_->setRowCount(0);
     databaseName_.clear();
-    setWindowTitle("Vuzazuz explorer");
+    setWindowTitle(kTitle);
     store_->remove(kLastKey);
     store_->sync();
     UpdateActions();
@@ -913,7 +982,7 @@ void ExplorerWindow::RememberDatabase(const std::string& url) {
     // A password is a secret: a server URL is kept without it (and asked for again when it is
     // opened), and a connection string with a password in it elsewhere is not kept at all.
     const std::string withoutPassword = host::UrlWithoutPassword(url);
-    if (ado::DescribeConnection(withoutPassword) != withoutPassword) {
+    if (host::ShownUrl(withoutPassword) != withoutPassword) {
         store_->remove(kLastKey);
         store_->sync();
         return;
@@ -1031,6 +1100,7 @@ const host::ListedItem* ExplorerWindow::SelectedItem() const {
 void ExplorerWindow::UpdateActions() {
     host::Selection selection;
     selection.databaseOpen = HasDatabase();
+    selection.busy = busy_;
     selection.folder = SelectedFolder();
     if (const host::ListedItem* item = SelectedItem()) {
         selection.item = item->id;
@@ -1049,7 +1119,12 @@ void ExplorerWindow::UpdateActions() {
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));
     }
-    closeDatabaseAction->setEnabled(HasDatabase());
+    closeDatabaseAction->setEnabled(HasDatabase() && !busy_);
+    for (QAction* action :
+         {newDatabaseAction, openDatabaseAction, openServerAction, settingsAction, quitAction}) {
+        action->setEnabled(!busy_);
+    }
+    recentMenu_->setEnabled(!busy_ && !recentMenu_->isEmpty());
 }
 
 }  // namespace vuzazuz::explorer

@@ -13,7 +13,10 @@
 // last (never one whose connection string holds a password) and the window's layout are kept in
 // the QSettings given. Every operation ends with its result in the status line; an error goes to
 // the status line and a message box, and leaves the window usable (a database that cannot be
-// opened leaves the previous one open).
+// opened leaves the previous one open). While an operation runs (a run lets the window handle its
+// events between reports; an editor is a window of its own), nothing that would start another one
+// is enabled, drops are refused and the window does not close; the progress window and its Stop
+// button stay live.
 // The component's own windows (progress, editors) come through the vcl Qt widgetset, which must
 // be installed before the window is made. GUI thread only.
 #pragma once
@@ -55,6 +58,8 @@ struct ExplorerSettings {
     // The explorer database's tables: plain SQL identifiers or names in double quotes.
     QString folderTable = "RBFOLDER";
     QString itemTable = "RBITEM";
+    // The single-byte code page in which the editors show 8-bit text that is not UTF-8.
+    QString codePage = "windows-1252";
 
     [[nodiscard]] static ExplorerSettings Load(QSettings& store);
     void Save(QSettings& store) const;
@@ -74,7 +79,8 @@ class ExplorerWindow : public QMainWindow {
     // created nor has its journal mode changed) holding the explorer's tables (those the settings
     // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
-    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it.
+    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it; a file
+    // that holds a database without them gets them only when the user agrees.
     bool CreateDatabase(const QString& file);
     // Opens the database that was open when the window last closed; false when there is none or
     // it cannot be opened.
@@ -167,6 +173,8 @@ class ExplorerWindow : public QMainWindow {
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
     QMenu* recentMenu_ = nullptr;
+    // A run or an editor is open (see Run).
+    bool busy_ = false;
 };
 
 }  // namespace vuzazuz::explorer

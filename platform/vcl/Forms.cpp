@@ -190,6 +190,20 @@ bool TForm::CloseModal() {
     return true;
 }
 
+bool TForm::CloseModalHandlingErrors() {
+    try {
+        return CloseModal();
+    } catch (const rtl::Exception& error) {
+        // As an error of a message handler: the application hears of it and the window stays.
+        if (!Application().OnException) {
+            throw;
+        }
+        ModalResult = mrNone;
+        Application().OnException(error);
+        return false;
+    }
+}
+
 void TForm::CloseAfterError() noexcept {
     modal_ = false;
     try {
@@ -225,7 +239,7 @@ TModalResult TForm::ShowModal() {
                 }
                 break;
             }
-            if (ModalResult != mrNone && CloseModal()) {
+            if (ModalResult != mrNone && CloseModalHandlingErrors()) {
                 break;
             }
             Application().HandleMessage("window \"" + Caption + "\"");

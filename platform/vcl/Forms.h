@@ -15,6 +15,7 @@
 // loop, whatever the widgetset. An rtl::Exception raised while a message is handled goes to
 // Application().OnException when that is assigned (the loop goes on, the window stays); otherwise
 // it leaves ProcessMessages() or ShowModal() to the caller, and a modal window is closed first
+// (an error of OnCloseQuery or OnClose while a modal window closes is handled the same way)
 // (without asking OnCloseQuery; OnClose still runs, and an error of that is dropped in favour of
 // the first). A modal loop with nothing to dispatch waits for the user; the headless widgetset
 // then runs the next scripted user action, and raises EInvalidOperation naming the window when
@@ -114,6 +115,9 @@ class VUZAZUZ_API TForm : public TWinControl {
   private:
     // Closing at the end of a modal loop: false when OnCloseQuery or OnClose kept it open.
     [[nodiscard]] bool CloseModal();
+    // The same; an rtl::Exception of OnCloseQuery or OnClose goes to Application().OnException
+    // when that is assigned, and the window stays open, as after an error of a message handler.
+    [[nodiscard]] bool CloseModalHandlingErrors();
     // Hides and applies the action that OnClose chose.
     void ApplyClose(TCloseAction action);
     void CloseAfterError() noexcept;

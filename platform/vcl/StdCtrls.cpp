@@ -5,7 +5,9 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
+#include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
+#include "platform/vcl/Widgetset.h"
 
 namespace vcl {
 
@@ -25,6 +27,22 @@ TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
     Color = clWindow;
 }
 
+void TCustomEdit::SetText(std::string_view text) {
+    coding_.reset();
+    StoreText(text);
+}
+
+rtl::TTextCoding TCustomEdit::Coding() const {
+    if (!coding_) {
+        coding_ = rtl::TTextCoding::Of(Text());
+    }
+    return *coding_;
+}
+
+std::string TCustomEdit::DisplayText() const {
+    return Coding().Decode(Text());
+}
+
 void TCustomEdit::UserEdit(std::string_view text) {
     if (ReadOnly) {
         return;
@@ -32,17 +50,14 @@ void TCustomEdit::UserEdit(std::string_view text) {
     if (MaxLength > 0) {
         text = text.substr(0, rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(MaxLength)));
     }
-    SetText(text);
-    SelStart = static_cast<int>(rtl::Utf8CharCount(text));
-    SelLength = 0;
-    Modified = true;
+    TakeUserText(text);
 }
 
 void TCustomEdit::UserType(std::string_view typed) {
     if (ReadOnly) {
         return;
     }
-    std::string text = Text();
+    std::string text = DisplayText();
     if (MaxLength > 0) {
         const std::size_t have = rtl::Utf8CharCount(text);
         const auto limit = static_cast<std::size_t>(MaxLength);
@@ -50,10 +65,38 @@ void TCustomEdit::UserType(std::string_view typed) {
         typed = typed.substr(0, rtl::Utf8PrefixBytes(typed, room));
     }
     text += typed;
-    SetText(text);
+    TakeUserText(text);
+}
+
+void TCustomEdit::TakeUserText(std::string_view text) {
+    const rtl::TTextCoding coding = Coding();
+    std::string bytes;
+    char32_t refused = 0;
+    if (!coding.TryEncode(text, bytes, refused)) {
+        ShowRefusal(refused);
+        return;
+    }
+    StoreText(bytes);
     SelStart = static_cast<int>(rtl::Utf8CharCount(text));
     SelLength = 0;
     Modified = true;
+    if (OnChange) {
+        OnChange(this);
+    }
+}
+
+void TCustomEdit::ShowRefusal(char32_t refused) {
+    const std::string message = "The character " + rtl::DescribeCharacter(refused) +
+                                " was not entered: this text is kept in the code page " + Coding().Name() +
+                                ", which has no such character.";
+    // After the messages already queued (the widget's own about this edit), so that the display
+    // shows the text as it stayed while the box is up.
+    Application().Post(this, [this, message] {
+        if (TForm* form = ParentForm(); form != nullptr && form->Peer() != nullptr) {
+            form->Peer()->Sync();
+        }
+        (void)MessageDlg(message, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK});
+    });
 }
 
 TMemo::TMemo(TComponent* owner) : TCustomEdit(owner) {}
@@ -72,20 +115,21 @@ std::string TMemo::Text() const {
     return text;
 }
 
-void TMemo::SetText(std::string_view text) {
-    Lines.SetText(text);
-    trailingBreak_ = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+void TMemo::StoreText(std::string_view bytes) {
+    Lines.SetText(bytes);
+    trailingBreak_ = !bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r');
 }
 
 void TMemo::Clear() {
     Lines.Clear();
     trailingBreak_ = false;
+    ForgetCoding();
     SelStart = 0;
     SelLength = 0;
 }
 
 int TMemo::CaretLine() const {
-    const std::string text = Text();
+    const std::string text = DisplayText();
     const std::string_view head(text.data(),
                                 rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
     return static_cast<int>(std::count(head.begin(), head.end(), '\n'));

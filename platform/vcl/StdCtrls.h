@@ -1,15 +1,21 @@
 // The standard controls: TLabel, TButton, and the text controls TEdit (one line) and TMemo (lines).
 //
-// Text is bytes as rtl keeps them (UTF-8); lengths and caret positions count characters (code
-// points). A program sets texts as they stand; the user's typing arrives as messages (UserInput.h)
-// and is held to MaxLength and marks the control Modified. A memo keeps its lines in Lines and
-// whether its text ends with a line break, so that Text() gives back the text it was set to, with
-// its breaks as CR LF. Raises nothing of its own. User-interface thread only.
+// Text is bytes as rtl keeps them; the display and the user meet it as characters, read in the
+// text's coding (rtl::TTextCoding: UTF-8 where the whole text the program set is valid UTF-8, else
+// the process's single-byte code page). A program sets texts as they stand; the user's edits arrive
+// as messages (UserInput.h) in characters, are held to MaxLength, written back in the same coding
+// and mark the control Modified, so that what the user left alone keeps its bytes. An edit holding
+// a character the coding cannot write is not taken: the text stays as it was and a message box says
+// which character and why. Lengths and caret positions count characters. A memo keeps its lines in
+// Lines and whether its text ends with a line break, so that Text() gives back the text it was set
+// to, with its breaks as CR LF. Raises nothing of its own. User-interface thread only.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Export.h"
 #include "platform/vcl/Controls.h"
 
@@ -39,10 +45,18 @@ class VUZAZUZ_API TCustomEdit : public TWinControl {
     explicit TCustomEdit(TComponent* owner);
 
     [[nodiscard]] virtual std::string Text() const = 0;
-    virtual void SetText(std::string_view text) = 0;
-    // The user's edit: the whole new text, cut to MaxLength, marking the control modified.
+    // The program's text, as bytes; its coding is chosen anew from it.
+    void SetText(std::string_view text);
+    // The coding the text is shown in: chosen from the program's text when the display or the
+    // user first meets it, and kept through the user's edits.
+    [[nodiscard]] rtl::TTextCoding Coding() const;
+    // The text as the display shows it: characters, in UTF-8.
+    [[nodiscard]] std::string DisplayText() const;
+    // The user's edit: the whole new text (characters, UTF-8), cut to MaxLength, marking the
+    // control modified; refused as a whole where the coding cannot write a character of it.
     void UserEdit(std::string_view text);
-    // The user's typing at the end of the text; what would pass MaxLength is not taken.
+    // The user's typing (characters, UTF-8) at the end of the text; what would pass MaxLength is
+    // not taken.
     void UserType(std::string_view typed);
 
     // Most characters the user may type; 0 for no limit. Texts the program sets are not cut.
@@ -53,6 +67,22 @@ class VUZAZUZ_API TCustomEdit : public TWinControl {
     // Caret position (start of the selection) and selection length, in characters.
     int SelStart = 0;
     int SelLength = 0;
+    // After the user's edit was taken (not for texts the program sets).
+    TNotifyEvent OnChange;
+
+  protected:
+    // Keeps bytes as the control's text, leaving the coding as it is.
+    virtual void StoreText(std::string_view bytes) = 0;
+    // The program replaced the text other than through SetText: the coding is chosen again.
+    void ForgetCoding() { coding_.reset(); }
+
+  private:
+    // Writes the user's characters back in the text's coding and takes them, or refuses them.
+    void TakeUserText(std::string_view text);
+    // Says which character was not taken, once the display shows the text as it stayed.
+    void ShowRefusal(char32_t refused);
+
+    mutable std::optional<rtl::TTextCoding> coding_;
 };
 
 class VUZAZUZ_API TEdit : public TCustomEdit {
@@ -60,7 +90,9 @@ class VUZAZUZ_API TEdit : public TCustomEdit {
     explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
 
     [[nodiscard]] std::string Text() const override { return text_; }
-    void SetText(std::string_view text) override { text_ = std::string(text); }
+
+  protected:
+    void StoreText(std::string_view bytes) override { text_ = std::string(bytes); }
 
   private:
     std::string text_;
@@ -74,7 +106,6 @@ class VUZAZUZ_API TMemo : public TCustomEdit {
 
     // The lines joined by CR LF, ending with one when the text it was set to did.
     [[nodiscard]] std::string Text() const override;
-    void SetText(std::string_view text) override;
     void Clear();
 
     // First visible line, kept by ScrollCaret.
@@ -89,6 +120,9 @@ class VUZAZUZ_API TMemo : public TCustomEdit {
     rtl::TStringList Lines;
     TScrollStyle ScrollBars = TScrollStyle::ssNone;
     bool WordWrap = true;
+
+  protected:
+    void StoreText(std::string_view bytes) override;
 
   private:
     bool trailingBreak_ = false;

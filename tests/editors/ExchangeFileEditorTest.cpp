@@ -142,7 +142,7 @@ TEST_F(ExchangeFileEditorTest, WindowAsDesignedShowsEveryField) {
         TfrmExchangeFileEditor& f = Form();
         EXPECT_EQ(f.Name, "frmExchangeFileEditor");
         EXPECT_TRUE(f.Modal());
-        EXPECT_EQ(f.Caption, " ");
+        EXPECT_EQ(f.Caption, "Reports#Monthly summary.vav");
         EXPECT_EQ(f.BoundsRect(), (vcl::TRect{211, 250, 888, 665}));
         EXPECT_EQ(f.BorderIcons,
                   (vcl::TBorderIcons{vcl::TBorderIcon::biMinimize, vcl::TBorderIcon::biMaximize}));
@@ -261,6 +261,7 @@ TEST_F(ExchangeFileEditorTest, TextThatDoesNotConvertWritesNothing) {
         bool stillOpen = false;
         Then([&] { stillOpen = Form().Visible(); });
         Escape();
+        ws_->QueueBoxAnswer(vcl::mrNo);  // the changes are given up
         component_.EditExchangeFile(path_);
         ASSERT_EQ(errors.size(), 1u) << c.text;
         EXPECT_NE(errors[0].find(c.text), std::string::npos) << errors[0];
@@ -284,6 +285,7 @@ TEST_F(ExchangeFileEditorTest, ASaveThatFailsHalfWayLosesNothing) {
         Then([this] { vcl::PostEdit(*Form().MemoReport, std::string(5000, 'x')); });
         Click(&TfrmExchangeFileEditor::btnUpdate);
         Then([this] { vcl::PostKeyDown(*Form().EditItemName, vcl::VK_ESCAPE); });
+        ws_->QueueBoxAnswer(vcl::mrNo);
         try {
             component_.EditExchangeFile(path_);
         } catch (...) {
@@ -317,6 +319,7 @@ TEST_F(ExchangeFileEditorTest, SavingAFileMadeReadOnlyReportsTheErrorAndKeepsThe
         Click(&TfrmExchangeFileEditor::btnUpdate);
         Then([&] { openAfterSave = Form().Visible() && Form().ExchangeFile != nullptr; });
         Click(&TfrmExchangeFileEditor::btnClose);
+        ws_->QueueBoxAnswer(vcl::mrNo);
         component_.EditExchangeFile(path_);
         if (errors.size() != 1 || errors[0].find(path_) == std::string::npos) {
             return 1;
@@ -412,12 +415,18 @@ TEST_F(ExchangeFileEditorTest, SaveToAnotherFileReplacesItsValuesAndLeavesTheEdi
     ws_->QueueFileAnswer(std::nullopt);  // cancelled first: nothing happens
     Click(&TfrmExchangeFileEditor::btnSaveToFile);
     ws_->QueueFileAnswer(other);
+    ws_->QueueBoxAnswer(vcl::mrYes);  // replace its report
     Escape();
+    ws_->QueueBoxAnswer(vcl::mrNo);  // the edited file itself was not saved
     component_.EditExchangeFile(path_);
     ASSERT_EQ(ws_->Dialogs().size(), 2u);
     EXPECT_EQ(ws_->Dialogs()[0].kind, "open");
     EXPECT_EQ(ws_->Dialogs()[0].initialDir, dir_.Path());
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Echange data saved to: " + other}));
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{
+                  "\"" + other + "\" already exists. Do you want to replace its report with this one?",
+                  "Echange data saved to: " + other,
+                  "The exchange file has been changed. Do you want to save it?"}));
     TZavaItemInfo expected = Sample();
     expected.FolderId = 99;
     ExpectSameRecord(Read(other), expected);
@@ -469,6 +478,7 @@ TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAsItIsNow) {
              Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
              Click(&TfrmExchangeFileEditor::btnSaveToFile);
              ws_->QueueFileAnswer(path_);
+             ws_->QueueBoxAnswer(vcl::mrYes);
          },
          "12", 0},
         {"replaced by another writer", [&] { Then(replaceWithFolder12); }, "12", 0},
@@ -485,6 +495,9 @@ TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAsItIsNow) {
         Click(&TfrmExchangeFileEditor::btnReset);
         Then([&] { shown = Shown(); });
         Escape();
+        if (c.errors > 0) {
+            ws_->QueueBoxAnswer(vcl::mrNo);  // the refresh failed: the edit is still there to give up
+        }
         component_.EditExchangeFile(path_);
         ASSERT_EQ(shown.size(), 8u) << c.what;
         EXPECT_EQ(shown[1], c.folderIdAfterRefresh) << c.what;
@@ -496,14 +509,84 @@ TEST_F(ExchangeFileEditorTest, RefreshShowsTheFileAsItIsNow) {
     }
 }
 
-TEST_F(ExchangeFileEditorTest, EscapeClosesWithoutAskingAndDropsTheChanges) {
-    const std::string before = Bytes(path_);
-    Edit(&TfrmExchangeFileEditor::EditItemName, "Changed");
-    Then([this] { vcl::PostKeyDown(*Form().MemoReport, vcl::VK_ESCAPE, {vcl::TShiftStateItem::ssCtrl}); });
+// Escape and Close with changes not saved ask first: Yes saves and closes, No gives the changes up,
+// Cancel (or a box closed without a choice) keeps the window open with them. The caption names the
+// file, with " *" while there are such changes.
+TEST_F(ExchangeFileEditorTest, ClosingWithChangesAsksWhetherToSaveThem) {
+    const struct {
+        bool escape;
+        std::vector<vcl::TModalResult> answers;
+        const char* nameAfter;
+    } cases[] = {
+        {true, {vcl::mrNo}, "Monthly summary"},
+        {false, {vcl::mrYes}, "Changed"},
+        {true, {vcl::mrCancel, vcl::mrNo}, "Monthly summary"},
+    };
+    for (const auto& c : cases) {
+        Write(path_, Sample());
+        const std::size_t boxesBefore = ws_->Boxes().size();
+        std::vector<std::string> captions;
+        bool openAfterFirst = false;
+        Then([&] { captions.push_back(Form().Caption); });
+        Edit(&TfrmExchangeFileEditor::EditItemName, "Changed");
+        Then([&] { captions.push_back(Form().Caption); });
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            if (c.escape) {
+                Then([this] {
+                    vcl::PostKeyDown(*Form().MemoReport, vcl::VK_ESCAPE, {vcl::TShiftStateItem::ssCtrl});
+                });
+            } else {
+                Click(&TfrmExchangeFileEditor::btnClose);
+            }
+            ws_->QueueBoxAnswer(c.answers[i]);
+            if (i == 0 && c.answers.size() > 1) {
+                Then([&] { openAfterFirst = Form().Visible() && Form().MemoReport->Visible(); });
+            }
+        }
+        component_.EditExchangeFile(path_);
+        EXPECT_FALSE(Form().Visible());
+        EXPECT_EQ(captions,
+                  (std::vector<std::string>{"Reports#Monthly summary.vav", "Reports#Monthly summary.vav *"}));
+        EXPECT_EQ(ws_->Boxes().size() - boxesBefore, c.answers.size());
+        EXPECT_EQ(ws_->Boxes().back().text, "The exchange file has been changed. Do you want to save it?");
+        EXPECT_EQ(
+            ws_->Boxes().back().buttons,
+            (vcl::TMsgDlgButtons{vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo, vcl::TMsgDlgBtn::mbCancel}));
+        EXPECT_EQ(openAfterFirst, c.answers.size() > 1);
+        EXPECT_EQ(Read(path_).ItemName, c.nameAfter);
+    }
+    // Unchanged, or saved: closing asks nothing, and the caption loses its mark.
+    std::string captionAfterSave;
+    Edit(&TfrmExchangeFileEditor::EditFolderId, "12");
+    Click(&TfrmExchangeFileEditor::btnUpdate);
+    Then([&] { captionAfterSave = Form().Caption; });
+    const std::size_t boxes = ws_->Boxes().size();
+    Escape();
     component_.EditExchangeFile(path_);
-    EXPECT_FALSE(Form().Visible());
-    EXPECT_TRUE(ws_->Boxes().empty());
-    EXPECT_EQ(Bytes(path_), before);
+    EXPECT_EQ(captionAfterSave, "Reports#Monthly summary.vav");
+    EXPECT_EQ(ws_->Boxes().size(), boxes);
+    EXPECT_EQ(Read(path_).FolderId, 12);
+}
+
+// "Save to ..." onto a file that is there asks first; No writes nothing.
+TEST_F(ExchangeFileEditorTest, SaveToAnExistingFileAsksBeforeReplacingItsReport) {
+    const std::string other = dir_.File("other.vav");
+    TZavaItemInfo otherInfo = Sample();
+    otherInfo.ItemName = "Other";
+    Write(other, otherInfo);
+    const std::string before = Bytes(other);
+    Edit(&TfrmExchangeFileEditor::EditFolderId, "99");
+    Click(&TfrmExchangeFileEditor::btnSaveToFile);
+    ws_->QueueFileAnswer(other);
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    Click(&TfrmExchangeFileEditor::btnClose);
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    component_.EditExchangeFile(path_);
+    EXPECT_EQ(Bytes(other), before);
+    ASSERT_EQ(ws_->Boxes().size(), 2u);
+    EXPECT_EQ(ws_->Boxes()[0].type, vcl::TMsgDlgType::mtConfirmation);
+    EXPECT_EQ(ws_->Boxes()[0].text,
+              "\"" + other + "\" already exists. Do you want to replace its report with this one?");
 }
 
 TEST_F(ExchangeFileEditorTest, TypingIsHeldToTheEditsMaximumLengths) {
@@ -518,6 +601,7 @@ TEST_F(ExchangeFileEditorTest, TypingIsHeldToTheEditsMaximumLengths) {
     }
     Then([&] { shown = Shown(); });
     Click(&TfrmExchangeFileEditor::btnClose);
+    ws_->QueueBoxAnswer(vcl::mrNo);
     component_.EditExchangeFile(path_);
     EXPECT_EQ(shown[0].size(), 75u);
     EXPECT_EQ(shown[1].size(), 75u);

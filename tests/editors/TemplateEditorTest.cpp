@@ -315,6 +315,39 @@ TEST_P(TemplateEditorTest, ABinaryTemplateIsEditedInItsTextForm) {
     EXPECT_EQ(StoredTemplate(item), shown);
 }
 
+// 8-bit text, not UTF-8: shown in Windows-1252, and written back in it, byte for byte where the
+// user left it alone.
+TEST_P(TemplateEditorTest, AnEightBitTemplateIsWrittenBackInItsCodePage) {
+    std::string eightBit = "object ppReport1: TppReport\r\n";
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        eightBit += static_cast<char>(b);
+        if (b % 16 == 15) {
+            eightBit += "\r\n";
+        }
+    }
+    eightBit += "end\r\n";
+    // The name is the caller's (the host's), 8-bit here too; the table keeps names as its engine does.
+    const std::int32_t item = AddItem(folder_, "Eight bit", eightBit);
+    std::string caption;
+    Then([&] {
+        caption = Form().Caption;
+        EXPECT_NE(Form().MemoReport->DisplayText().find("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F"),
+                  std::string::npos);
+    });
+    Click(&TfrmTemplateEditor::btnUpdate);
+    Then([&] { vcl::PostEdit(*Form().MemoReport, "½" + Form().MemoReport->DisplayText()); });
+    Click(&TfrmTemplateEditor::btnUpdate);
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item,
+                             "Gr\xFC\xDF"
+                             "e");
+    EXPECT_EQ(StoredTemplate(item), "\xBD" + eightBit);
+    EXPECT_EQ(caption,
+              "Gr\xFC\xDF"
+              "e");
+    EXPECT_TRUE(ws_->Boxes().empty());
+}
+
 TEST_P(TemplateEditorTest, ASecondCallReusesTheWindowWithTheNewItem) {
     const std::int32_t other = AddItem(folder_, "Other", std::string("object Other: TppReport\r\nend\r\n"));
     Click(&TfrmTemplateEditor::btnClose);
@@ -363,6 +396,50 @@ TEST_P(TemplateEditorTest, SaveToAsciiFileKeepsAReportNameWithDelimitersInTheCur
     EXPECT_TRUE(std::filesystem::exists(dir.File("sub/.._Sales_2024.rtm")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("Sales_2024.rtm")));
     EXPECT_EQ(std::filesystem::directory_iterator(dir.File("sub"))->path().filename(), ".._Sales_2024.rtm");
+}
+
+// Where the host keeps an export directory, "Save to ascii file" writes there; a file that is
+// there already is replaced only when the user says so.
+TEST_P(TemplateEditorTest, SaveToAsciiFileWritesIntoTheExportDirectoryAndAsksBeforeReplacing) {
+    testing::TempDir elsewhere;
+    const CurrentDirectory cd(elsewhere.Path());
+    testing::TempDir dir;
+    component_->ExportDirectory = dir.Path();
+    const std::string path = dir.File("Sales.rtm");
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    Then([&] { std::ofstream(path) << "older"; });
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    Then([&] { EXPECT_EQ(ReadFile(path), "older"); });
+    Click(&TfrmTemplateEditor::btnSaveToFile);
+    ws_->QueueBoxAnswer(vcl::mrYes);
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item_, "Sales");
+    EXPECT_EQ(ReadFile(path), kTemplate);
+    const std::string exported = "Report template exported to: " + path;
+    const std::string ask = "\"" + path + "\" already exists. Do you want to replace it?";
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{exported, ask, ask, exported}));
+    EXPECT_EQ(ws_->Boxes()[1].buttons, (vcl::TMsgDlgButtons{vcl::TMsgDlgBtn::mbYes, vcl::TMsgDlgBtn::mbNo}));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
+}
+
+// The save dialog asks before it replaces a file, as the platform's does; No goes back to it.
+TEST_P(TemplateEditorTest, SaveToAsciiFile2AsksBeforeReplacingAFile) {
+    testing::TempDir dir;
+    component_->ExportDirectory = dir.Path();
+    std::ofstream(dir.File("Old.rtm")) << "older";
+    Click(&TfrmTemplateEditor::btnSaveToFile2);
+    ws_->QueueFileAnswer(dir.File("Old.rtm"));
+    ws_->QueueBoxAnswer(vcl::mrNo);
+    ws_->QueueFileAnswer(dir.File("New.rtm"));
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item_, "Sales");
+    EXPECT_TRUE(ws_->Dialogs()[0].options.contains(vcl::TOpenOption::ofOverwritePrompt));
+    EXPECT_EQ(ReadFile(dir.File("Old.rtm")), "older");
+    EXPECT_EQ(ReadFile(dir.File("New.rtm")), kTemplate);
+    EXPECT_EQ(BoxTexts(),
+              (std::vector<std::string>{vcl::HeadlessWidgetset::OverwritePrompt(dir.File("Old.rtm")),
+                                        "Report template exported to: " + dir.File("New.rtm")}));
 }
 
 TEST_P(TemplateEditorTest, SaveToAsciiFile2UsesTheDialogAtTheExportDirectory) {

@@ -13,6 +13,7 @@
 #include "platform/ado/ADOQuery.h"
 #include "platform/rbuilder/ExplorerSchema.h"
 #include "platform/rbuilder/ReportExplorer.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/headless/HeadlessWidgetset.h"
@@ -102,11 +103,21 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         bool allowed;
     };
     const Case cases[] = {
-        {{false, 1, 2}, Action::ExportReport, false},    {{true, 1, 2}, Action::ExportReport, true},
-        {{true, 1, {}}, Action::EditTemplate, false},    {{true, 1, {}}, Action::ExportTree, true},
-        {{true, -1, {}}, Action::ExportFolder, false},   {{true, -1, {}}, Action::ImportHere, false},
-        {{true, {}, {}}, Action::ImportDirectory, true}, {{false, {}, {}}, Action::EditExchangeFile, true},
+        {{false, 1, 2}, Action::ExportReport, false},
+        {{true, 1, 2}, Action::ExportReport, true},
+        {{true, 1, {}}, Action::EditTemplate, false},
+        {{true, 1, {}}, Action::ExportTree, true},
+        {{true, -1, {}}, Action::ExportFolder, false},
+        {{true, -1, {}}, Action::ImportHere, false},
+        {{true, {}, {}}, Action::ImportDirectory, true},
+        {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
+        // while a run or an editor is open, nothing else starts
+        {{true, 1, 2, true}, Action::ExportReport, false},
+        {{true, 1, {}, true}, Action::ExportFolder, false},
+        {{true, {}, {}, true}, Action::ImportDirectory, false},
+        {{false, {}, {}, true}, Action::EditExchangeFile, false},
+        {{true, {}, {}, true}, Action::Refresh, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);
@@ -459,6 +470,29 @@ TEST(HostSession, ATextValueInANumberColumnNamesRowAndColumn) {
                      "item row 2 (\"B\"): the Size column holds 'big', which is not a whole number from "
                      "-2147483648 to 2147483647");
     }
+}
+
+// The code page is the process's: the windows show 8-bit text in it. A name that is no single-byte
+// page is refused, naming it, and leaves the page that was set.
+TEST(SessionSettings, TheCodePageIsTheOneTheWindowsReadEightBitTextIn) {
+    Session session;
+    Settings settings;
+    settings.codePage = "windows-1250";
+    session.Apply(settings);
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1250");
+    EXPECT_EQ(rtl::DisplayText("\x8A"), "Š");
+    settings.codePage = "UTF-8";
+    settings.autoNames = false;
+    try {
+        session.Apply(settings);
+        ADD_FAILURE() << "UTF-8 was taken as a single-byte code page";
+    } catch (const rtl::EArgumentError& e) {
+        EXPECT_NE(e.Message().find("\"UTF-8\" is not a single-byte code page"), std::string::npos)
+            << e.Message();
+    }
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1250");
+    EXPECT_TRUE(session.Component().AutoNames);
+    rtl::SetAnsiCodePage(rtl::TCodePage::Windows1252());
 }
 
 }  // namespace

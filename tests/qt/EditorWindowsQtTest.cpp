@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include <QSettings>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -141,6 +143,253 @@ TEST(EditorWindowsQt, ExchangeFileEditorSavesATypedFolderId) {
     EXPECT_EQ(info.ItemId, 42);
     EXPECT_DOUBLE_EQ(info.Modified, 45000.5);
     EXPECT_EQ(info.Template, kTemplate);
+}
+
+// Both editors as a user meets them again and again: opened, closed with Escape pressed in the
+// field that has the focus, opened again. Each showing appears on the display and stays up until
+// the user closes it; a press leaves nothing behind for the next showing.
+TEST(EditorWindowsQt, EachEditorAppearsAgainAfterEscape) {
+    ExplorerDatabase db;
+    rb::TppReportExplorer explorer(nullptr);
+    ado::TADOQuery query(&db.Connection());
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    component.SetAdoQuery(&query);
+    const std::string file = db.Dir().File("Reports#Sales.vav");
+    ASSERT_TRUE(WriteSampleExchangeFile(component, file));
+    const struct {
+        const char* name;
+        std::function<vcl::TForm*()> form;
+        std::function<void()> open;
+    } editors[] = {
+        {"template editor", [&]() -> vcl::TForm* { return component.TemplateEditorForm; },
+         [&] { component.EditTemplate(1, "Sales"); }},
+        {"exchange file editor", [&]() -> vcl::TForm* { return component.ExchangeFileEditorForm; },
+         [&] { component.EditExchangeFile(file); }},
+    };
+    for (const auto& editor : editors) {
+        for (int showing = 1; showing <= 3; ++showing) {
+            bool appeared = false;
+            bool stayed = false;
+            QElapsedTimer shown;
+            Script script({
+                [&] {
+                    vcl::TForm* form = editor.form();
+                    QWidget* window = form != nullptr ? vcl::qt::WidgetOf(*form) : nullptr;
+                    if (window == nullptr || !window->isVisible() || window->windowHandle() == nullptr ||
+                        !window->windowHandle()->isExposed()) {
+                        return false;
+                    }
+                    appeared = true;
+                    shown.start();
+                    return true;
+                },
+                [&] {
+                    if (shown.elapsed() < 300) {
+                        return false;
+                    }
+                    QWidget* window = vcl::qt::WidgetOf(*editor.form());
+                    stayed = window->isVisible() && editor.form()->Visible();
+                    QWidget* focused = window->focusWidget() != nullptr ? window->focusWidget() : window;
+                    QTest::keyClick(focused, Qt::Key_Escape);
+                    return true;
+                },
+            });
+            editor.open();
+            EXPECT_TRUE(script.Done()) << editor.name << ", showing " << showing;
+            EXPECT_TRUE(appeared) << editor.name << ", showing " << showing;
+            EXPECT_TRUE(stayed) << editor.name << ", showing " << showing;
+            EXPECT_FALSE(editor.form()->Visible()) << editor.name << ", showing " << showing;
+            EXPECT_EQ(vcl::Application().PendingMessages(), 0U) << editor.name << ", showing " << showing;
+        }
+    }
+}
+
+// A template of 8-bit text: every byte from 0x20 to 0xFF, sixteen to a line, lines ended by CR LF.
+std::string EightBitTemplate() {
+    std::string text = "object ppReport1: TppReport\r\n";
+    for (int b = 0x20; b <= 0xFF; ++b) {
+        text += static_cast<char>(b);
+        if (b % 16 == 15) {
+            text += "\r\n";
+        }
+    }
+    return text + "end\r\n";
+}
+
+// A character typed as a keyboard or an input method gives it: the text of a key press.
+void TypeCharacter(QWidget* widget, const QString& character) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, character);
+    QApplication::sendEvent(widget, &release);
+}
+
+void CaretToStart(QPlainTextEdit* memo) {
+    QTextCursor cursor = memo->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    memo->setTextCursor(cursor);
+}
+
+// The user's steps on an editor holding 8-bit text, left alone (and saved) or edited: "½" typed
+// at the start of the memo (and "é" at the end of the name, where there is one), and "ŋ", which
+// Windows-1252 has not, refused with a message.
+std::vector<std::function<bool()>> EditEightBitText(const std::function<vcl::TForm*()>& form,
+                                                    const std::function<vcl::TMemo*()>& memo,
+                                                    const std::function<vcl::TButton*()>& save,
+                                                    const std::function<vcl::TButton*()>& close,
+                                                    const std::function<vcl::TEdit*()>& name, bool edit,
+                                                    QString& refusal) {
+    auto widget = [memo] { return qobject_cast<QPlainTextEdit*>(vcl::qt::WidgetOf(*memo())); };
+    std::vector<std::function<bool()>> steps{
+        [form, widget] {
+            return form() != nullptr && vcl::qt::WidgetOf(*form()) != nullptr && widget() != nullptr &&
+                   widget()->isVisible();
+        },
+        [widget] {
+            // Shown as the characters they are in Windows-1252, the no-break space as itself.
+            const QString shown = widget()->document()->toRawText();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("\u00A0¡¢£¤¥¦§¨©ª«¬\u00AD®¯")))
+                << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QString::fromUtf8("ðñòóôõö÷øùúûüýþÿ"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter));
+            return true;
+        },
+    };
+    if (edit) {
+        steps.insert(
+            steps.end(),
+            {
+                [widget] {
+                    CaretToStart(widget());
+                    TypeCharacter(widget(), QString::fromUtf8("½"));
+                    return true;
+                },
+                [memo] { return memo()->Modified && memo()->Text().front() == '\xBD'; },
+                [widget] {
+                    TypeCharacter(widget(), QString::fromUtf8("ŋ"));
+                    return true;
+                },
+                [&refusal] { return AnswerBox(QMessageBox::Ok, &refusal); },
+                // The memo shows what it holds again, without the refused character.
+                [widget] { return !widget()->document()->toRawText().contains(QString::fromUtf8("ŋ")); },
+            });
+        if (name) {
+            steps.insert(
+                steps.end(),
+                {
+                    [name] {
+                        auto* line = qobject_cast<QLineEdit*>(vcl::qt::WidgetOf(*name()));
+                        EXPECT_EQ(line->text(), QString::fromUtf8("Grüße ½"));
+                        line->setFocus();
+                        line->end(false);
+                        TypeCharacter(line, QString::fromUtf8("é"));
+                        return true;
+                    },
+                    [name] {
+                        if (!name()->Modified) {
+                            return false;
+                        }
+                        // The caption as the window manager shows it, frame and all, on a real display.
+                        QWidget* window = vcl::qt::WidgetOf(*name())->window();
+                        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+                            const QRect frame = window->frameGeometry();
+                            EXPECT_TRUE(
+                                window->screen()
+                                    ->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                    .save(Artifact("exchange-file-editor-changed.png"), "PNG"));
+                        }
+                        EXPECT_EQ(window->windowTitle(), "Reports#Sales.vav *");
+                        return true;
+                    },
+                });
+        }
+    }
+    steps.insert(steps.end(), {
+                                  [save] {
+                                      QTest::mouseClick(vcl::qt::WidgetOf(*save()), Qt::LeftButton);
+                                      return true;
+                                  },
+                                  [close] {
+                                      QTest::mouseClick(vcl::qt::WidgetOf(*close()), Qt::LeftButton);
+                                      return true;
+                                  },
+                              });
+    return steps;
+}
+
+TEST(EditorWindowsQt, EightBitTemplatesComeBackByteForByteFromBothEditors) {
+    const std::string original = EightBitTemplate();
+    const std::string name =
+        "Gr\xFC\xDF"
+        "e \xBD";
+    ExplorerDatabase db;
+    ado::TADOQuery update(&db.Connection());
+    update.SQL().Add("UPDATE RBITEM SET Template = :T WHERE ItemId = 1");
+    update.Parameters()[0].Value = rtl::Variant::FromBytes(original);
+    (void)update.ExecSQL();
+    rb::TppReportExplorer explorer(nullptr);
+    ado::TADOQuery query(&db.Connection());
+    TVuzazuz component(nullptr);
+    component.SetReportExplorer(&explorer);
+    component.SetAdoQuery(&query);
+    const std::string file = db.Dir().File("Reports#Sales.vav");
+    {
+        TDataFile data(file);
+        TZavaItemInfo info;
+        info.ItemName = name;
+        info.FolderId = 7;
+        info.ItemId = 42;
+        info.Modified = 45000.5;
+        info.Template = original;
+        ASSERT_TRUE(component.SaveExchangeData(&data, &info));
+    }
+    const std::string refused =
+        "The character \"ŋ\" (U+014B) was not entered: this text is kept in the code page windows-1252, "
+        "which has no such character.";
+    for (const bool edit : {false, true}) {
+        const std::string expected = edit ? "\xBD" + original : original;
+        QString refusal;
+        {
+            Script script(EditEightBitText([&]() -> vcl::TForm* { return component.TemplateEditorForm; },
+                                           [&] { return component.TemplateEditorForm->MemoReport; },
+                                           [&] { return component.TemplateEditorForm->btnUpdate; },
+                                           [&] { return component.TemplateEditorForm->btnClose; }, nullptr,
+                                           edit, refusal));
+            component.EditTemplate(1, "Sales");
+            EXPECT_TRUE(script.Done());
+        }
+        EXPECT_EQ(db.Template(1), expected) << (edit ? "edited" : "left alone");
+        EXPECT_EQ(refusal.toStdString(), edit ? refused : "");
+        if (edit) {
+            ASSERT_TRUE(vcl::qt::SaveImage(*component.TemplateEditorForm,
+                                           Artifact("template-editor-8bit.png").toStdString()));
+        }
+
+        refusal.clear();
+        {
+            Script script(EditEightBitText([&]() -> vcl::TForm* { return component.ExchangeFileEditorForm; },
+                                           [&] { return component.ExchangeFileEditorForm->MemoReport; },
+                                           [&] { return component.ExchangeFileEditorForm->btnUpdate; },
+                                           [&] { return component.ExchangeFileEditorForm->btnClose; },
+                                           [&] { return component.ExchangeFileEditorForm->EditItemName; },
+                                           edit, refusal));
+            component.EditExchangeFile(file);
+            EXPECT_TRUE(script.Done());
+        }
+        EXPECT_EQ(refusal.toStdString(), edit ? refused : "");
+        TDataFile data(file, TDataFileAccess::ReadOnly);
+        TZavaItemInfo info;
+        ASSERT_TRUE(component.ReadExchangeData(&data, &info));
+        EXPECT_EQ(info.Template, expected) << (edit ? "edited" : "left alone");
+        EXPECT_EQ(info.ItemName, edit ? name + "\xE9" : name);
+        if (edit) {
+            ASSERT_TRUE(vcl::qt::SaveImage(*component.ExchangeFileEditorForm,
+                                           Artifact("exchange-file-editor-8bit.png").toStdString()));
+        }
+    }
 }
 
 TEST(ExplorerWindowQt, ShowsTheTreeAndExportsTheSelectedFolder) {

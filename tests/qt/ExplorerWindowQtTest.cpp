@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -38,6 +39,7 @@
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
 #include "platform/ado/mariadb/MariaDbDriver.h"
+#include "platform/rtl/CodePage.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 #include "qt/QtTestSupport.h"
 #include "support/TempDir.h"
@@ -206,6 +208,196 @@ TEST_F(ExplorerWindowTest, SettingsBrowseForTheirDirectories) {
     EXPECT_EQ(caption, "Import directory");
     EXPECT_EQ(window_->Settings().importDirectory, Q(picked));
     EXPECT_EQ(window_->Component().ImportDirectory, picked);
+}
+
+// Types the code page into the settings dialog's field and presses OK.
+void ChooseCodePage(explorer::ExplorerWindow& window, const QString& name) {
+    Script script({
+        [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            auto* field = dialog != nullptr ? dialog->findChild<QComboBox*>("codePage") : nullptr;
+            if (field == nullptr) {
+                return false;
+            }
+            field->setCurrentText(name);
+            dialog->accept();
+            return true;
+        },
+    });
+    window.settingsAction->trigger();
+    EXPECT_TRUE(script.Done());
+}
+
+// The code page of 8-bit text is a setting: the editors read such text in it from then on, and the
+// next start keeps it; a name that is no single-byte page changes nothing and says why.
+TEST_F(ExplorerWindowTest, TheCodePageOfEightBitTextIsASettingThatIsKept) {
+    ChooseCodePage(*window_, "koi8-r");
+    EXPECT_EQ(window_->Settings().codePage, "koi8-r");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    EXPECT_EQ(rtl::DisplayText("\xC1"), "а");
+    ChooseCodePage(*window_, "UTF-8");
+    EXPECT_TRUE(
+        window_->StatusText().startsWith("Settings not changed: The code page \"UTF-8\" is not a "
+                                         "single-byte code page"))
+        << Status();
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    CloseBoxes(*window_);
+    rtl::SetAnsiCodePage(rtl::TCodePage::Windows1252());
+    Make();
+    EXPECT_EQ(window_->Settings().codePage, "koi8-r");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "koi8-r");
+    ChooseCodePage(*window_, "windows-1252");
+    EXPECT_EQ(rtl::AnsiCodePage().Name(), "windows-1252");
+}
+
+// The template editor opened from the explorer saves "Save to ascii file" where the user last
+// exported to, not into the directory the explorer started in.
+TEST_F(ExplorerWindowTest, SaveToAsciiFileWritesWhereTheUserLastExported) {
+    ShowAndOpen();
+    ClickFolder(*window_->FolderTree(), "Reports");
+    const std::string out = db_.Dir().File("out");
+    std::filesystem::create_directory(out);
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->exportFolderAction);
+    }
+    ASSERT_TRUE(std::filesystem::exists(out + "/Reports#Sales.vav")) << Status();
+    window_->ItemTable()->selectRow(RowOf(*window_->ItemTable(), "Sales"));
+    TVuzazuz& component = window_->Component();
+    QString told;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnSaveToFile), Qt::LeftButton);
+            return true;
+        },
+        [&] { return AnswerBox(QMessageBox::Ok, &told); },
+        [&] {
+            QTest::mouseClick(vcl::qt::WidgetOf(*component.TemplateEditorForm->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    ClickAction(*window_, window_->editTemplateAction);
+    EXPECT_TRUE(script.Done());
+    const std::string saved = std::filesystem::canonical(out).string() + "/Sales.rtm";
+    EXPECT_EQ(told, Q("Report template exported to: " + saved));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "Sales.rtm"));
+}
+
+// Error boxes belong to their window: the explorer's to the main window, an editor's to the editor,
+// each modal to that window alone and in front of it.
+TEST_F(ExplorerWindowTest, ErrorBoxesAreModalToTheirWindow) {
+    ShowAndOpen();
+    EXPECT_FALSE(window_->OpenDatabase(Q(db_.Dir().File("missing.db"))));
+    QMessageBox* box = nullptr;
+    for (QMessageBox* shown : window_->findChildren<QMessageBox*>()) {
+        box = shown->isVisible() ? shown : box;
+    }
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), window_.get());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->windowTitle(), "Vuzazuz explorer");
+    CloseBoxes(*window_);
+
+    TVuzazuz& component = window_->Component();
+    QWidget* owner = nullptr;
+    Qt::WindowModality modality = Qt::NonModal;
+    QString text;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnUpdate), Qt::LeftButton);
+            return true;
+        },
+        [&] {
+            auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (shown == nullptr) {
+                return false;
+            }
+            owner = shown->parentWidget();
+            modality = shown->windowModality();
+            return AnswerBox(QMessageBox::Ok, &text);
+        },
+        [&] {
+            QTest::mouseClick(vcl::qt::WidgetOf(*component.TemplateEditorForm->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    component.EditTemplate(999, "Nobody");  // no such item: the update fails
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(text, "Update failed....");
+    EXPECT_EQ(owner, vcl::qt::WidgetOf(*component.TemplateEditorForm));
+    EXPECT_EQ(modality, Qt::WindowModal);
+}
+
+// However a database was named (a path, sqlite:PATH, from the recent list), the caption names it
+// one way: the explorer's name and the file's whole path.
+TEST_F(ExplorerWindowTest, TheCaptionNamesTheDatabaseOneWay) {
+    window_->show();
+    const QString expected = Q("Vuzazuz explorer - " + db_.Path());
+    for (const std::string& url : {db_.Path(), "sqlite:" + db_.Path(), "sqlite://" + db_.Path()}) {
+        ASSERT_TRUE(window_->OpenDatabase(Q(url))) << Status();
+        EXPECT_EQ(window_->windowTitle(), expected) << url;
+        EXPECT_EQ(window_->StatusText(), Q("Opened " + db_.Path() + ": 2 folders, 4 reports")) << url;
+    }
+    window_->CloseDatabase();
+    EXPECT_EQ(window_->windowTitle(), "Vuzazuz explorer");
+    window_->RecentMenu()->actions().front()->trigger();
+    EXPECT_EQ(window_->windowTitle(), expected);
+}
+
+// Database > New on a SQLite file that holds another program's tables adds the explorer's only when
+// the user agrees.
+TEST_F(ExplorerWindowTest, NewDatabaseAsksBeforeAddingTablesToAnotherDatabase) {
+    window_->show();
+    const std::string other = db_.Dir().File("other.db");
+    {
+        ado::TADOConnection connection("sqlite:" + other, ado::TOpenMode::omReadWriteCreate);
+        connection.Execute("CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)");
+    }
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QString asked;
+        Script script({[&] { return AnswerBox(answer, &asked); }});
+        const bool made = window_->CreateDatabase(Q(other));
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ(asked, Q("\"" + other +
+                           "\" is a database without the explorer's tables. Add the tables "
+                           "RBFOLDER and RBITEM to it?"));
+        EXPECT_EQ(made, answer == QMessageBox::Yes);
+        ado::TADOConnection connection("sqlite:" + other);
+        ado::TADOQuery q(&connection);
+        q.SQL().Add("SELECT COUNT(*) AS n FROM sqlite_master WHERE type = 'table' AND name = 'RBITEM'");
+        q.Open();
+        EXPECT_EQ(q.FieldByName("n").AsInteger(), answer == QMessageBox::Yes ? 1 : 0);
+    }
+    EXPECT_EQ(window_->windowTitle(), Q("Vuzazuz explorer - " + other));
+    // An explorer database, or a new file, is made without a question.
+    EXPECT_TRUE(window_->CreateDatabase(Q(db_.Dir().File("fresh.db"))));
+    EXPECT_TRUE(window_->CreateDatabase(Q(db_.Path())));
+}
+
+// An exchange file that does not descramble: the message names the file and says why it may be.
+TEST_F(ExplorerWindowTest, AFileThatDoesNotReadIsNamedWithItsLikelyCause) {
+    ShowAndOpen();
+    const std::string file = db_.Dir().File("Reports#Sales.vav");
+    ASSERT_TRUE(WriteSampleExchangeFile(window_->Component(), file));
+    explorer::ExplorerSettings settings = window_->Settings();
+    settings.key = QString("another key");
+    window_->SetSettings(settings);
+    {
+        const FileDialogAnswer chosen(Q(file));
+        ClickAction(*window_, window_->editExchangeFileAction);
+    }
+    EXPECT_EQ(Status(), "Exchange file editor failed: " + file +
+                            ": Invalid file format. (wrong key, or not an exchange file)");
+    EXPECT_EQ(CloseBoxes(*window_), QStringList({window_->StatusText()}));
 }
 
 // Database > New makes the explorer's tables in the file named; the databases opened last are
@@ -564,6 +756,88 @@ TEST_F(ExplorerWindowTest, DroppedFilesAndDirectoriesAreImported) {
 
     window_->CloseDatabase();
     EXPECT_FALSE(drop(items.viewport(), QPoint(10, 10), {out}));
+}
+
+// What would start an operation, as the window offers it.
+std::vector<QAction*> StartingActions(const explorer::ExplorerWindow& w) {
+    return {w.newDatabaseAction,  w.openDatabaseAction,    w.openServerAction,   w.closeDatabaseAction,
+            w.exportReportAction, w.exportFolderAction,    w.exportTreeAction,   w.importFileAction,
+            w.importHereAction,   w.importDirectoryAction, w.editTemplateAction, w.editExchangeFileAction,
+            w.refreshAction,      w.settingsAction,        w.quitAction};
+}
+
+// While a folder run goes on (the window handles its events between reports) or an editor is open,
+// nothing that would start another operation can be used: not the tool bar, the menus, a drop or
+// the close box; the progress window's Stop stays live. Afterwards all is as it was.
+TEST_F(ExplorerWindowTest, NothingElseStartsWhileARunOrAnEditorIsOpen) {
+    ShowAndOpen();
+    explorer::ExplorerSettings settings = window_->Settings();
+    settings.showProgress = true;
+    window_->SetSettings(settings);
+    QTreeWidget& tree = *window_->FolderTree();
+    ClickFolder(tree, "Reports");
+    window_->ItemTable()->selectRow(0);
+    TVuzazuz& component = window_->Component();
+    const std::string out = db_.Dir().File("out");
+    const std::string other = db_.Dir().File("other");
+    std::filesystem::create_directory(out);
+    std::filesystem::create_directory(other);
+    std::vector<std::string> enabledDuringRun;
+    bool stopLive = false;
+    bool closed = true;
+    component.OnAfterExportReport = [&](std::int32_t, const std::string&) {
+        if (!enabledDuringRun.empty() || stopLive) {
+            return;
+        }
+        for (QAction* action : StartingActions(*window_)) {
+            if (action->isEnabled()) {
+                enabledDuringRun.push_back(action->text().toStdString());
+            }
+        }
+        QWidget* stop = vcl::qt::WidgetOf(*component.ProgressForm->btnStop);
+        stopLive = stop->isVisible() && stop->isEnabled();
+        EXPECT_TRUE(window_->grab().save(Artifact("explorer-during-run.png"), "PNG"));
+        // The user tries the tool bar's Export folder anyway, and the window's close box.
+        auto* bar = window_->findChild<QToolBar*>("operations");
+        QTest::mouseClick(bar->widgetForAction(window_->exportFolderAction), Qt::LeftButton);
+        closed = window_->close();
+    };
+    {
+        const FileDialogAnswer chosen(Q(out));
+        ClickAction(*window_, window_->exportTreeAction);
+    }
+    component.OnAfterExportReport = nullptr;
+    EXPECT_TRUE(enabledDuringRun.empty()) << enabledDuringRun.front();
+    EXPECT_TRUE(stopLive);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_EQ(FilesIn(out).size(), 3U) << Status();
+    EXPECT_TRUE(FilesIn(other).empty());
+    EXPECT_TRUE(window_->StatusText().startsWith("Exported 3 reports into ")) << Status();
+    for (QAction* action : StartingActions(*window_)) {
+        EXPECT_TRUE(action->isEnabled()) << action->text().toStdString();
+    }
+
+    std::vector<std::string> enabledInEditor;
+    Script script({
+        [&] {
+            TfrmTemplateEditor* form = component.TemplateEditorForm;
+            if (form == nullptr || !form->Visible()) {
+                return false;
+            }
+            for (QAction* action : StartingActions(*window_)) {
+                if (action->isEnabled()) {
+                    enabledInEditor.push_back(action->text().toStdString());
+                }
+            }
+            QTest::mouseClick(vcl::qt::WidgetOf(*form->btnClose), Qt::LeftButton);
+            return true;
+        },
+    });
+    ClickAction(*window_, window_->editTemplateAction);
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(enabledInEditor.empty()) << enabledInEditor.front();
+    EXPECT_TRUE(window_->editTemplateAction->isEnabled());
 }
 
 // After Stop the status line says how far the run got; after a directory import that failed part

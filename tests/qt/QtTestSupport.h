@@ -50,7 +50,10 @@ inline QString Artifact(const QString& name) {
 }
 
 // Runs the steps one after another from the event loop that the modal window (or a box) runs.
-// A step answering false is tried again a little later (it waits for something to appear).
+// A step answering false is tried again a little later (it waits for something to appear). A step
+// that still waits after ten seconds fails the test, and the script goes on with its last step (as
+// a rule the one that closes the window), so that a window that never does what a step waits for
+// fails the test instead of hanging it; Done() then stays false.
 class Script {
   public:
     explicit Script(std::vector<std::function<bool()>> steps) : steps_(std::move(steps)) {
@@ -58,18 +61,27 @@ class Script {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             if (next_ < steps_.size() && steps_[next_]()) {
                 ++next_;
+                waited_.restart();
+            } else if (next_ + 1 < steps_.size() && waited_.elapsed() > 10000) {
+                ADD_FAILURE() << "step " << next_ + 1 << " of " << steps_.size() << " waited in vain";
+                next_ = steps_.size() - 1;
+                gaveUp_ = true;
+                waited_.restart();
             }
             if (next_ == steps_.size()) {
                 timer_.stop();
             }
         });
+        waited_.start();
         timer_.start();
     }
-    [[nodiscard]] bool Done() const { return next_ == steps_.size(); }
+    [[nodiscard]] bool Done() const { return next_ == steps_.size() && !gaveUp_; }
 
   private:
     std::vector<std::function<bool()>> steps_;
     std::size_t next_ = 0;
+    bool gaveUp_ = false;
+    QElapsedTimer waited_;
     QTimer timer_;
 };
 

@@ -1,5 +1,9 @@
 #include "support/RunProcess.h"
 
+#include <pthread.h>
+
+#include <csignal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -11,6 +15,27 @@
 #include <stdexcept>
 
 namespace vuzazuz::testing {
+
+namespace {
+
+// A child that exits before it has read all its input closes the pipe: the write fails with EPIPE,
+// and the SIGPIPE that it raises is taken here instead of ending the test program.
+ssize_t WriteInput(int fd, const char* data, std::size_t size) {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigset_t old;
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+    const ssize_t w = write(fd, data, size);
+    if (w < 0 && errno == EPIPE) {
+        const timespec now{};
+        (void)sigtimedwait(&pipe, nullptr, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return w;
+}
+
+}  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
                          const std::vector<std::string>& environment) {
@@ -82,7 +107,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
                 continue;
             }
             if (fds[i].fd == inFd) {
-                const ssize_t w = write(inFd, input.data() + written, input.size() - written);
+                const ssize_t w = WriteInput(inFd, input.data() + written, input.size() - written);
                 if (w > 0) {
                     written += static_cast<std::size_t>(w);
                 }

@@ -1,5 +1,7 @@
 #include "platform/vcl/headless/HeadlessWidgetset.h"
 
+#include <filesystem>
+
 #include "platform/rtl/Errors.h"
 
 namespace vcl {
@@ -25,7 +27,23 @@ bool HeadlessWidgetset::ExecuteFileDialog(const TOpenDialog& dialog, std::string
     const bool save = dialog.Kind() == TFileDialogKind::Save;
     dialogs_.push_back({save ? "save" : "open", dialog.Title, dialog.Filter, dialog.DefaultExt,
                         dialog.InitialDir, dialog.FileName, dialog.Options});
-    return Answer(fileAnswers_, "file dialog \"" + dialog.Title + "\"", chosen);
+    const bool ask = save && dialog.Options.contains(TOpenOption::ofOverwritePrompt);
+    while (Answer(fileAnswers_, "file dialog \"" + dialog.Title + "\"", chosen)) {
+        // As a real dialog does: No goes back to the dialog, where the user names another file.
+        std::error_code ec;
+        if (!ask || !std::filesystem::exists(chosen, ec) ||
+            ShowMessageBox({TMsgDlgType::mtWarning,
+                            dialog.Title,
+                            OverwritePrompt(chosen),
+                            {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}}) == mrYes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string HeadlessWidgetset::OverwritePrompt(const std::string& path) {
+    return path + " already exists.\nDo you want to replace it?";
 }
 
 bool HeadlessWidgetset::SelectDirectory(const std::string& caption, const std::string& root,

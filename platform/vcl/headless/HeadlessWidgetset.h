@@ -7,7 +7,10 @@
 // A dialog, a box that offers a choice, or a modal loop waiting for the user while nothing is
 // queued raises EInvalidOperation naming it, so that a script that runs out of answers fails
 // instead of hanging. A box whose only button is OK needs no answer: it is recorded and answers
-// mrOk, without using up the queued answers. User-interface thread only.
+// mrOk, without using up the queued answers. A save dialog with ofOverwritePrompt whose answer
+// names a file that exists asks, as a real one does, whether to replace it (a box, recorded, that
+// takes a queued answer); No goes back to the dialog, which takes the next queued file answer.
+// User-interface thread only.
 #pragma once
 
 #include <deque>
@@ -71,6 +74,8 @@ class HeadlessWidgetset : public Widgetset {
 
     // The headless widgetset that is current, or null when another one is.
     [[nodiscard]] static HeadlessWidgetset* Current();
+    // What a save dialog asks before it replaces the file at path.
+    [[nodiscard]] static std::string OverwritePrompt(const std::string& path);
 
   private:
     std::deque<std::optional<std::string>> fileAnswers_;

@@ -22,10 +22,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <optional>
 #include <set>
 
+#include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/Utf8.h"
 #include "platform/vcl/ComCtrls.h"
 #include "platform/vcl/ExtCtrls.h"
 #include "platform/vcl/Forms.h"
@@ -38,11 +41,37 @@ namespace vcl::qt {
 
 namespace {
 
-QString ToQ(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+// UTF-8 and Qt's UTF-16, one code point at a time and nothing else: no byte order mark is taken
+// away or added, so that a text the user leaves alone comes back as it went.
+QString ToQ(std::string_view utf8) {
+    std::u16string units;
+    units.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const long c = rtl::DecodeUtf8(utf8, i);
+        rtl::AppendUtf16(c < 0 ? 0xFFFD : c, units);
+    }
+    return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 std::string FromQ(const QString& text) {
-    return text.toUtf8().toStdString();
+    std::string utf8;
+    utf8.reserve(static_cast<std::size_t>(text.size()));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char32_t unit = text.at(i).unicode();
+        long c = static_cast<long>(unit);
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = static_cast<long>(QChar::surrogateToUcs4(text.at(i), text.at(i + 1)));
+            ++i;
+        } else if (QChar::isSurrogate(unit)) {
+            c = 0xFFFD;  // half a pair is no character
+        }
+        rtl::EncodeUtf8(c, utf8);
+    }
+    return utf8;
+}
+
+// 8-bit text of the program (captions, messages, paths) as the display shows it.
+QString ForDisplay(std::string_view bytes) {
+    return ToQ(rtl::DisplayText(bytes));
 }
 
 // Line breaks: CR LF in the controls, LF in Qt's text widgets.
@@ -51,8 +80,11 @@ QString ToQText(const std::string& text) {
     q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return q;
 }
-std::string FromQText(const QString& text) {
-    QString q = text;
+// A text document's characters as they stand: its blocks end in paragraph separators, and no
+// other character is changed (a no-break space stays one).
+std::string FromQDocument(const QTextDocument& document) {
+    QString q = document.toRawText();
+    q.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     q.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
     return FromQ(q);
 }
@@ -484,7 +516,7 @@ class FormPeer : public KindPeer<TForm, FormWidget> {
         SyncEnabled();
         SyncFont(ControlFont());
         SyncColours(Fill::Window);
-        SetIfChanged(Shown(), &QWidget::windowTitle, &QWidget::setWindowTitle, ToQ(Source().Caption));
+        SetIfChanged(Shown(), &QWidget::windowTitle, &QWidget::setWindowTitle, ForDisplay(Source().Caption));
         SyncChildren(Source());
         SyncWindowState();
     }
@@ -572,7 +604,7 @@ class PanelPeer : public KindPeer<TPanel, PanelWidget> {
 
     void SyncSelf() override {
         SyncControl(Fill::Window);
-        Shown().SetCaption(ToQ(Source().Caption));
+        Shown().SetCaption(ForDisplay(Source().Caption));
         SyncChildren(Source());
     }
 };
@@ -590,7 +622,7 @@ class ButtonPeer : public KindPeer<TButton, QPushButton> {
     }
 
     void SyncSelf() override {
-        const QString caption = ToQ(Source().Caption);
+        const QString caption = ForDisplay(Source().Caption);
         SyncBounds();
         SyncEnabled();
         // Always a font of its own: the caption's font fitted to the button's size.
@@ -610,7 +642,7 @@ class LabelPeer : public KindPeer<TLabel, QLabel> {
 
     void SyncSelf() override {
         SyncControl(Fill::Parent);
-        SetIfChanged(Shown(), &QLabel::text, &QLabel::setText, ToQ(Source().Caption));
+        SetIfChanged(Shown(), &QLabel::text, &QLabel::setText, ForDisplay(Source().Caption));
         SetIfChanged(Shown(), &QLabel::alignment, &QLabel::setAlignment, ToQAlignment(Source().Alignment));
     }
 };
@@ -649,7 +681,7 @@ class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
         auto* widget = new QPlainTextEdit(parent);
         QObject::connect(widget, &QPlainTextEdit::textChanged, [this, widget] {
             if (!Syncing()) {
-                PostUserEdit(FromQText(widget->toPlainText()));
+                PostUserEdit(FromQDocument(*widget->document()));
             }
         });
         return widget;
@@ -659,9 +691,14 @@ class MemoPeer : public TextPeer<TMemo, QPlainTextEdit> {
         SyncControl(Fill::Field);
         TMemo& source = Source();
         QPlainTextEdit& memo = Shown();
-        const std::string text = source.Text();
+        const std::string text = source.DisplayText();
         if (pendingEdits_ == 0 && text != pushedText_) {
+            // Where the user's edit was not taken, the caret stays about where the user left it.
+            const int caret = memo.textCursor().position();
             memo.setPlainText(ToQText(text));
+            QTextCursor cursor = memo.textCursor();
+            cursor.setPosition(std::clamp(caret, 0, static_cast<int>(memo.document()->characterCount() - 1)));
+            memo.setTextCursor(cursor);
             pushedText_ = text;
         }
         SetIfChanged(memo, &QPlainTextEdit::isReadOnly, &QPlainTextEdit::setReadOnly, source.ReadOnly);
@@ -707,7 +744,7 @@ class EditPeer : public TextPeer<TEdit, QLineEdit> {
         SyncControl(Fill::Field);
         TEdit& source = Source();
         QLineEdit& line = Shown();
-        const std::string text = source.Text();
+        const std::string text = source.DisplayText();
         // Qt would cut a longer text to the limit; the limit holds for typing only.
         const int limit = source.MaxLength > 0 ? source.MaxLength : 32767;
         SetIfChanged(line, &QLineEdit::maxLength, &QLineEdit::setMaxLength,
@@ -797,18 +834,34 @@ TKey ToKey(int qtKey) {
 }
 
 // Turns key presses on our widgets into key messages; the widgets still see the key themselves.
+//
+// One press is one message. A key that the focused widget leaves alone (Escape in a text field)
+// travels on to its parents, and the application's filter sees each of them with the same event:
+// only the first is posted. Were the others posted too, the window that the first one closed would
+// find them still queued when it is next shown, and close again at once.
 class KeyFilter : public QObject {
   public:
     explicit KeyFilter(QObject* parent) : QObject(parent) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn ||
+            event->type() == QEvent::FocusOut) {
+            // The press posted last has been delivered.
+            posted_ = nullptr;
+            return false;
+        }
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
             return false;
         }
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event == posted_ && !postedTo_.isNull() && widget != postedTo_ &&
+            widget->isAncestorOf(postedTo_)) {
+            return false;  // the same press on its way up
+        }
         auto* keyEvent = static_cast<QKeyEvent*>(event);
         const TKey key = ToKey(keyEvent->key());
-        auto* target = dynamic_cast<TWinControl*>(ControlOf(static_cast<QWidget*>(watched)));
+        auto* target = dynamic_cast<TWinControl*>(ControlOf(widget));
         if (key == 0 || target == nullptr || keyEvent->isAutoRepeat()) {
             return false;
         }
@@ -823,8 +876,16 @@ class KeyFilter : public QObject {
             shift.insert(TShiftStateItem::ssAlt);
         }
         PostKeyDown(*target, key, shift);
+        posted_ = event;
+        postedTo_ = widget;
         return false;
     }
+
+  private:
+    // The press posted last, until it has been delivered, and the widget it was posted for; the
+    // event is compared, never dereferenced.
+    const QEvent* posted_ = nullptr;
+    QPointer<QWidget> postedTo_;
 };
 
 class QtWidgetset : public Widgetset {
@@ -912,7 +973,12 @@ class QtWidgetset : public Widgetset {
                     break;
             }
         }
-        QMessageBox box(icon, ToQ(request.caption), ToQ(request.text), buttons, ActiveWindow());
+        QWidget* owner = ActiveWindow();
+        QMessageBox box(icon, ForDisplay(request.caption), ForDisplay(request.text), buttons, owner);
+        // Modal to the window it speaks for, in front of it, not to whatever else is open.
+        if (owner != nullptr) {
+            box.setWindowModality(Qt::WindowModal);
+        }
         (void)box.exec();
         QAbstractButton* clicked = box.clickedButton();
         return clicked == nullptr ? mrCancel : FromQButton(box.standardButton(clicked));
@@ -942,7 +1008,12 @@ class QtWidgetset : public Widgetset {
     }
 
   private:
-    static QWidget* ActiveWindow() { return QApplication::activeWindow(); }
+    // The window a dialog or a box belongs to: the modal window that is up (an editor), else the
+    // window the user works in.
+    static QWidget* ActiveWindow() {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr ? modal : QApplication::activeWindow();
+    }
 
     static void SyncForms() {
         const std::set<QtPeer*> peers = Peers().peers;

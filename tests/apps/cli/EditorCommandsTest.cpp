@@ -38,6 +38,37 @@ TEST(EditorCommands, UsageErrorsAreReportedAsSuch) {
     EXPECT_EQ(RunVuzazuz({"edit-template"}, {}, kNoDisplay).status, 2);
 }
 
+// The code page of 8-bit text, from the option or the environment: a name that is no single-byte
+// code page is a usage error, before any window, naming where it came from.
+TEST(EditorCommands, ACodePageThatIsNoSingleBytePageIsAUsageError) {
+    TempDir dir;
+    const std::string file = dir.File("new.vav");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* named;
+    } cases[] = {
+        {{"edit", "--code-page", "UTF-8", file}, kNoDisplay, "--code-page"},
+        {{"edit-template", "--item", "1", "--db", dir.File("x.db"), "--code-page", "no-such-page"},
+         kNoDisplay,
+         "--code-page"},
+        {{"edit", file},
+         {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "VUZAZUZ_CODE_PAGE=SHIFT_JIS"},
+         "VUZAZUZ_CODE_PAGE"},
+    };
+    for (const auto& c : cases) {
+        const ProcessResult r = RunVuzazuz(c.args, {}, c.env);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("code page"), std::string::npos) << r.err;
+    }
+    // A page that is one goes on to the next check: here, that there is no display.
+    const ProcessResult r = RunVuzazuz({"edit", "--code-page", "windows-1250", file}, {}, kNoDisplay);
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_NE(r.err.find("needs a display"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST(EditorCommands, AFileInAMissingDirectoryIsRefusedBeforeAnyWindow) {
     TempDir dir;
     const ProcessResult r =

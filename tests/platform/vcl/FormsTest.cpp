@@ -165,6 +165,32 @@ TEST_F(FormsTest, OnExceptionKeepsTheWindowOpen) {
     EXPECT_TRUE(visibleAfterError);
 }
 
+// Closing a modal window runs OnCloseQuery in the loop itself (Escape and Close only set the modal
+// result): an error there is handled like one of a message handler, and the window stays open.
+TEST_F(FormsTest, AnErrorWhileAModalWindowClosesKeepsItOpen) {
+    std::vector<std::string> reported;
+    Application().OnException = [&reported](const rtl::Exception& e) { reported.push_back(e.Message()); };
+    int queries = 0;
+    form->OnCloseQuery = [&queries](TComponent*, bool& canClose) {
+        if (++queries == 1) {
+            throw rtl::EConvertError("'abc' is not a valid integer value");
+        }
+        canClose = true;
+    };
+    bool visibleAfterError = false;
+    ws->QueueUserAction([this] { PostKeyDown(*form->Memo, VK_ESCAPE); });
+    ws->QueueUserAction([this, &visibleAfterError] {
+        visibleAfterError = form->Visible() && form->Modal();
+        PostKeyDown(*form->Memo, VK_ESCAPE);
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    Application().OnException = nullptr;
+    EXPECT_EQ(reported, std::vector<std::string>{"'abc' is not a valid integer value"});
+    EXPECT_TRUE(visibleAfterError);
+    EXPECT_EQ(queries, 2);
+    EXPECT_FALSE(form->Visible());
+}
+
 TEST_F(FormsTest, ShowModalOfAVisibleFormRaises) {
     form->Show();
     EXPECT_THROW((void)form->ShowModal(), rtl::EInvalidOperation);
