@@ -476,6 +476,34 @@ TEST(OdbcApi, AMissingOrWrongDriverManagerIsNamedWithItsPackage) {
     }
 }
 
+// The answers that running the transaction again may get past: a serialization failure, a deadlock,
+// a timeout, and what a system numbers so; no other failure.
+TEST(OdbcApi, BusyIsADeadlockATimeoutOrASerializationFailure) {
+    const TBusyCodes mariadb = BusyCodesOf(TDbms::MariaDB);
+    const TBusyCodes postgres = BusyCodesOf(TDbms::PostgreSQL);
+    const struct {
+        TDiagnostic record;
+        const TBusyCodes& codes;
+        bool busy;
+    } cases[] = {
+        {{"40001", 0, "could not serialize access"}, postgres, true},
+        {{"40P01", 0, "deadlock detected"}, postgres, true},
+        {{"HYT00", 0, "Timeout expired"}, postgres, true},
+        {{"55P03", 0, "canceling statement due to lock timeout"}, postgres, true},
+        {{"HY000", 1205, "Lock wait timeout exceeded"}, mariadb, true},
+        {{"HY000", 1205, "Lock wait timeout exceeded"}, postgres, false},
+        {{"42S02", 1146, "Table doesn't exist"}, mariadb, false},
+        {{"23000", 1062, "Duplicate entry"}, mariadb, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsBusy({c.record}, c.codes), c.busy) << c.record.State << " " << c.record.Native;
+    }
+    EXPECT_EQ(DiagnosticText(
+                  {{"HY000", 5, "database is locked\n  (5)"}, {"HY000", 5, "database is locked\n  (5)"}}),
+              "database is locked (5) (SQLSTATE HY000)")
+        << "one line, a record repeated told once";
+}
+
 // What the driver manager says of a data source it cannot reach, with the password nowhere.
 TEST(OdbcConnect, ADataSourceThatCannotBeReachedIsNamedWithoutThePassword) {
     const struct {
