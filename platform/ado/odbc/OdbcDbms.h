@@ -18,15 +18,15 @@
 //   values, each of its own kind whatever its column's (the driver reads them by the column's);
 // - MariaDB's letter case of table names, its session (text as bytes, standard SQL quoting) and the
 //   table options that `init` gives, as the native MariaDB driver has them;
-// - which unique indexes are unique among some rows or bytes only.
+// - which unique indexes are unique among some rows or bytes only;
+// - whether an insert's RETURNING answers a result;
+// - the options that psqlodbc and MariaDB's driver take at connection only (ConnectionStringAgain).
 // Pure functions of the system's name; raise nothing; any thread.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/ado/odbc/OdbcApi.h"
 

@@ -2,7 +2,8 @@
 // Oracle, Access, ...), through unixODBC and the system's own ODBC driver.
 //
 // Connection strings "odbc:DSN=NAME;UID=...;PWD=..." or "odbc:Driver=NAME-OR-PATH;...": what follows
-// "odbc:" goes to SQLDriverConnect as it stands, without a prompt. Everything engine-specific comes
+// "odbc:" goes to SQLDriverConnect as it stands, without a prompt (once more with an option added,
+// where a system's driver needs one that no statement sets: OdbcDbms.h). Everything engine-specific comes
 // from the driver's answers: SQLGetInfo (the identifier quote, letter case, keywords, isolation
 // levels, the system's name), the catalog functions (SQLTables, SQLColumns, SQLStatistics,
 // SQLPrimaryKeys) and SQLGetTypeInfo for the types that `init` makes; the few things those answers
@@ -15,7 +16,10 @@
 // bytes, read whole in pieces (SQLGetData). A result's rows are read ahead when it opens, up to a
 // few MB, so that a small result holds no cursor (nor the locks of one); a larger one is read as it
 // is walked, and before another statement runs on the connection (a driver may allow one active
-// statement only) or when its count is asked for, the rest is read into memory.
+// statement only) or when its count is asked for, the rest is read into memory. INSERT ... RETURNING
+// where the system answers it (InsertReturns); on SQLite, whose driver gives no result of an insert,
+// the insert runs and its row is read by its rowid. A SQLite file removed or replaced under the
+// connection is told by CheckStillThere, as through the native driver.
 //
 // Transactions: autocommit is off inside one and on outside. tkWrite runs READ COMMITTED where the
 // driver offers it (each statement sees what others committed before it, after a key lock's wait
