@@ -51,7 +51,8 @@ void Session::Apply(const Settings& s) {
     rb::TppItemFieldNames items = explorer_->ItemFieldNames;
     std::vector<std::string> given;
     const rtl::TCodePage* codePage = s.codePage ? &rtl::TCodePage::Named(*s.codePage) : nullptr;
-    for (const auto& [name, column] : s.fieldNames) {
+    for (const auto& [settingName, column] : s.fieldNames) {
+        const std::string& name = settingName;  // a lambda may not capture a structured binding
         const auto& settings = rb::FieldSettings();
         const auto setting = std::find_if(settings.begin(), settings.end(),
                                           [&](const rb::TppFieldSetting& f) { return name == f.Name; });
