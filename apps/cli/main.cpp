@@ -10,9 +10,10 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The C library's locale loading keeps what setlocale of a composite locale allocates for the life of
-// the process: no leak of ours.
+// the process, and psqlodbc (the ODBC engine's PostgreSQL driver) loses a little of what it reads of
+// a statement the server refuses: no leaks of ours.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
+    return "leak:__argz_add_sep\nleak:psqlodbcw.so\nleak:psqlodbca.so\n";
 }
 #endif
 

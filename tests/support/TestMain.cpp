@@ -3,6 +3,15 @@
 
 #include <clocale>
 
+// Under the leak checker, what libraries of others keep that nobody frees; what is ours is still
+// checked. On a real X display Qt's platform plugin starts D-Bus, whose library keeps a block for the
+// whole process; psqlodbc (the ODBC engine's PostgreSQL driver) loses a little of what it reads of a
+// statement the server refuses.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:psqlodbcw.so\nleak:psqlodbca.so\n";
+}
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     ::testing::InitGoogleTest(&argc, argv);
