@@ -10,7 +10,7 @@
 //                                         synchronous NORMAL)
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
 // URL is sqlite:PATH or a postgresql:// URI; gen and sql take any URL vuzazuz takes (the MariaDB
-// floor, bench_FloorMariaDb, uses them).
+// and Firebird floors, bench_FloorMariaDb and bench_FloorFirebird, use them).
 #include <libpq-fe.h>
 #include <sqlite3.h>
 

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Whole runs of the vuzazuz commands side by side with a floor doing the same work through direct
-# sqlite3/libpq/libmariadb calls and plain files (bench_Floor, bench_FloorMariaDb): tree export over
-# indexed tables and over tables with primary keys only, directory import, and the listing, on
-# SQLite, on PostgreSQL and on MariaDB (throwaway servers on spare loopback ports), at 1,000 and
-# 10,000 reports (--large adds 100,000), and a directory import of 3,000 reports into one folder.
+# sqlite3/libpq/libmariadb/libfbclient calls and plain files (bench_Floor, bench_FloorMariaDb,
+# bench_FloorFirebird): tree export over indexed tables and over tables with primary keys only,
+# directory import, and the listing, on SQLite, on PostgreSQL and on MariaDB (throwaway servers on
+# spare loopback ports) and on Firebird (files through the embedded engine, both sides under one
+# configuration of their own: SuperClassic, lock files in the work directory), at 1,000 and 10,000
+# reports (--large adds 100,000), and a directory import of 3,000 reports into one folder.
 # odbc-pg: the PostgreSQL server through the ODBC engine and psqlodbc (package odbc-postgresql),
 # its floor direct unixODBC calls (bench_OdbcFloor); tree export and the directory imports.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT]
-#                    [--sqlite-only] [--engines "sqlite pg mariadb odbc-pg"]
+#                    [--sqlite-only] [--engines "sqlite pg mariadb firebird odbc-pg"]
 # The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
 # build unless --floor names another (so that an older build can be measured against one floor);
-# MariaDB's floor is bench_FloorMariaDb beside it, its data set made by bench_Floor.
+# MariaDB's and Firebird's floors are bench_FloorMariaDb and bench_FloorFirebird beside it, their
+# data sets made by bench_Floor.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build
@@ -20,7 +23,7 @@ floor=
 port=54395
 myport=54396
 sizes=(1000 10000)
-engines=(sqlite pg mariadb odbc-pg)
+engines=(sqlite pg mariadb firebird odbc-pg)
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
@@ -37,6 +40,7 @@ done
 vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
 myfloor=$(dirname "$floor")/bench_FloorMariaDb
+fbfloor=$(dirname "$floor")/bench_FloorFirebird
 odbcfloor=$(dirname "$floor")/bench_OdbcFloor
 psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib64/psqlodbcw.so 2>/dev/null | head -n 1 || true)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
@@ -86,12 +90,14 @@ url_for() {  # url_for ENGINE NAME
             "$floor" sql "$myurl" "CREATE DATABASE $2"
             echo "${myurl%/*}/$2"
             ;;
+        firebird) echo "firebird:$work/$2.fdb" ;;
     esac
 }
 
 floor_of() {  # floor_of ENGINE: the program that does the floor's export, list and import
     case "$1" in
         mariadb) echo "$myfloor" ;;
+        firebird) echo "$fbfloor" ;;
         odbc-pg) echo "$odbcfloor" ;;
         *) echo "$floor" ;;
     esac
@@ -101,11 +107,21 @@ drop_indexes() {  # drop_indexes ENGINE URL: the explorer tables as many databas
     for index in RBITEM_FOLDER:RBITEM RBITEM_FOLDER_NAME:RBITEM RBFOLDER_PARENT:RBFOLDER RBFOLDER_PARENT_NAME:RBFOLDER; do
         if [ "$1" = mariadb ]; then
             "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*} ON ${index#*:}"
+        elif [ "$1" = firebird ]; then
+            "$floor" sql "$2" "DROP INDEX ${index%:*}"  # no IF EXISTS there
         else
             "$floor" sql "$2" "DROP INDEX IF EXISTS ${index%:*}"
         fi
     done
 }
+
+# One Firebird configuration for both sides (the driver leaves a FIREBIRD that is set as it is).
+mkdir -p "$work/fbroot" "$work/fblock"
+{
+    [ -f /etc/firebird/3.0/firebird.conf ] && echo "include /etc/firebird/3.0/firebird.conf"
+    echo "ServerMode = SuperClassic"
+} >"$work/fbroot/firebird.conf"
+export FIREBIRD=$work/fbroot FIREBIRD_LOCK=$work/fblock
 
 for engine in "${engines[@]}"; do
     if [ "$engine" = odbc-pg ] && [ -z "$psqlodbc" ]; then
@@ -154,6 +170,7 @@ for engine in "${engines[@]}"; do
         row "tree export, primary keys only" "$engine" "$n" "$work/v" "$work/f"
         rm -rf "$work/out" "$work/floor-out"
         [ "$engine" = sqlite ] && rm -f "$work"/*.db
+        [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     done
     # Every report into one folder: the folder's reports are looked up by name as it fills.
     one=3000
@@ -170,6 +187,7 @@ for engine in "${engines[@]}"; do
     row "directory import into one folder" "$engine" "$one" "$work/v" "$work/f"
     rm -rf "$work/out"
     [ "$engine" = sqlite ] && rm -f "$work"/*.db
+    [ "$engine" = firebird ] && rm -f "$work"/*.fdb
     if [ "$engine" = pg ] || [ "$engine" = odbc-pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
     fi

@@ -100,7 +100,8 @@ std::string LastingUrl(std::string_view url) {
 }
 
 std::string DatabaseTitle(std::string_view url) {
-    if (!CreatesDatabase(url)) {
+    // An engine may take both a file and a server's SCHEME://... (Firebird): the form tells.
+    if (!CreatesDatabase(url) || (IsServerUrl(url) && url.find("://") != std::string_view::npos)) {
         return ShownUrl(url);
     }
     const std::string lasting = LastingUrl(url);

@@ -163,6 +163,10 @@ class DriverConnection {
                                                      int length) = 0;
     // Whether `INSERT ... RETURNING column` answers the new row's values as a result.
     [[nodiscard]] virtual bool InsertReturns() const = 0;
+    // Whether a unique index takes any number of rows whose keys hold a NULL, as standard SQL has it
+    // (a NULL equals nothing). Where not (Firebird), keys alike but for their NULLs are one key, unless
+    // every column of them is NULL.
+    [[nodiscard]] virtual bool UniqueKeysWithNullsDiffer() const { return true; }
 
     // ---- the database behind the connection ----
     // Raises EDatabaseError when the database the connection opened is no longer the one its

@@ -209,16 +209,24 @@ std::vector<SharedFolderName> SharedFolderNames(ado::TADOConnection& connection,
     const std::string name = connection.SqlName("folder field Name", f.Name);
     const std::string parent = connection.SqlName("folder field ParentId", f.ParentId);
     ado::TADOQuery query(&connection);
-    // Compared as the table's columns compare (their collation), as a unique index would.
+    // Compared as the table's columns compare (their collation), as a unique index would; and where
+    // the engine's unique index takes keys alike but for a NULL as one, so are they here.
+    const bool nullsDiffer = connection.Driver().UniqueKeysWithNullsDiffer();
+    const auto same = [&](const std::string& column) {
+        return "d." + column + (nullsDiffer ? " = f." : " IS NOT DISTINCT FROM f.") + column;
+    };
     query.SQL().Add("SELECT f." + parent + ", f." + name + ", f." + id + " FROM " + table +
                     " f JOIN (SELECT " + parent + ", " + name + " FROM " + table + " GROUP BY " + parent +
-                    ", " + name + " HAVING COUNT(*) > 1) d ON d." + parent + " = f." + parent + " AND d." +
-                    name + " = f." + name + " ORDER BY f." + parent + ", f." + name + ", f." + id);
+                    ", " + name + " HAVING COUNT(*) > 1) d ON " + same(parent) + " AND " + same(name) +
+                    (nullsDiffer ? "" : " AND (f." + parent + " IS NOT NULL OR f." + name + " IS NOT NULL)") +
+                    " ORDER BY f." + parent + ", f." + name + ", f." + id);
     query.Open();
     std::vector<SharedFolderName> shared;
     for (; !query.Eof(); query.Next()) {
         const rtl::Variant folder = query.Fields(2).Value();
-        const std::int32_t parentId = query.Fields(0).Value().AsInteger();
+        // A folder without a parent is in the root, as the explorer reads it.
+        const rtl::Variant parentValue = query.Fields(0).Value();
+        const std::int32_t parentId = parentValue.IsNull() ? 0 : parentValue.AsInteger();
         const std::string folderName = query.Fields(1).AsString();
         if (shared.empty() || shared.back().parentId != parentId || shared.back().name != folderName) {
             shared.push_back({parentId, folderName, {}});

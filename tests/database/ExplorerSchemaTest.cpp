@@ -19,14 +19,14 @@ TEST_P(SchemaTest, AUniqueColumnIsTheKeyOrHasAUniqueIndexOfItsOwn) {
     for (const char* sql : {
              "CREATE TABLE U1 (A integer, B integer)",
              "CREATE UNIQUE INDEX U1_A ON U1 (A)",
-             "CREATE TABLE U2 (A integer, B integer, PRIMARY KEY (A, B))",
+             "CREATE TABLE U2 (A integer NOT NULL, B integer NOT NULL, PRIMARY KEY (A, B))",
              "CREATE TABLE U3 (A varchar(10))",
              TypesOf(GetParam()).partlyUniqueIndex,
              "CREATE TABLE U4 (A integer)",
              "CREATE INDEX U4_A ON U4 (A)",
              "CREATE TABLE U5 (A integer, B integer)",
              "CREATE UNIQUE INDEX U5_AB ON U5 (A, B)",
-             "CREATE TABLE U6 (A varchar(10) PRIMARY KEY, B integer)",
+             "CREATE TABLE U6 (A varchar(10) NOT NULL PRIMARY KEY, B integer)",
              "CREATE TABLE U7 (A integer UNIQUE, B integer)",
          }) {
         Exec(sql);
@@ -82,11 +82,19 @@ TEST_P(SchemaTest, FolderNamesBecomeUniqueWhereTheRowsAllowIt) {
     for (const rb::SharedFolderName& name : made.sharedNames) {
         shared.push_back(name.Text());
     }
-    EXPECT_EQ(shared, (std::vector<std::string>{"\"Sales\" in folder 0 (ids 4 and 9)",
-                                                "\"X\" in folder 3 (ids 7, 8 and 12)"}));
+    // Firebird's unique index takes keys alike but for a NULL (a missing parent or name) for one key.
+    const bool nullsDiffer = GetParam() != Engine::Firebird;
+    std::vector<std::string> expected{"\"Sales\" in folder 0 (ids 4 and 9)",
+                                      "\"X\" in folder 3 (ids 7, 8 and 12)"};
+    if (!nullsDiffer) {
+        expected.insert(expected.begin(),
+                        {"\"Y\" in folder 0 (ids 22 and 23)", "\"\" in folder 0 (ids 20 and 21)"});
+    }
+    EXPECT_EQ(shared, expected);
     folder(30, "Sales", 0);  // the table is as it was
 
-    Exec("DELETE FROM RBFOLDER WHERE FolderId IN (9, 30, 7, 12)");
+    Exec(nullsDiffer ? "DELETE FROM RBFOLDER WHERE FolderId IN (9, 30, 7, 12)"
+                     : "DELETE FROM RBFOLDER WHERE FolderId IN (9, 30, 7, 12, 21, 23)");
     made = rb::CreateExplorerIndexes(*connection_, explorer);
     EXPECT_EQ(made.added, 1);
     EXPECT_EQ(made.uniqueIndex, "RBFOLDER_NAME_KEY");

@@ -88,9 +88,15 @@ TEST_P(FolderQueriesTest, DeleteAllFoldersEmptiesTheTable) {
 }
 
 TEST_P(FolderQueriesTest, ConfiguredColumnNamesTakeEffectAtTheNextStatement) {
-    Exec("CREATE TABLE RBFOLDER2 (Id integer, Title varchar(50), Parent integer)");
-    Exec("DROP TABLE RBFOLDER");
-    Exec("ALTER TABLE RBFOLDER2 RENAME TO RBFOLDER");
+    if (GetParam() == Engine::Firebird) {
+        // Firebird renames no table: the folder table is made again with the other columns.
+        Exec("DROP TABLE RBFOLDER");
+        Exec("CREATE TABLE RBFOLDER (Id integer, Title varchar(50), Parent integer)");
+    } else {
+        Exec("CREATE TABLE RBFOLDER2 (Id integer, Title varchar(50), Parent integer)");
+        Exec("DROP TABLE RBFOLDER");
+        Exec("ALTER TABLE RBFOLDER2 RENAME TO RBFOLDER");
+    }
     Exec("INSERT INTO RBFOLDER (Id, Title, Parent) VALUES (7, 'x', 0)");
     EXPECT_THROW((void)component_->RunSQLSelectFolder(7), ado::EDatabaseError);
     explorer_->FolderFieldNames = {"Id", "Title", "Parent"};
@@ -221,6 +227,10 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
         if (!Sqlite() && std::string(shape.tail).find("ROWID") != std::string::npos) {
             continue;  // the same as IdIsTheRowid there
         }
+        if (GetParam() == Engine::Firebird &&
+            std::string(shape.idColumn).find("_rowid_") != std::string::npos) {
+            continue;  // no plain name starts with '_' there, and no rowid has that name
+        }
         const std::string table = shape.view ? "HEADS_BASE" : shape.table;
         const std::string idColumn = shape.idColumn;
         const std::string templ = shape.templ;
@@ -248,9 +258,13 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
             ASSERT_EQ(items.RecordCount(), static_cast<int>(cases.size()));
             // The same heads as SUBSTR on the same rows, in the list's order.
             ado::TADOQuery plain(&connection);
-            plain.SQL().Add(std::string("SELECT SUBSTR(") + shape.templ + ", 1, " +
-                            std::to_string(rb::kTemplateHeadLength) + ") AS H FROM " + shape.table +
-                            " ORDER BY " + shape.id);
+            const std::string n = std::to_string(rb::kTemplateHeadLength);
+            // Firebird has SUBSTRING only, in the standard's words.
+            const std::string substr =
+                GetParam() == Engine::Firebird
+                    ? "SUBSTRING(" + std::string(shape.templ) + " FROM 1 FOR " + n + ")"
+                    : "SUBSTR(" + std::string(shape.templ) + ", 1, " + n + ")";
+            plain.SQL().Add("SELECT " + substr + " AS H FROM " + shape.table + " ORDER BY " + shape.id);
             plain.Open();
             for (std::size_t k = cases.size(); k-- > 0;) {
                 SCOPED_TRACE("case " + std::to_string(k));

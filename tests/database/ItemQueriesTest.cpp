@@ -188,7 +188,7 @@ TEST_P(ItemQueriesTest, UpdateReportUsesTheColumnNamesOfTheLastRefresh) {
 }
 
 TEST_P(ItemQueriesTest, UpdateBlobWritesAnyBlobColumnByTheLiteralKey) {
-    Exec(std::string("ALTER TABLE RBITEM ADD COLUMN NAPOMENA ") + BlobType());
+    Exec(std::string("ALTER TABLE RBITEM ADD NAPOMENA ") + BlobType());
     const std::int32_t id = AddItem(4, "R");
     EXPECT_TRUE(component_->RunSQLUpdateBlob(id, "NAPOMENA", "a note", ado::TFieldType::ftBlob));
     EXPECT_EQ(component_->LoadNapomenaFromDatabaseByStream(id), "a note");
@@ -270,7 +270,7 @@ TEST_P(ItemQueriesTest, ATemplateInNeitherFormFailsToLoad) {
 // Where the statements name the template column TEMPLATE, they mean the explorer's template column:
 // loads by id and by name, the updates and the insert of an import all reach it.
 TEST_P(ItemQueriesTest, EveryStatementReachesTheConfiguredTemplateColumn) {
-    Exec(std::string("ALTER TABLE RBITEM ADD COLUMN Layout ") + BlobType());
+    Exec(std::string("ALTER TABLE RBITEM ADD Layout ") + BlobType());
     const std::int32_t id = AddItem(1, "r", kText);
     const std::string other = "object Other: TppReport\r\nend\r\n";
     Exec("UPDATE RBITEM SET Layout=:L", {rtl::Variant::FromBytes(other)});
@@ -287,7 +287,7 @@ TEST_P(ItemQueriesTest, EveryStatementReachesTheConfiguredTemplateColumn) {
 }
 
 TEST_P(ItemQueriesTest, PictureLoadsAppendAtTheStreamPosition) {
-    Exec(std::string("ALTER TABLE RBITEM ADD COLUMN SLIKA ") + BlobType());
+    Exec(std::string("ALTER TABLE RBITEM ADD SLIKA ") + BlobType());
     const std::int32_t none = AddItem(1, "no picture");
     const std::int32_t empty = AddItem(1, "empty picture");
     const std::int32_t full = AddItem(1, "picture");

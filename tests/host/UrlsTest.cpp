@@ -21,7 +21,8 @@ TEST(ServerUrls, TheServerEnginesAreOfferedWithTheirUsualPorts) {
         offered.push_back(e.name + " " + e.scheme + " " + std::to_string(e.port));
     }
     // The servers reached by a URL of those fields, and not the file engine.
-    for (const char* server : {"PostgreSQL postgresql 5432", "MariaDB mysql 3306"}) {
+    for (const char* server :
+         {"PostgreSQL postgresql 5432", "MariaDB mysql 3306", "Firebird firebird 3050"}) {
         EXPECT_NE(std::find(offered.begin(), offered.end(), server), offered.end()) << server;
     }
     for (const std::string& e : offered) {
@@ -95,6 +96,24 @@ TEST(ServerUrls, ARememberedUrlLosesItsPasswordAndTakesItBack) {
         EXPECT_EQ(UrlWithoutPassword(other), other);
         EXPECT_FALSE(AsksForPassword(other));
     }
+}
+
+// An engine that takes both a local file and a server (Firebird): a window names the file by its
+// path, the server by its URL without the password; the server's fields make a URL of its own form.
+TEST(ServerUrls, AFileAndAServerOfOneEngineAreNamedEachItsWay) {
+    EXPECT_EQ(DatabaseTitle("firebird:/srv/explorer.fdb"), "/srv/explorer.fdb");
+    EXPECT_EQ(DatabaseTitle("firebird://sysdba:s3cret@db.example:3050//srv/explorer.fdb"),
+              "firebird://sysdba:***@db.example:3050//srv/explorer.fdb");
+    ServerFields fields;
+    fields.scheme = "firebird";
+    fields.host = "db.example";
+    fields.database = "/srv/explorer.fdb";
+    fields.user = "sysdba";
+    fields.password = "p@ss";
+    const std::string url = ServerUrl(fields);
+    EXPECT_EQ(url, "firebird://sysdba:p%40ss@db.example//srv/explorer.fdb");
+    EXPECT_EQ(UrlWithoutPassword(url), "firebird://sysdba@db.example//srv/explorer.fdb");
+    EXPECT_FALSE(AsksForPassword("firebird:/srv/a:b@c.fdb"));
 }
 
 TEST(ServerUrls, TheFieldsOfTheTestServerOpenItsDatabase) {

@@ -97,7 +97,9 @@ class ExportBesideAPeer : public ExplorerTest {
     void StartPeer() {
         if (!Sqlite()) {
             serverPeer_ = std::make_unique<ado::TADOConnection>(db_->Url());
-            serverPeer_->Execute(NoLockWaitStatement(GetParam()));
+            if (const std::string noWait = NoLockWaitStatement(GetParam()); !noWait.empty()) {
+                serverPeer_->Execute(noWait);
+            }
         } else {
             sqlitePeer_ =
                 std::make_unique<SqlitePeer>(db_->SystemUrl().substr(std::string("sqlite:").size()));

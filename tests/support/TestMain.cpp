@@ -1,7 +1,12 @@
-// Test entry point shared by every test program: a UTF-8 process locale, as a user's session has.
+// Test entry point shared by every test program: a UTF-8 process locale, as a user's session has,
+// and Firebird's embedded engine keeping its lock files in the build tree (where the user running
+// the tests may write, and apart from other programs' databases) unless told otherwise.
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 // Under the leak checker, what libraries of others keep that nobody frees; what is ours is still
 // checked. On a real X display Qt's platform plugin starts D-Bus, whose library keeps a block for the
@@ -14,6 +19,10 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
+    const std::filesystem::path lock = std::filesystem::path(VUZAZUZ_BINARY_DIR) / "fb-test" / "lock";
+    std::error_code ec;
+    std::filesystem::create_directories(lock, ec);
+    ::setenv("FIREBIRD_LOCK", lock.c_str(), 0);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

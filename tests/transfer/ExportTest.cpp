@@ -194,6 +194,10 @@ TEST_P(ExportTest, EveryExportOperationClearsTheLastError) {
 // A write that fails half way (the file-size limit cuts it): the old file survives whole and no
 // temporary file is left. Run in a child so that the limit stays there.
 TEST_P(ExportTest, AWriteThatFailsInTheMiddleLosesNothing) {
+    if (GetParam() == Engine::Firebird) {
+        GTEST_SKIP() << "Firebird's embedded engine writes its database file as it reads (a transaction's "
+                        "start): the file-size limit stops the engine before the exchange file";
+    }
     const std::string big = "object R: TppReport\r\n" + std::string(200000, 'x') + "\r\nend\r\n";
     const auto id = AddItem(0, "Big", big);
     {
@@ -552,7 +556,16 @@ TEST_P(ExportTest, BatchedReadsExportWhatReadingEachRowExports) {
     EXPECT_EQ(keyed[0], "2@2:r1");
     EXPECT_EQ(run(true), keyed);
 
-    Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
+    if (GetParam() == Engine::Firebird) {
+        // No CREATE TABLE ... AS there: the copy is made and filled.
+        Exec(std::string(
+                 "CREATE TABLE RBITEM2 (ItemId INTEGER, FolderId INTEGER, Name VARCHAR(255), Size INTEGER, "
+                 "ItemType INTEGER, Modified DOUBLE PRECISION, Deleted DOUBLE PRECISION, Template ") +
+             BlobType() + ")");
+        Exec("INSERT INTO RBITEM2 SELECT * FROM RBITEM");
+    } else {
+        Exec("CREATE TABLE RBITEM2 AS SELECT * FROM RBITEM");
+    }
     ASSERT_FALSE(rb::HasUniqueColumn(*connection_, "RBITEM2", "ItemId"));
     explorer_->ItemTableName = "RBITEM2";
     EXPECT_EQ(run(false), keyed);

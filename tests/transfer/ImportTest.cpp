@@ -162,21 +162,36 @@ TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
         GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
     }
     // The README's lock of "Sales" in the root: PostgreSQL's advisory lock of its number; MariaDB's
-    // named lock of the database's name and the key.
+    // named lock of the database's name and the key; Firebird's row of that number, taken unsigned,
+    // modulo 4096.
     const std::string key = std::string("folder\x1F") + "0\x1FSales";
     const bool pg = Pg();
+    const bool firebird = GetParam() == Engine::Firebird;
     EXPECT_EQ(MariaDbLockName("explorer", key), "vuzazuz-0546098762ec4ed6") << "the README's example";
+    EXPECT_EQ(static_cast<std::uint64_t>(-6221696607223170499LL) % 4096, 2621U) << "the README's example";
     const std::string lockName =
-        pg ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database, key);
+        pg || firebird ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database, key);
+    if (firebird) {
+        // The lock rows are made by the first run that takes a key lock.
+        ASSERT_TRUE(component_->ImportReport(Write("Other#R"), -1)) << component_->LastImportError;
+    }
     ado::TADOConnection peer(db_->Url());
     peer.BeginTrans();
-    peer.Execute(pg ? "SELECT pg_advisory_xact_lock(-6221696607223170499)"
-                    : "SELECT GET_LOCK('" + lockName + "', 30)");
+    if (firebird) {
+        ado::TADOQuery lock(&peer);
+        lock.SQL().Add("SELECT SLOT FROM VUZAZUZ_KEY_LOCKS WHERE SLOT = 2621 WITH LOCK");
+        lock.Open();
+        ASSERT_FALSE(lock.Eof());
+        lock.Close();
+    } else {
+        peer.Execute(pg ? "SELECT pg_advisory_xact_lock(-6221696607223170499)"
+                        : "SELECT GET_LOCK('" + lockName + "', 30)");
+    }
     ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
     std::thread commit([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         peer.CommitTrans();
-        if (!pg) {
+        if (!lockName.empty()) {
             peer.Execute("DO RELEASE_LOCK('" + lockName + "')");
         }
     });
@@ -361,7 +376,9 @@ TEST_P(ImportTest, EachEventFiresOnceWhenTheTransactionRunsAgain) {
     ASSERT_TRUE(component_->ImportReport(path, -1));
     const testing::ShortLockWait wait = testing::ShortLockWaitOf(GetParam());
     if (!Sqlite()) {
-        connection_->Execute(wait.statement);
+        if (!wait.statement.empty()) {
+            connection_->Execute(wait.statement);
+        }
     } else {
         (void)Select("PRAGMA journal_mode=DELETE");
         (void)Select("PRAGMA busy_timeout=200");

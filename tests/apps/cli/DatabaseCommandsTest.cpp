@@ -344,7 +344,9 @@ TEST_P(IndexCommandsTest, InitNamesTheFoldersThatShareAName) {
     ASSERT_EQ(RunVuzazuz({"init", "--db", db.Url()}).status, 0);
     {
         ado::TADOConnection c(db.Url());
-        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Sales', 0), (4, 'Sales', 0)");
+        // One row at a time: Firebird inserts no list of rows.
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (9, 'Sales', 0)");
+        c.Execute("INSERT INTO RBFOLDER (FolderId, Name, ParentId) VALUES (4, 'Sales', 0)");
     }
     const auto r = RunVuzazuz({"init", "--indexes", "--db", db.Url()});
     EXPECT_EQ(r.status, 0) << r.err;
