@@ -68,6 +68,8 @@ struct Settings {
 using OpenMode = ado::TOpenMode;
 // The error of a database that cannot be used: opening it, its tables, a statement on it.
 using DatabaseError = ado::EDatabaseError;
+// The server asks for a password that the URL does not give (see WithPassword in Urls.h).
+using PasswordNeeded = ado::EPasswordNeeded;
 
 // Checks a table or column name that a user gave for setting: a plain SQL identifier, or a name in
 // double quotes; raises rtl::EArgumentError naming the setting otherwise.

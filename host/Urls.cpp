@@ -109,6 +109,14 @@ std::string DatabaseTitle(std::string_view url) {
     return scheme.empty() ? lasting : lasting.substr(scheme.size() + 1);
 }
 
+bool TakesPassword(std::string_view url) {
+    return ado::TakesPassword(url);
+}
+
+std::string WithPassword(std::string_view url, std::string_view password) {
+    return ado::WithPassword(url, password);
+}
+
 bool CreatesDatabase(std::string_view url) {
     return ado::EngineOf(url).CreatesDatabase;
 }

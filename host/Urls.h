@@ -26,6 +26,10 @@ namespace vuzazuz::host {
 // Whether the message names the database at url already, in one of the forms a message may name it
 // in (as given, as shown, what follows its scheme).
 [[nodiscard]] bool NamesDatabase(std::string_view message, std::string_view url);
+// Whether the database's engine takes a password (a server's does, an embedded file's does not), and
+// the URL with the password given in its engine's form, winning over one it holds.
+[[nodiscard]] bool TakesPassword(std::string_view url);
+[[nodiscard]] std::string WithPassword(std::string_view url, std::string_view password);
 // The engines' URL forms, one line each, for help texts: "  SQLite: sqlite:PATH (or a path)".
 [[nodiscard]] std::string UrlForms();
 

@@ -12,7 +12,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsqlite3-dev sqlite3
           libpq-dev postgresql libmariadb-dev mariadb-server firebird-dev libfbclient2 firebird3.0-server-core
           unixodbc-dev odbc-postgresql libsqliteodbc odbc-mariadb qt6-base-dev libcli11-dev nlohmann-json3-dev
-          help2man man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils clang-format
+          man-db dpkg-dev file xvfb openbox x11-utils desktop-file-utils clang-format
+          # the packages' checks (lintian), the completions' tests (zsh, fish) and the ABI check
+          lintian zsh fish abigail-tools
           # the fuzz build: clang, and its runtime, which holds libFuzzer (scripts/run-fuzz.sh)
           clang libclang-rt-dev)
 missing=()

@@ -11,6 +11,7 @@
 #include <streambuf>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/Config.h"
 #include "apps/cli/TerminalText.h"
 #include "host/Runs.h"
 #include "host/Urls.h"
@@ -193,6 +194,15 @@ Cause UnknownOptionError(const CLI::App& app, const CLI::App* command, const std
     return Cause::Usage;
 }
 
+// Whether arg is an option of the program that takes its value from the next argument.
+bool TakesNextArgument(const CLI::App& app, const std::string& arg) {
+    if (!arg.starts_with("-") || arg.find('=') != std::string::npos) {
+        return false;
+    }
+    const CLI::Option* option = app.get_option_no_throw(arg);
+    return option != nullptr && option->get_items_expected_max() > 0;
+}
+
 std::string MainHelp(const CLI::App& app) {
     return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
 }
@@ -219,6 +229,9 @@ std::string ExitStatusHelp() {
 }
 
 Cause CauseOf(const std::exception& error) {
+    if (dynamic_cast<const EConfigError*>(&error) != nullptr) {
+        return Cause::Usage;
+    }
     if (dynamic_cast<const rtl::Exception*>(&error) == nullptr || host::FromDatabase(error) ||
         dynamic_cast<const EProgramError*>(&error) != nullptr) {
         return Cause::DatabaseOrProgram;
@@ -285,6 +298,40 @@ std::string HelpFooter(const std::vector<std::string>& environment, const std::s
     return text + "\nExample:\n  " + example + "\n";
 }
 
+void AddGlobalOptions(CLI::App& app) {
+    app.add_option_function<std::string>(
+           "--db", [](const std::string& url) { Globals().db = url; },
+           "Database for every command that takes one (as the command's own --db; default: $VUZAZUZ_DB)")
+        ->type_name("URL");
+    CLI::Option* key = app.add_option_function<std::string>(
+                              "--key", [](const std::string& value) { Globals().key = value; },
+                              "Key of the exchange files for every command that reads or writes them (as "
+                              "the command's own --key; default: $VUZAZUZ_KEY)")
+                           ->type_name("KEY");
+    app.add_option_function<std::string>(
+           "--key-file", [](const std::string& path) { Globals().keyFile = path; },
+           "Read the key from the first line of the file PATH (as the command's own --key-file)")
+        ->type_name("PATH")
+        ->excludes(key);
+    const auto profile = [](const std::string& name) { Globals().profile = name; };
+    const std::string profileHelp =
+        "Take the settings of the section [profile.NAME] of the configuration file (above [default])";
+    app.add_option_function<std::string>("--profile", profile, profileHelp)->type_name("NAME");
+    AddPasswordFlag(app);
+    for (CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+        if (command->get_name() != "help") {
+            command->add_option_function<std::string>("--profile", profile, profileHelp)->type_name("NAME");
+        }
+    }
+}
+
+void AddPasswordFlag(CLI::App& command) {
+    command.add_flag_callback(
+        "-W,--password", [] { Globals().askPassword = true; },
+        "Ask for the database's password on the terminal before connecting (without it, vuzazuz asks "
+        "when the server wants one and there is a terminal)");
+}
+
 void AddHelpCommand(CLI::App& app) {
     auto command = std::make_shared<std::string>();
     CLI::App* help = app.add_subcommand("help", "Print the help of COMMAND, or the list of commands");
@@ -324,7 +371,7 @@ int Run(CLI::App& app, int argc, char** argv) {
     }
     std::size_t at = 0;
     while (at < args.size() && args[at].starts_with("-")) {
-        at += args[at] == "--db" || args[at] == "--key" ? 2 : 1;
+        at += TakesNextArgument(app, args[at]) ? 2 : 1;
     }
     if (args.empty()) {
         std::cerr << MainHelp(app);
@@ -334,7 +381,7 @@ int Run(CLI::App& app, int argc, char** argv) {
         if (!IsCommand(app, args[at])) {
             return StatusOf(UnknownCommand(app, args[at]));
         }
-        commandArguments.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
+        commandArguments = args;
     }
     try {
         app.parse(static_cast<int>(parsed.size()), parsed.data());

@@ -93,15 +93,26 @@ void SetQuiet(bool quiet);
 // Adds -q,--quiet to the command; what it silences is said by what.
 void AddQuietFlag(CLI::App& command, const std::string& what);
 
-// --db and --key given before the command: each command's own option wins over them, and they
-// win over the environment.
+// The options that may come before the command: --db, --key and --key-file stand in for the
+// command's own (which win over them), and they win over the environment and the configuration
+// file; --profile (also after the command) chooses the configuration file's profile; -W asks for
+// the database's password before connecting.
 struct GlobalOptions {
     std::optional<std::string> db;
     std::optional<std::string> key;
+    std::optional<std::string> keyFile;
+    std::optional<std::string> profile;
+    bool askPassword = false;
 };
 [[nodiscard]] GlobalOptions& Globals();
-// The command line from the command's name on, as given.
+// The command line as given, without the program's name.
 [[nodiscard]] const std::vector<std::string>& CommandArguments();
+
+// Adds the options that come before the command (GlobalOptions) to the program, and --profile to
+// each of its commands (but help); both programs call it once their commands are added.
+void AddGlobalOptions(CLI::App& app);
+// Adds -W,--password to the command: ask for the database's password before connecting.
+void AddPasswordFlag(CLI::App& command);
 
 // "Environment:" and "Example:" paragraphs for a command's help.
 [[nodiscard]] std::string HelpFooter(const std::vector<std::string>& environment, const std::string& example);
@@ -116,4 +127,9 @@ void AddTransferCommands(CLI::App& app);  // export, import
 void AddConvertCommands(CLI::App& app);   // convert
 // help [COMMAND]; added last, as it lists the others.
 void AddHelpCommand(CLI::App& app);
+
+// The program vuzazuz: its commands, options and help (Program.cpp).
+void SetUpProgram(CLI::App& app);
+// The "Files:" paragraph of the help: the configuration file.
+[[nodiscard]] std::string ConfigurationHelp();
 }  // namespace vuzazuz::cli

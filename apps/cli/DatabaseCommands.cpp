@@ -198,7 +198,8 @@ void RunInit(const InitOptions& o) {
     const std::string url = o.db.Resolve();
     if (o.indexes) {
         host::IndexesMade made;
-        OnDatabase(url, [&] { made = names.CreateIndexes(url); });
+        OnDatabase(url,
+                   [&] { UsingPassword(url, [&](const std::string& u) { made = names.CreateIndexes(u); }); });
         const int added = made.added;
         Note(added == 0
                  ? std::string("the explorer's indexes exist already; nothing changed")
@@ -219,7 +220,8 @@ void RunInit(const InitOptions& o) {
         return;
     }
     int created = 0;
-    OnDatabase(url, [&] { created = names.CreateTables(url); });
+    OnDatabase(url,
+               [&] { UsingPassword(url, [&](const std::string& u) { created = names.CreateTables(u); }); });
     const std::string both = explorer.FolderTableName + " and " + explorer.ItemTableName;
     Note(created == 0   ? both + " exist already; nothing changed"
          : created == 2 ? "created " + both

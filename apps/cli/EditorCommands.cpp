@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/Config.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -39,8 +40,7 @@ std::string WindowProgram() {
     return {};
 }
 
-// Runs the window program on the command line as given; --db and --key given before the command
-// reach it through the environment, where they stand in for the command's own options.
+// Runs the window program on the command line as given, the options before the command included.
 [[noreturn]] void HandOver(const char* command) {
 #ifndef VUZAZUZ_HAVE_WINDOWS
     throw EProgramError(std::string(command) + " opens a window, and this build has no Qt windows");
@@ -50,12 +50,6 @@ std::string WindowProgram() {
         throw EProgramError(std::string(command) +
                             " opens a window, and the window program vuzazuz-windows is not "
                             "installed (the package vuzazuz-windows has it)");
-    }
-    if (Globals().db) {
-        ::setenv("VUZAZUZ_DB", Globals().db->c_str(), 1);
-    }
-    if (Globals().key) {
-        ::setenv("VUZAZUZ_KEY", Globals().key->c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& arg : CommandArguments()) {
@@ -88,22 +82,16 @@ void CodePageOption::AddTo(CLI::App& command) {
 }
 
 std::optional<std::string> CodePageOption::Resolve() const {
-    std::optional<std::string> chosen = name;
-    std::string from = "--code-page";
+    const std::optional<Chosen> chosen = ChooseSetting("code-page", name, "--code-page", "VUZAZUZ_CODE_PAGE");
     if (!chosen) {
-        if (const char* env = std::getenv("VUZAZUZ_CODE_PAGE"); env != nullptr && *env != '\0') {
-            chosen = env;
-            from = "VUZAZUZ_CODE_PAGE";
-        }
+        return std::nullopt;
     }
-    if (chosen) {
-        try {
-            (void)rtl::TCodePage::Named(*chosen);
-        } catch (const rtl::EArgumentError& e) {
-            throw CLI::ValidationError(from, e.Message());
-        }
+    try {
+        (void)rtl::TCodePage::Named(chosen->value);
+    } catch (const rtl::EArgumentError& e) {
+        throw CLI::ValidationError(chosen->from, e.Message());
     }
-    return chosen;
+    return chosen->value;
 }
 
 void CheckDisplay(const char* command) {

@@ -16,7 +16,8 @@
 
 namespace vuzazuz::cli {
 
-// --code-page NAME, else the environment variable VUZAZUZ_CODE_PAGE: the single-byte code page in
+// --code-page NAME, else code-page of the profile, else the environment variable VUZAZUZ_CODE_PAGE,
+// else code-page of [default] (see Session.h): the single-byte code page in
 // which the window shows 8-bit text that is not UTF-8, and saves what is typed into it (default
 // windows-1252).
 struct CodePageOption {

@@ -1,6 +1,10 @@
 // The options that commands share (database, key, the component's settings) and the host session
-// they set up. Settings come from the options that AddTo put on the command; a wrong value raises
-// CLI::ValidationError naming the option. One per command run, on the main thread.
+// they set up. A setting comes from the command's option that AddTo put on it, else from the same
+// option before the command (--db, --key, --key-file), else from the profile that --profile chose,
+// else from the environment (VUZAZUZ_DB, VUZAZUZ_KEY, VUZAZUZ_CODE_PAGE), else from the section
+// [default] of the configuration file (Config.h). A wrong value raises CLI::ValidationError naming
+// the option, or EConfigError naming the file and line that gave it. One per command run, on the
+// main thread.
 #pragma once
 
 #include <functional>
@@ -18,14 +22,17 @@ namespace vuzazuz::cli {
 
 struct KeyOption {
     std::optional<std::string> key;
-    // Adds --key to the command; what says what the key does there.
+    std::optional<std::string> keyFile;
+    // Adds --key and --key-file to the command; what says what the key does there.
     void AddTo(CLI::App& command, const std::string& what);
-    // --key, else --key before the command, else the environment variable VUZAZUZ_KEY, else none
-    // (the default key). An empty key is a key: the files are plain.
+    // The key, else none (the default key): --key or --key-file (the key file's first line), else
+    // either before the command, else key or key-file of the profile, else VUZAZUZ_KEY, else key or
+    // key-file of [default]. An empty key is a key: the files are plain.
     [[nodiscard]] std::optional<std::string> Resolve() const;
 };
 
-// --db URL, else --db before the command, else the environment variable VUZAZUZ_DB.
+// --db URL (and -W), else --db before the command, else db of the profile, else the environment
+// variable VUZAZUZ_DB, else db of [default].
 struct DatabaseOption {
     std::string url;
     void AddTo(CLI::App& command);
@@ -69,7 +76,10 @@ class Session : public host::Session {
     explicit Session(const LayoutOptions& layout);
 
     // Opens the existing database at url as mode says (see host::Session::Open). An error of
-    // opening it is the database's (host::DatabaseError) and names it.
+    // opening it is the database's (host::DatabaseError) and names it. With -W, or when the server
+    // asks for a password that url does not give, the password is asked for on the terminal
+    // (/dev/tty, not echoed) where the database's engine takes one; without a terminal the server's
+    // answer is the error.
     void Connect(const std::string& url, host::OpenMode mode);
     // Connect, then the missing-index hint for that use on stderr where there is one.
     void ConnectHinting(const std::string& url, host::OpenMode mode, IndexUse use = IndexUse::Listing);
@@ -78,5 +88,9 @@ class Session : public host::Session {
 // Runs use on the database at url: an error it raises is the database's (host::DatabaseError), its
 // message naming the database (without its password) where it does not already.
 void OnDatabase(const std::string& url, const std::function<void()>& use);
+// Runs use(url); with -W, or when it raises host::PasswordNeeded, asks for the password on the
+// terminal and runs use with the URL that gives it (see Session::Connect). Raises EProgramError for
+// -W without a terminal, and host::PasswordNeeded, saying how to give one, where none could be asked.
+void UsingPassword(const std::string& url, const std::function<void(const std::string& url)>& use);
 
 }  // namespace vuzazuz::cli

@@ -121,5 +121,6 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     app.fallthrough(false);
     cli::AddEditorCommands(app, {cli::RunEdit, cli::RunEditTemplate});
+    cli::AddGlobalOptions(app);
     return cli::RunCommandLine(app, argc, argv);
 }

@@ -70,6 +70,13 @@ class VUZAZUZ_API EDatabaseBusy : public EDatabaseError {
     using EDatabaseError::EDatabaseError;
 };
 
+// The server asks for a password and the connection string gives none: connecting again with one
+// (WithPassword) may succeed. The message is the server's.
+class VUZAZUZ_API EPasswordNeeded : public EDatabaseError {
+  public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TDataSet;
 
 // One column of a data set's current row.

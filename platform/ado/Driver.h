@@ -199,6 +199,10 @@ struct TEngine {
     // Schemes), the port its servers usually listen on, which the front ends offer with the other
     // fields; 0 for an engine without that form.
     unsigned ServerPort = 0;
+    // The connection string with the password given in the engine's form (which wins over one it
+    // holds); none for an engine that takes no password. Its Connect raises EPasswordNeeded when
+    // the server asks for a password that the string does not give.
+    std::string (*WithPassword)(std::string_view connectionString, std::string_view password) = nullptr;
     // For an engine reached through a data source named by KEY=VALUE;... pairs after its scheme
     // (SCHEME:DSN=NAME;... or SCHEME:Driver=...;...), whose user and password are its UID and PWD
     // pairs: true, so that the front ends offer the data source with the user and password fields.
@@ -217,8 +221,13 @@ struct TEngine {
 // an unknown scheme is never taken for a file name).
 [[nodiscard]] const TEngine& EngineOf(std::string_view connectionString);
 
+// Whether the connection string's engine takes a password, and the string with one (TEngine::
+// WithPassword; the string as it is for an engine that takes none); raise as EngineOf does.
+[[nodiscard]] bool TakesPassword(std::string_view connectionString);
+[[nodiscard]] std::string WithPassword(std::string_view connectionString, std::string_view password);
+
 // Opens the connection string's engine as mode says (see TADOConnection); an engine's failure to open
-// comes without the password.
+// comes without the password (EPasswordNeeded where the server asks for one).
 [[nodiscard]] std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString,
                                                               TOpenMode mode);
 

@@ -53,10 +53,22 @@ std::string LastingConnectionString(std::string_view connectionString) {
     return engine.Lasting != nullptr ? engine.Lasting(connectionString) : std::string(connectionString);
 }
 
+bool TakesPassword(std::string_view connectionString) {
+    return EngineOf(connectionString).WithPassword != nullptr;
+}
+
+std::string WithPassword(std::string_view connectionString, std::string_view password) {
+    const TEngine& engine = EngineOf(connectionString);
+    return engine.WithPassword != nullptr ? engine.WithPassword(connectionString, password)
+                                          : std::string(connectionString);
+}
+
 std::unique_ptr<DriverConnection> ConnectDriver(std::string_view connectionString, TOpenMode mode) {
     const TEngine& engine = EngineOf(connectionString);
     try {
         return engine.Connect(connectionString, mode);
+    } catch (const EPasswordNeeded& error) {
+        throw EPasswordNeeded(WithoutPassword(error.Message(), connectionString));
     } catch (const EDatabaseError& error) {
         // The engines name what they were given, password and all.
         throw EDatabaseError(WithoutPassword(error.Message(), connectionString));

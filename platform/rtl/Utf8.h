@@ -11,13 +11,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/Export.h"
+
 namespace rtl {
 
 // Decodes the sequence at s[i] (i < s.size()) and advances i past it; answers -1 (advancing one
 // byte) where the bytes are no valid sequence.
-[[nodiscard]] long DecodeUtf8(std::string_view s, std::size_t& i);
+[[nodiscard]] VUZAZUZ_API long DecodeUtf8(std::string_view s, std::size_t& i);
 // Appends the UTF-8 form of a code point (at most U+10FFFF).
-void EncodeUtf8(long codePoint, std::string& out);
+VUZAZUZ_API void EncodeUtf8(long codePoint, std::string& out);
 [[nodiscard]] bool IsValidUtf8(std::string_view s);
 
 // The number of characters in s, and the bytes its first `count` characters take (all of s when it
@@ -30,6 +32,6 @@ void EncodeUtf8(long codePoint, std::string& out);
 [[nodiscard]] std::string LeftChars(std::string_view s, std::size_t count);
 
 // Appends the UTF-16 code units of a code point (a surrogate pair above U+FFFF).
-void AppendUtf16(long codePoint, std::u16string& out);
+VUZAZUZ_API void AppendUtf16(long codePoint, std::u16string& out);
 
 }  // namespace rtl

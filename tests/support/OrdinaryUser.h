@@ -9,18 +9,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace vuzazuz::testing {
 
 inline constexpr uid_t kOrdinaryUser = 65534;
 
 // Gives a file or directory to the user that RunAsOrdinaryUser runs as (when root; otherwise the
-// tests' user has it already).
+// tests' user has it already); raises std::system_error when it cannot.
 inline void GiveToOrdinaryUser(const std::string& path) {
     if (::geteuid() == 0) {
-        (void)::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser);
+        if (::chown(path.c_str(), kOrdinaryUser, kOrdinaryUser) != 0) {
+            throw std::system_error(errno, std::generic_category(), "chown " + path);
+        }
     }
 }
 

@@ -55,6 +55,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
+        // A session of its own, without the tests' terminal: a program that would ask on the terminal
+        // (a password) finds none, as under CI.
+        setsid();
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);

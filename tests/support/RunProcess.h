@@ -1,5 +1,6 @@
 // Runs a program and collects its exit status, standard output and standard error (for the tests
-// of the command-line tool). Standard input is the text given, or /dev/null.
+// of the command-line tool). Standard input is the text given, or /dev/null; the program runs in a
+// session of its own, without a controlling terminal.
 #pragma once
 
 #include <string>

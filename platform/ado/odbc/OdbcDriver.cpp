@@ -1439,10 +1439,11 @@ std::unique_ptr<DriverConnection> ConnectWithLockTable(std::string_view connecti
 }
 
 const TEngine& Engine() {
-    static const TEngine engine{
-        "ODBC",   {"odbc"}, nullptr,
-        &Connect, false,    "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;...",
-        nullptr,  0,        true};
+    static const TEngine engine{"ODBC",  {"odbc"},
+                                nullptr, &Connect,
+                                false,   "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;...",
+                                nullptr, 0,
+                                nullptr, true};
     return engine;
 }
 

@@ -14,6 +14,7 @@ namespace ado::postgres {
     X(PQcmdStatus)                 \
     X(PQcmdTuples)                 \
     X(PQconnectdb)                 \
+    X(PQconnectionNeedsPassword)   \
     X(PQdescribePrepared)          \
     X(PQenterPipelineMode)         \
     X(PQerrorMessage)              \

@@ -1,5 +1,6 @@
 #include "platform/ado/postgres/PostgresDriver.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -628,7 +629,11 @@ class PgConnection final : public DriverConnection {
             throw EDatabaseError("out of memory connecting to PostgreSQL");
         }
         if (Libpq().PQstatus(conn_.get()) != CONNECTION_OK) {
-            throw EDatabaseError(OneLine(Libpq().PQerrorMessage(conn_.get())));
+            std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
+            if (Libpq().PQconnectionNeedsPassword(conn_.get()) != 0) {
+                throw EPasswordNeeded(std::move(message));
+            }
+            throw EDatabaseError(std::move(message));
         }
         // Notices ("already exists, skipping") are no errors and must not reach the terminal.
         Libpq().PQsetNoticeProcessor(
@@ -1079,6 +1084,33 @@ std::unique_ptr<DriverConnection> ConnectPostgres(std::string_view connectionStr
     return std::make_unique<PgConnection>(Conninfo(connectionString), mode);
 }
 
+// A URI takes the password as its query parameter, which libpq takes over the user:PASSWORD@ part;
+// keyword pairs take password='...' at their end, which wins over one before it.
+std::string WithPasswordGiven(std::string_view connectionString, std::string_view password) {
+    std::string s(connectionString);
+    if (s.find("://") != std::string::npos) {
+        std::string encoded;
+        for (const char c : password) {
+            const auto u = static_cast<unsigned char>(c);
+            if (std::isalnum(u) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
+                encoded += c;
+            } else {
+                constexpr char kHex[] = "0123456789ABCDEF";
+                encoded += {'%', kHex[u >> 4], kHex[u & 15]};
+            }
+        }
+        return s + (s.find('?') == std::string::npos ? "?" : "&") + "password=" + encoded;
+    }
+    std::string quoted;
+    for (const char c : password) {
+        if (c == '\\' || c == '\'') {
+            quoted += '\\';
+        }
+        quoted += c;
+    }
+    return s + " password='" + quoted + "'";
+}
+
 }  // namespace
 
 const TEngine& Engine() {
@@ -1089,7 +1121,8 @@ const TEngine& Engine() {
                                 false,
                                 "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')",
                                 nullptr,
-                                5432};
+                                5432,
+                                &WithPasswordGiven};
     return engine;
 }
 
