@@ -229,9 +229,8 @@ std::string UrlWithPassword(std::string_view url, std::string_view password) {
     if (!AsksForPassword(url) || password.empty()) {
         return std::string(url);
     }
-    if (const std::optional<ado::TPairValue> pwd = PasswordPair(url)) {
-        return std::string(url.substr(0, pwd->First)) + ado::PairText(password) +
-               std::string(url.substr(pwd->Last));
+    if (PasswordPair(url)) {
+        return ado::WithPassword(url, password);
     }
     const UserInfo info = UserInfoOf(url);
     return std::string(url.substr(0, info.at)) + ":" + Encoded(password) + std::string(url.substr(info.at));

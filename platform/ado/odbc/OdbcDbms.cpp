@@ -1,5 +1,7 @@
 #include "platform/ado/odbc/OdbcDbms.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <optional>
 
 #include "platform/ado/ConnectionString.h"
@@ -190,6 +192,29 @@ std::string ConnectionStringAgain(TDbms dbms, std::string_view driverName, std::
     }
     return std::string(text.substr(0, option->First)) + std::to_string(bits | kFoundRows) +
            std::string(text.substr(option->Last));
+}
+
+bool AsksForPassword(const std::vector<TDiagnostic>& records) {
+    return std::ranges::any_of(records, [](const TDiagnostic& record) {
+        return record.State == "28000" || record.Text.find("no password supplied") != std::string::npos;
+    });
+}
+
+bool GivesPassword(std::string_view connectionString) {
+    return std::ranges::any_of(
+        std::initializer_list<std::string_view>{"PWD", "PASSWORD"}, [&](std::string_view key) {
+            const std::optional<TPairValue> value = PairValue(connectionString, key);
+            return value &&
+                   !PairMeaning(connectionString.substr(value->First, value->Last - value->First)).empty();
+        });
+}
+
+std::string WithPassword(std::string_view connectionString, std::string_view password) {
+    if (const std::optional<TPairValue> pwd = PairValue(connectionString, "PWD")) {
+        return std::string(connectionString.substr(0, pwd->First)) + PairText(password) +
+               std::string(connectionString.substr(pwd->Last));
+    }
+    return WithPair(connectionString, "PWD=" + PairText(password));
 }
 
 std::string_view SessionStatement(TDbms dbms) {

@@ -20,13 +20,15 @@
 //   table options that `init` gives, as the native MariaDB driver has them;
 // - which unique indexes are unique among some rows or bytes only;
 // - whether an insert's RETURNING answers a result;
-// - the options that psqlodbc and MariaDB's driver take at connection only (ConnectionStringAgain).
+// - the options that psqlodbc and MariaDB's driver take at connection only (ConnectionStringAgain);
+// - how a driver says that the server wants a password (AsksForPassword).
 // Pure functions of the system's name; raise nothing; any thread.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/odbc/OdbcApi.h"
 
@@ -103,6 +105,19 @@ inline constexpr int kLockWaitSeconds = 30;
 // An option of a DSN's own gives way to one the string then has.
 [[nodiscard]] std::string ConnectionStringAgain(TDbms dbms, std::string_view driverName,
                                                 std::string_view connectionString);
+
+// Whether a refused connection's records say that the server wants a password: SQLSTATE 28000
+// (MariaDB's driver, as the standard has it, for any refused login), or psqlodbc's report of libpq's
+// "no password supplied" (its SQLSTATE, 08001, is the same for a server that is not there).
+[[nodiscard]] bool AsksForPassword(const std::vector<TDiagnostic>& records);
+
+// Whether the connection string (its pairs, after the scheme) gives a password: a PWD (or PASSWORD)
+// pair with a value.
+[[nodiscard]] bool GivesPassword(std::string_view connectionString);
+
+// The connection string with the password as its PWD pair: in place of the one it has (which a
+// DSN's own gives way to as well), else added at its end.
+[[nodiscard]] std::string WithPassword(std::string_view connectionString, std::string_view password);
 
 // The statement that sets a session up as the native driver's sessions of the system are, where
 // the system's own defaults differ. MariaDB: text goes in and comes out as its bytes (a binary

@@ -790,10 +790,16 @@ OdbcConnection::~OdbcConnection() {
 
 void OdbcConnection::DriverConnect(std::string_view text) {
     SQLSMALLINT completed = 0;
-    Check(Odbc().SQLDriverConnect(
-              dbc_.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
-              static_cast<SQLSMALLINT>(text.size()), nullptr, 0, &completed, SQL_DRIVER_NOPROMPT),
-          SQL_HANDLE_DBC, dbc_.get(), "Connecting to the ODBC data source");
+    const SQLRETURN rc = Odbc().SQLDriverConnect(
+        dbc_.get(), nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.data())),
+        static_cast<SQLSMALLINT>(text.size()), nullptr, 0, &completed, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+        const std::vector<TDiagnostic> records = Diagnostics(SQL_HANDLE_DBC, dbc_.get());
+        if (!GivesPassword(text) && AsksForPassword(records)) {
+            throw EPasswordNeeded(DiagnosticText(records));
+        }
+        Raise(records, {}, "Connecting to the ODBC data source", rc);
+    }
     connected_ = true;
 }
 
@@ -1428,6 +1434,13 @@ std::string OdbcConnection::HeadExpression(std::string_view, std::string_view, s
     }
 }
 
+// The string with the password as its PWD pair (OdbcDbms.h).
+std::string WithPasswordGiven(std::string_view connectionString, std::string_view password) {
+    const std::size_t pairs = rtl::StartsText(kScheme, connectionString) ? kScheme.size() : 0;
+    return std::string(connectionString.substr(0, pairs)) +
+           odbc::WithPassword(connectionString.substr(pairs), password);
+}
+
 }  // namespace
 
 std::unique_ptr<DriverConnection> Connect(std::string_view connectionString, TOpenMode mode) {
@@ -1439,11 +1452,12 @@ std::unique_ptr<DriverConnection> ConnectWithLockTable(std::string_view connecti
 }
 
 const TEngine& Engine() {
-    static const TEngine engine{"ODBC",  {"odbc"},
-                                nullptr, &Connect,
-                                false,   "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;...",
-                                nullptr, 0,
-                                nullptr, true};
+    static const TEngine engine{.Name = "ODBC",
+                                .Schemes = {"odbc"},
+                                .Connect = &Connect,
+                                .Form = "odbc:DSN=NAME;UID=USER;PWD=PASSWORD or odbc:Driver=DRIVER;...",
+                                .WithPassword = &WithPasswordGiven,
+                                .DataSourcePairs = true};
     return engine;
 }
 

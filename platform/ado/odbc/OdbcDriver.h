@@ -8,6 +8,8 @@
 // levels, the system's name), the catalog functions (SQLTables, SQLColumns, SQLStatistics,
 // SQLPrimaryKeys) and SQLGetTypeInfo for the types that `init` makes; the few things those answers
 // do not tell come per system (OdbcDbms.h says which).
+// A login that the server refuses for want of a password, where the string gives none (no PWD,
+// or an empty one), raises EPasswordNeeded; the engine's WithPassword gives one as the PWD pair.
 //
 // Statements are prepared once per text (with '?' for each marker) and kept; values are bound
 // (SQLBindParameter) in the type of the column they go to, long ones sent in pieces (SQLPutData).

@@ -9,15 +9,18 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/Driver.h"
 #include "platform/ado/DriverSupport.h"
 #include "platform/ado/odbc/OdbcApi.h"
@@ -440,6 +443,79 @@ TEST_P(OdbcDriverTest, NamesAndTheCatalogAreTheSystems) {
     EXPECT_TRUE(driver.PrimaryKey(exact("T1")).empty());
 }
 
+// The variable as it was, set again when the guard goes.
+class EnvironmentGuard {
+  public:
+    EnvironmentGuard(const char* name, const char* value) : name_(name) {
+        if (const char* was = std::getenv(name)) {
+            was_ = was;
+        }
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~EnvironmentGuard() {
+        if (was_) {
+            ::setenv(name_, was_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> was_;
+};
+
+// A server that wants a password the string does not give says so (EPasswordNeeded), so that a front
+// end can ask for it; the string with it (the engine's WithPassword) then connects, in place of a
+// wrong one too. A wrong password is no such question.
+TEST_P(OdbcDriverTest, AServerThatWantsAPasswordTheStringDoesNotGiveSaysSo) {
+    if (System() == Engine::SQLite) {
+        GTEST_SKIP() << "a database file takes no password";
+    }
+    // libpq, under psqlodbc, would take a password from its file or variable.
+    const EnvironmentGuard passFile("PGPASSFILE", "/nonexistent");
+    const EnvironmentGuard passWord("PGPASSWORD", nullptr);
+    const std::string url = db_->Url();
+    const std::optional<TPairValue> pwd = PairValue(url, "PWD");
+    ASSERT_TRUE(pwd) << url;
+    const std::string password = url.substr(pwd->First, pwd->Last - pwd->First);
+    const std::string before = url.substr(0, pwd->First - std::string("PWD=").size());
+    const std::string after = url.substr(pwd->Last);
+    EXPECT_TRUE(ado::TakesPassword(url));
+    for (const std::string& without :
+         {before + after.substr(after.empty() ? 0 : 1), before + "PWD=" + after}) {
+        TADOConnection refused(without);
+        try {
+            refused.Open();
+            ADD_FAILURE() << "opened without a password: " << without;
+        } catch (const EPasswordNeeded& e) {
+            EXPECT_FALSE(e.Message().empty());
+        }
+        TADOConnection given(ado::WithPassword(without, password));
+        given.Open();
+        EXPECT_EQ(SelectRows(given.Driver(), "SELECT 1+1", {}).at(0).at(0).AsInteger(), 2) << without;
+    }
+    const std::string wrong = before + "PWD={Wr0ng;Pass}" + after;
+    TADOConnection refused(wrong);
+    try {
+        refused.Open();
+        ADD_FAILURE() << "opened with a wrong password";
+    } catch (const EPasswordNeeded& e) {
+        ADD_FAILURE() << "a wrong password taken for none: " << e.Message();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message().find("Wr0ng"), std::string::npos) << e.Message();
+    }
+    TADOConnection corrected(ado::WithPassword(wrong, password));
+    corrected.Open();
+    EXPECT_TRUE(corrected.Connected());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OdbcDriverTest, ::testing::ValuesIn(OdbcEngines()),
                          vuzazuz::testing::EngineName);
 
@@ -525,6 +601,23 @@ TEST(OdbcConnect, ADataSourceThatCannotBeReachedIsNamedWithoutThePassword) {
             EXPECT_EQ(e.Message().find("S3cret"), std::string::npos) << e.Message();
         }
     }
+}
+
+// The password goes in as the PWD pair, in place of the one there, braced where it must be.
+TEST(OdbcConnect, APasswordIsGivenAsThePwdPair) {
+    EXPECT_EQ(ado::WithPassword("odbc:DSN=rb;UID=ann", "s3"), "odbc:DSN=rb;UID=ann;PWD=s3");
+    EXPECT_EQ(ado::WithPassword("odbc:DSN=rb;UID=ann;", "a;b}c"), "odbc:DSN=rb;UID=ann;PWD={a;b}}c}");
+    EXPECT_EQ(ado::WithPassword("ODBC:DSN=rb;pwd={x;y};UID=ann", "s3"), "ODBC:DSN=rb;pwd=s3;UID=ann");
+    EXPECT_EQ(ado::WithPassword("odbc:DSN=rb;PWD=;UID=ann", " s3"), "odbc:DSN=rb;PWD={ s3};UID=ann");
+    EXPECT_FALSE(GivesPassword("DSN=rb;UID=ann"));
+    EXPECT_FALSE(GivesPassword("DSN=rb;PWD=;UID=ann"));
+    EXPECT_FALSE(GivesPassword("DSN=rb;PWD={};UID=ann"));
+    EXPECT_TRUE(GivesPassword("DSN=rb;PWD=x;UID=ann"));
+    EXPECT_TRUE(GivesPassword("DSN=rb;Password={;};UID=ann"));
+    EXPECT_TRUE(AsksForPassword({{"28000", 1045, "Access denied for user 'ann' (using password: NO)"}}));
+    EXPECT_TRUE(
+        AsksForPassword({{"08001", 101, "connection to server failed: fe_sendauth: no password supplied"}}));
+    EXPECT_FALSE(AsksForPassword({{"08001", 101, "connection to server failed: Connection refused"}}));
 }
 
 TEST(OdbcDbms, SystemsAreKnownByTheNamesTheirDriversAnswer) {
