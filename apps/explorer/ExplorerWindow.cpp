@@ -137,19 +137,33 @@ class ServerDialog : public QDialog {
         password_->setObjectName("serverPassword");
         password_->setEchoMode(QLineEdit::Password);
         password_->setToolTip("Asked each time the database is opened; it is never stored");
-        const auto usualPort = [this](int index) {
-            if (index >= 0 && static_cast<std::size_t>(index) < engines_.size()) {
-                port_->setValue(static_cast<int>(engines_[static_cast<std::size_t>(index)].port));
-            }
-        };
-        connect(engine_, &QComboBox::currentIndexChanged, this, usualPort);
-        usualPort(engine_->currentIndex());
+        dataSource_ = new QLineEdit(this);
+        dataSource_->setObjectName("serverDataSource");
+        dataSource_->setPlaceholderText("DSN=NAME, or Driver=...;Server=...;Database=...");
         form->addRow("Engine", engine_);
         form->addRow("Host", host_);
         form->addRow("Port", port_);
         form->addRow("Database", database_);
+        form->addRow("Data source", dataSource_);
         form->addRow("User", user_);
         form->addRow("Password", password_);
+        // An engine reached through a data source takes that in place of host, port and database.
+        const auto fieldsOf = [this, form](int index) {
+            if (index < 0 || static_cast<std::size_t>(index) >= engines_.size()) {
+                return;
+            }
+            const host::ServerEngine& e = engines_[static_cast<std::size_t>(index)];
+            if (!e.dataSource) {
+                port_->setValue(static_cast<int>(e.port));
+            }
+            for (QWidget* field : {static_cast<QWidget*>(host_), static_cast<QWidget*>(port_),
+                                   static_cast<QWidget*>(database_)}) {
+                form->setRowVisible(field, !e.dataSource);
+            }
+            form->setRowVisible(dataSource_, e.dataSource);
+        };
+        connect(engine_, &QComboBox::currentIndexChanged, this, fieldsOf);
+        fieldsOf(engine_->currentIndex());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -167,6 +181,7 @@ class ServerDialog : public QDialog {
         f.database = database_->text().trimmed().toStdString();
         f.user = user_->text().toStdString();
         f.password = password_->text().toStdString();
+        f.dataSource = dataSource_->text().trimmed().toStdString();
         return f;
     }
 
@@ -178,6 +193,7 @@ class ServerDialog : public QDialog {
     QLineEdit* database_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLineEdit* dataSource_ = nullptr;
 };
 
 // The settings dialog: one field per setting, filled from and read back into ExplorerSettings.
