@@ -8,6 +8,7 @@
 //                                         --heads each template's first bytes as well)
 //   bench_Floor import URL DIR            one insert per file, one transaction each (SQLite: WAL,
 //                                         synchronous NORMAL)
+//   bench_Floor read DIR                  lists the directory and reads every file of it whole
 //   bench_Floor sql URL STATEMENT         runs one statement (the script drops indexes with it)
 // URL is sqlite:PATH or a postgresql:// URI; gen and sql take any URL vuzazuz takes (the MariaDB
 // and Firebird floors, bench_FloorMariaDb and bench_FloorFirebird, use them).
@@ -246,6 +247,15 @@ void List(const std::string& url, bool heads) {
     }
 }
 
+// A directory listing that reads every file: what the files side of a sync must read at least.
+void Read(const fs::path& dir) {
+    std::size_t bytes = 0;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        bytes += ReadFile(e.path()).size();
+    }
+    std::printf("%zu\n", bytes);
+}
+
 void Import(const std::string& url, const fs::path& dir) {
     std::vector<fs::path> files;
     for (const auto& e : fs::directory_iterator(dir)) {
@@ -303,10 +313,12 @@ int main(int argc, char** argv) {
             List(args[1], args.size() == 3);
         } else if (args.size() == 3 && args[0] == "import") {
             Import(args[1], args[2]);
+        } else if (args.size() == 2 && args[0] == "read") {
+            Read(args[1]);
         } else if (args.size() == 3 && args[0] == "sql") {
             Execute(args[1], args[2]);
         } else {
-            std::cerr << "usage: bench_Floor gen|export|list|import|sql URL ...\n";
+            std::cerr << "usage: bench_Floor gen|export|list|import|sql URL ... | read DIR\n";
             return 2;
         }
     } catch (const std::exception& e) {

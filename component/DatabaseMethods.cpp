@@ -80,6 +80,11 @@ bool TVuzazuz::RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemNa
     return Statements().DeleteReport(FolderId, ItemName);
 }
 
+bool TVuzazuz::RunSQLRecycleReport(std::int32_t ItemId, rtl::TDateTime Deleted) {
+    Initialize();
+    return Statements().RecycleReport(ItemId, Deleted);
+}
+
 bool TVuzazuz::RunSQLDeleteAllReports() {
     Initialize();
     return Statements().DeleteAllReports();
@@ -145,6 +150,11 @@ std::int32_t TVuzazuz::RunSQLSelectFirstFolder(std::int32_t ParentId) {
 bool TVuzazuz::RunSQLSelectFolders(std::int32_t ParentId) {
     Initialize();
     return Statements().SelectFolders(ParentId);
+}
+
+bool TVuzazuz::RunSQLSelectAllFolders() {
+    Initialize();
+    return Statements().SelectAllFolders();
 }
 
 std::int32_t TVuzazuz::RunSQLGetParentId(std::int32_t FolderId) {

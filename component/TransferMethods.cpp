@@ -68,7 +68,7 @@ TTransfer TVuzazuz::Transfer() {
     return {*transferHost_,
             {AutoNames, ShowProgress, ExportDirectory, ImportDirectory, PasswordPatern, FolderDelimiter,
              RecycleBinDelimiter, TargetFolderId, ProgressPosition, ProgressTotal, LastExportError,
-             LastImportError, OnProgress, *FolderList, runCache_, runFiles_}};
+             LastImportError, OnProgress, *FolderList, runCache_, runFiles_, ImportOptions, LastImport}};
 }
 
 // ---- export ----
@@ -137,6 +137,10 @@ bool TVuzazuz::ImportFolder(const std::string& directory) {
 
 bool TVuzazuz::ImportFolder() {
     return Transfer().ImportFolder();
+}
+
+TImportStep TVuzazuz::PlanImportReport(const std::string& fileName, std::int32_t folderId) {
+    return Transfer().PlanImport(fileName, folderId);
 }
 
 }  // namespace vuzazuz

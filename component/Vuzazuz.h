@@ -29,11 +29,13 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/DateUtils.h"
 #include "platform/rtl/Export.h"
 #include "platform/rtl/Variants.h"
 #include "platform/vcl/Component.h"
 #include "platform/vcl/Dialogs.h"
 #include "transfer/FolderOptions.h"
+#include "transfer/ImportOptions.h"
 
 namespace ado {
 class TADOQuery;
@@ -135,6 +137,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLUpdateBlob(std::int32_t ItemId, std::string_view ColumnName,
                                         std::string_view Value, ado::TFieldType FieldType);
     [[nodiscard]] bool RunSQLDeleteReport(std::int32_t FolderId, std::string_view ItemName);
+    // Moves the item into the recycle bin (folder id -1) as deleted at Deleted, in one statement.
+    [[nodiscard]] bool RunSQLRecycleReport(std::int32_t ItemId, rtl::TDateTime Deleted);
     [[nodiscard]] bool RunSQLDeleteAllReports();
     [[nodiscard]] std::int32_t RunSQLSelectRecycleBinId();
     [[nodiscard]] std::string LoadReportFromDatabaseByStream(std::int32_t ItemId);
@@ -152,6 +156,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool RunSQLSelectFolder(std::string_view FolderName, std::int32_t ParentId);
     [[nodiscard]] std::int32_t RunSQLSelectFirstFolder(std::int32_t ParentId);
     [[nodiscard]] bool RunSQLSelectFolders(std::int32_t ParentId);
+    // Every folder row, by id; true when there is one.
+    [[nodiscard]] bool RunSQLSelectAllFolders();
     [[nodiscard]] std::int32_t RunSQLGetParentId(std::int32_t FolderId);
     [[nodiscard]] std::int32_t RunSQLGetNextSibling(std::int32_t FolderId);
     [[nodiscard]] bool RunSQLInsertFolder(std::string_view FolderName, std::int32_t ParentId);
@@ -226,6 +232,11 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     [[nodiscard]] bool ImportReportHere(std::int32_t FolderId);
     [[nodiscard]] bool ImportFolder(const std::string& Directory);
     [[nodiscard]] bool ImportFolder();
+    // What ImportReport(FileName, FolderId) would do, with ImportOptions and the settings as they
+    // are and the database as it is now: it writes nothing (no folder made, no write lock taken)
+    // and raises no event. A file the import would refuse is a step of TImportAction::Refuse with
+    // the reason; errors of the database reach the caller.
+    [[nodiscard]] TImportStep PlanImportReport(const std::string& FileName, std::int32_t FolderId);
 
     // ---- editors ----
     // Open their modal window and return when it has closed (it is closed on every path). The
@@ -292,6 +303,15 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Why the last import operation answered false (the file it could not import, in a folder
     // import); cleared at the start of every public import operation.
     std::string LastImportError;
+    // What every import does besides replacing (see transfer/ImportOptions.h); the defaults are
+    // the import that replaces and stores templates as they come. With SkipSame, or Replace off, a
+    // file whose report stays as it is answers true and raises both events, OnAfterImportReport
+    // with the id of the report left in place.
+    TImportOptions ImportOptions;
+    // What the last ImportReport did with its file: the action, the target, the reports of the name
+    // it looked at (with the options that make it look), the backups it wrote and the item; set
+    // before OnAfterImportReport fires. Where it raised or answered false, what it had found.
+    TImportStep LastImport;
 
   protected:
     // The explorer and the query, or EInvalidOperation naming the one that is unassigned.

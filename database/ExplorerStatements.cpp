@@ -197,6 +197,16 @@ std::int32_t TExplorerStatements::GetReportId(std::int32_t FolderId, std::string
     return IntegerOrZero(query_.FieldByName(names_.ItemIdColumn).Value());
 }
 
+bool TExplorerStatements::SelectReportRows(std::int32_t FolderId, std::string_view ItemName) {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID AND " +
+                   ItemNameColumn() + "=:ITEMNAME ORDER BY " + ItemIdColumn());
+    SetInteger(q, "FOLDERID", FolderId);
+    SetString(q, "ITEMNAME", ItemName);
+    q.Open();
+    return !q.Eof();
+}
+
 bool TExplorerStatements::SelectReports(std::int32_t FolderId) {
     ado::TADOQuery& q = query_;
     Replace(q, " SELECT * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() + "=:FOLDERID ORDER BY " +
@@ -252,9 +262,14 @@ void TExplorerStatements::SetItemInfo(const TZavaItemInfo& ItemInfo) {
     SetFloat(q, "DELETED", Normalized(ItemInfo.Deleted));
 }
 
-std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std::string_view Template) {
-    if (!DeleteReport(ItemInfo.FolderId, ItemInfo.ItemName)) {
+std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std::string_view Template,
+                                              int* replaced) {
+    const int deleted = DeleteReportRows(ItemInfo.FolderId, ItemInfo.ItemName);
+    if (deleted < 0) {
         return kNotFound;
+    }
+    if (replaced != nullptr) {
+        *replaced = deleted;
     }
     ado::TADOQuery& q = query_;
     // The template column where the update puts it.
@@ -336,12 +351,26 @@ bool TExplorerStatements::UpdateBlob(std::int32_t ItemId, std::string_view Colum
 }
 
 bool TExplorerStatements::DeleteReport(std::int32_t FolderId, std::string_view ItemName) {
+    return DeleteReportRows(FolderId, ItemName) >= 0;
+}
+
+int TExplorerStatements::DeleteReportRows(std::int32_t FolderId, std::string_view ItemName) {
     ado::TADOQuery& q = query_;
     statement::Replace(q, " DELETE * FROM " + ItemTable() + " WHERE " + ItemFolderIdColumn() +
                               "=:FOLDERID AND " + ItemNameColumn() + "=:ITEMNAME ");
     SetInteger(q, "FOLDERID", FolderId);
     SetString(q, "ITEMNAME", ItemName);
-    return q.ExecSQL() >= 0;
+    return q.ExecSQL();
+}
+
+bool TExplorerStatements::RecycleReport(std::int32_t ItemId, double Deleted) {
+    ado::TADOQuery& q = query_;
+    statement::Replace(q, " UPDATE " + ItemTable() + " SET " + ItemFolderIdColumn() + "=:FOLDERID, " +
+                              ItemDeletedColumn() + "=:DELETED WHERE " + ItemIdColumn() + "=:ITEMID ");
+    SetInteger(q, "FOLDERID", kRecycleBin);
+    SetFloat(q, "DELETED", Normalized(Deleted));
+    SetInteger(q, "ITEMID", ItemId);
+    return q.ExecSQL() == 1;
 }
 
 bool TExplorerStatements::DeleteAllReports() {
@@ -460,6 +489,21 @@ bool TExplorerStatements::SelectFolder(std::string_view FolderName, std::int32_t
     return q.RecordCount() == 1;
 }
 
+std::vector<std::int32_t> TExplorerStatements::FolderIds(std::string_view FolderName, std::int32_t ParentId) {
+    (void)SelectFolder(FolderName, ParentId);
+    std::vector<std::int32_t> ids;
+    for (ado::TADOQuery& q = query_; !q.Eof(); q.Next()) {
+        ids.push_back(IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+std::int32_t TExplorerStatements::FindFolder(std::string_view FolderName, std::int32_t ParentId) {
+    const std::vector<std::int32_t> ids = FolderIds(FolderName, ParentId);
+    return ids.empty() ? kNotFound : ids.front();
+}
+
 TFolderRow TExplorerStatements::SelectFolderRow(std::int32_t FolderId) {
     if (run_ != nullptr) {
         if (const auto known = run_->folders.find(FolderId); known != run_->folders.end()) {
@@ -497,6 +541,13 @@ bool TExplorerStatements::SelectFolders(std::int32_t ParentId) {
     Replace(q, " SELECT * FROM " + FolderTable() + " WHERE " + FolderParentIdColumn() +
                    "=:PARENTID ORDER BY " + FolderIdColumn());
     SetInteger(q, "PARENTID", ParentId);
+    q.Open();
+    return !q.Eof();
+}
+
+bool TExplorerStatements::SelectAllFolders() {
+    ado::TADOQuery& q = query_;
+    Replace(q, " SELECT * FROM " + FolderTable() + " ORDER BY " + FolderIdColumn());
     q.Open();
     return !q.Eof();
 }
@@ -561,19 +612,16 @@ bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::i
                                              std::int32_t& FolderId,
                                              const std::function<void(std::string)>& notice) {
     LockName(query_, "folder", ParentId, FolderName);
-    if (SelectFolder(FolderName, ParentId)) {
-        FolderId = IntegerOrZero(query_.FieldByName(names_.FolderIdColumn).Value());
+    std::vector<std::int32_t> ids = FolderIds(FolderName, ParentId);
+    if (ids.size() == 1) {
+        FolderId = ids.front();
         return true;
     }
     ado::TADOQuery& q = query_;
-    if (q.RecordCount() > 1) {
+    if (ids.size() > 1) {
         // Folders of one name that a peer without the key lock made beside ours (or two runs
         // once made): the lowest id stays the folder of the name, and no import of that path fails.
-        rb::SharedFolderName shared{ParentId, std::string(FolderName), {}};
-        for (; !q.Eof(); q.Next()) {
-            shared.ids.push_back(IntegerOrZero(q.FieldByName(names_.FolderIdColumn).Value()));
-        }
-        std::sort(shared.ids.begin(), shared.ids.end());
+        rb::SharedFolderName shared{ParentId, std::string(FolderName), std::move(ids)};
         FolderId = shared.ids.front();
         if (notice) {
             notice(std::to_string(shared.ids.size()) + " folders " + shared.Text() +

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/ADOQuery.h"
 #include "platform/rtl/Classes.h"
@@ -52,6 +53,8 @@ class TExplorerStatements {
     static constexpr std::int32_t kNotFound = -10000;
     // What the look-ups of a folder below another answer when there is none.
     static constexpr std::int32_t kNoFolder = -1;
+    // The folder id that RecycleReport gives the items it moves into the recycle bin.
+    static constexpr std::int32_t kRecycleBin = -1;
     // An item is stored, looked up and replaced under the first this many characters of its name.
     static constexpr std::size_t kMaxItemName = 75;
 
@@ -72,6 +75,10 @@ class TExplorerStatements {
     [[nodiscard]] std::string SelectReportName(std::int32_t itemId);
     // The item's id, or kNotFound unless exactly one row matches.
     [[nodiscard]] std::int32_t GetReportId(std::int32_t folderId, std::string_view itemName);
+    // Every item of that name in the folder, with all its columns, in the order of their ids (an
+    // import replaces them all); true when there is one. The rows stay open on the query, the first
+    // current.
+    [[nodiscard]] bool SelectReportRows(std::int32_t folderId, std::string_view itemName);
     // The folder's items in the order of their ids; true when there is one.
     [[nodiscard]] bool SelectReports(std::int32_t folderId);
     // The same rows as SelectReports with the id and name columns only: for the runs, which list
@@ -89,14 +96,18 @@ class TExplorerStatements {
     // the new row by folder and name and the template update in this order, in fewer statements: the
     // row goes in with its template (in the column TEMPLATE, where the update puts it) and the
     // look-up reads the id only. Answers the new item's id, or kNotFound where one of the three
-    // would have failed.
-    [[nodiscard]] std::int32_t StoreReport(const TZavaItemInfo& info, std::string_view templ);
+    // would have failed; replaced, where given, learns how many rows of the name went.
+    [[nodiscard]] std::int32_t StoreReport(const TZavaItemInfo& info, std::string_view templ,
+                                           int* replaced = nullptr);
     // True when one row was changed.
     [[nodiscard]] bool UpdateReport(std::int32_t itemId, std::string_view templ);
     [[nodiscard]] bool UpdateReport(std::int32_t folderId, std::string_view itemName, std::string_view templ);
     [[nodiscard]] bool UpdateBlob(std::int32_t itemId, std::string_view columnName, std::string_view value,
                                   ado::TFieldType fieldType);
     [[nodiscard]] bool DeleteReport(std::int32_t folderId, std::string_view itemName);
+    // The item into the recycle bin (folder id kRecycleBin) as deleted at that date-time, both in
+    // one statement; true when one row was changed.
+    [[nodiscard]] bool RecycleReport(std::int32_t itemId, double deleted);
     [[nodiscard]] bool DeleteAllReports();
     // The recycle bin's folder id (the one negative folder id of the items), or kNotFound.
     [[nodiscard]] std::int32_t SelectRecycleBinId();
@@ -127,11 +138,17 @@ class TExplorerStatements {
     // ---- folders ----
     [[nodiscard]] bool SelectFolder(std::int32_t folderId);
     [[nodiscard]] bool SelectFolder(std::string_view folderName, std::int32_t parentId);
+    // The folder folderName under parentId as an import finds it: of folders that share the name,
+    // the lowest id; kNotFound when there is none. Looks only: makes nothing and locks nothing.
+    [[nodiscard]] std::int32_t FindFolder(std::string_view folderName, std::int32_t parentId);
     // The folder's row as SelectFolder(folderId) reads it; from the run's reads where it has one.
     [[nodiscard]] TFolderRow SelectFolderRow(std::int32_t folderId);
     // The lowest id of the folders below parentId, or kNoFolder.
     [[nodiscard]] std::int32_t SelectFirstFolder(std::int32_t parentId);
     [[nodiscard]] bool SelectFolders(std::int32_t parentId);
+    // Every folder row, in the order of their ids (for a walk of the whole tree in memory); true when
+    // there is one.
+    [[nodiscard]] bool SelectAllFolders();
     // The folder's parent id (null as 0), or kNotFound.
     [[nodiscard]] std::int32_t GetParentId(std::int32_t folderId);
     // The next higher id under the same parent, or kNoFolder.
@@ -155,6 +172,10 @@ class TExplorerStatements {
     // In a folder run: the row of the item from the batch of the run's next ids, when the id is the
     // one the run said would come next; false leaves it to the select of the id.
     [[nodiscard]] bool ReadInBatch(std::int32_t itemId);
+    // The delete of the items of that name in the folder; answers how many rows it changed.
+    [[nodiscard]] int DeleteReportRows(std::int32_t folderId, std::string_view itemName);
+    // The ids of the folders folderName under parentId, lowest first.
+    [[nodiscard]] std::vector<std::int32_t> FolderIds(std::string_view folderName, std::int32_t parentId);
     // Whether the query's current row is the item's, as the select of its id would match it.
     [[nodiscard]] bool RowIsItem(std::int32_t itemId) const;
     // Whether the column is the template's: "TEMPLATE" (letter case aside), as the loads name it, or

@@ -13,6 +13,7 @@
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/SysUtils.h"
+#include "transfer/ImportOptions.h"
 
 namespace vuzazuz::host {
 
@@ -24,6 +25,24 @@ RunItem ReportItem(std::int32_t id, std::int32_t folderId, const std::string& na
     item.folderId = folderId;
     item.name = name;
     return item;
+}
+
+// What the report observer hears of a file imported, or left as it was.
+std::string ImportLine(const std::string& fileName, std::int32_t itemId, const TImportStep& step) {
+    const std::string item = "item " + std::to_string(itemId);
+    switch (step.Action) {
+        case TImportAction::Unchanged:
+            return "left " + item + " as it is: " + fileName + " is the same";
+        case TImportAction::Keep:
+            return "kept " + item + ": " + fileName + " does not replace it";
+        default:
+            break;
+    }
+    std::string line = "read " + fileName + " as " + item;
+    for (const std::string& backup : step.Backups) {
+        line += ", the report it replaced kept in " + backup;
+    }
+    return line;
 }
 
 RunItem FileItem(const std::string& path, std::int32_t folderId = 0) {
@@ -81,7 +100,10 @@ class Watch {
             }
             pending_.id = itemId;
             pending_.name = StoredName(itemId);
-            Succeeded("read " + fileName + " as item " + std::to_string(itemId));
+            const TImportStep& step = c_.LastImport;
+            pending_.action = std::string(ImportActionName(step.Action));
+            pending_.backups = step.Backups;
+            Succeeded(ImportLine(fileName, itemId, step));
         };
         c.OnNotice = [this](const std::string& text) {
             if (notice_) {
@@ -126,6 +148,10 @@ class Watch {
         o.done = done_;
         o.total = total;
         o.failures = failures_;
+        for (const RunItem& item : items_) {
+            o.unchanged += item.ok && item.action == ImportActionName(TImportAction::Unchanged) ? 1 : 0;
+            o.kept += item.ok && item.action == ImportActionName(TImportAction::Keep) ? 1 : 0;
+        }
         o.state = done_ + failures_ < total ? RunOutcome::State::Stopped : RunOutcome::State::Done;
         o.items = std::move(items_);
         return o;
@@ -399,11 +425,13 @@ std::string FileError(const std::string& path, const std::string& message) {
 }
 
 std::string RunOutcome::Summary(std::string_view verb, std::string_view where) const {
-    const std::string failed = failures > 0 ? ", " + Grouped(failures) + " failed" : "";
+    std::string failed = unchanged > 0 ? ", " + Grouped(unchanged) + " unchanged" : "";
+    failed += kept > 0 ? ", " + Grouped(kept) + " kept" : "";
+    failed += failures > 0 ? ", " + Grouped(failures) + " failed" : "";
     switch (state) {
         case State::Done:
-            if (failures > 0) {
-                return std::string(verb) + " " + Grouped(done) + " of " + Reports(total) +
+            if (!failed.empty()) {
+                return std::string(verb) + " " + Grouped(done - unchanged - kept) + " of " + Reports(total) +
                        std::string(where) + failed;
             }
             return std::string(verb) + " " + Reports(done) + std::string(where);
@@ -561,6 +589,8 @@ RunOutcome ImportPaths(TVuzazuz& c, const ImportablePaths& paths, std::optional<
     const auto add = [&all](RunOutcome part) {
         all.done += part.done;
         all.total += part.total;
+        all.unchanged += part.unchanged;
+        all.kept += part.kept;
         all.state = part.state;
         all.failedAt = std::move(part.failedAt);
         all.reason = std::move(part.reason);

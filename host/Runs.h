@@ -14,9 +14,9 @@
 // report to go on with (the folder list cannot be read) fails the run itself.
 //
 // A run that would end done or stopped checks first that the database's name still names the file
-// its connection opened (SQLite): where the file was removed or replaced during the run, the run
-// fails (raised) with the reason, which says where what was written went.
-// Main thread only, one run at a time per component.
+// its connection opened (an embedded engine's): where the file was removed or replaced during the run, the
+// run fails (raised) with the reason, which says where what was written went. Main thread only, one run at a
+// time per component.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +41,10 @@ struct RunItem {
     std::string name;           // its name (empty where an import failed before reading it)
     bool ok = true;
     std::string reason;  // why it failed
+    // An import's: what it did ("add", "replace", "unchanged" or "keep"; see TImportAction) and
+    // where it kept the reports it replaced.
+    std::string action;
+    std::vector<std::string> backups;
 };
 
 struct RunOutcome {
@@ -53,7 +57,11 @@ struct RunOutcome {
     bool raised = false;          // an error ended it (rather than an operation answering false)
     bool databaseFailed = false;  // that error was the database's (FromDatabase)
     std::int32_t failures = 0;    // reports that failed in a run that kept going
-    std::vector<RunItem> items;   // in the order handled
+    // Of the reports done, the imports' that left their report as it was: the same as the file, or
+    // there already while replacing is off.
+    std::int32_t unchanged = 0;
+    std::int32_t kept = 0;
+    std::vector<RunItem> items;  // in the order handled
 
     [[nodiscard]] bool Failed() const { return state == State::Failed; }
     // The run failed, or kept going past at least one failure.
@@ -61,6 +69,8 @@ struct RunOutcome {
     // One line for the user: "exported 3 reports", "stopped after 432 of 3,000 reports",
     // "export failed at REPORT: REASON", "exported 5 of 7 reports, 2 failed". verb is "exported" or
     // "imported"; where (" to DIR"), when given, follows the count of a run that went to its end.
+    // Reports left as they were are not counted as imported: "imported 1 of 5 reports, 3
+    // unchanged, 1 kept".
     [[nodiscard]] std::string Summary(std::string_view verb, std::string_view where = {}) const;
 };
 

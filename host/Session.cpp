@@ -32,6 +32,8 @@ Session::Session()
     : explorer_(std::make_unique<rb::TppReportExplorer>(nullptr)),
       component_(std::make_unique<TVuzazuz>(nullptr)) {
     component_->SetReportExplorer(explorer_.get());
+    // A template that does not parse would fail later, in an export or in the designer.
+    component_->ImportOptions.Validate = true;
 }
 
 Session::Session(const Settings& settings) : Session() {
@@ -115,6 +117,11 @@ void Session::Apply(const Settings& s) {
     if (codePage != nullptr) {
         rtl::SetAnsiCodePage(*codePage);
     }
+    TImportOptions& imports = c.ImportOptions;
+    imports.Validate = s.validateTemplates.value_or(imports.Validate);
+    imports.Replace = s.replaceReports.value_or(imports.Replace);
+    imports.SkipSame = s.skipSame.value_or(imports.SkipSame);
+    imports.BackupDirectory = s.backupDirectory.value_or(imports.BackupDirectory);
 }
 
 void Session::Open(const std::string& url, ado::TOpenMode mode, bool withLists) {

@@ -59,6 +59,14 @@ struct Settings {
     // The single-byte code page in which the windows show 8-bit text that is not UTF-8 and write
     // back what is typed into it (default windows-1252): a name rtl::TCodePage::Named knows.
     std::optional<std::string> codePage;
+    // What imports do besides replacing (the component's ImportOptions). A session's imports parse
+    // every text template before they write (validateTemplates false stores it unread, as the
+    // component alone does); replaceReports false keeps a report of the name as it is; skipSame
+    // leaves one that is the same as the file alone; a backup directory keeps what is replaced.
+    std::optional<bool> validateTemplates;
+    std::optional<bool> replaceReports;
+    std::optional<bool> skipSame;
+    std::optional<std::string> backupDirectory;
 };
 
 // The names that Settings::fieldNames accepts, in order.
@@ -107,8 +115,9 @@ class Session {
     // that were there then.
     void UseLayout();
     // Makes the explorer's tables, under the table and column names set, in the database at url
-    // (which need not be the open one) unless they are there; a SQLite file that is not there is
-    // made (the one way a session makes a database). Answers how many of the two it made.
+    // (which need not be the open one) unless they are there; a database file that is not there is
+    // made, where the engine keeps its databases in files (the one way a session makes a database). Answers
+    // how many of the two it made.
     [[nodiscard]] int CreateTables(const std::string& url) const;
     // Makes the indexes that the explorer's statements look rows up by, where the database at url
     // (which need not be the open one) lacks them, in one transaction.

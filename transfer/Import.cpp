@@ -1,6 +1,8 @@
 // Report and folder import: exchange files into report items of the database.
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "database/QueryDiscipline.h"
 #include "database/TemplateForms.h"
@@ -14,6 +16,7 @@
 #include "platform/rtl/Utf8.h"
 #include "transfer/FileNames.h"
 #include "transfer/FolderRun.h"
+#include "transfer/ImportFile.h"
 #include "transfer/Transfer.h"
 
 namespace vuzazuz {
@@ -33,32 +36,43 @@ void CheckDate(const std::string& fileName, const std::string& name, double valu
     }
 }
 
-// Why a base name led to no folder, in words for the user.
-std::string UnresolvedName(const TResolvedName& target, std::string_view baseName) {
-    if (!target.lastFolder || target.lastFolder->empty()) {
-        return "the folder path of \"" + std::string(baseName) + "\" has a folder with an empty name";
-    }
-    return "the folder \"" + *target.lastFolder + "\" in folder " + std::to_string(target.folderId) +
-           " could not be made";
+// The template in the binary form, its text split into lines as the explorer writes them.
+std::string BinaryForm(const std::string& templ) {
+    rtl::TStringList lines;
+    lines.SetText(templ);
+    rtl::TMemoryStream text;
+    lines.SaveToStream(text);
+    const std::unique_ptr<rtl::TMemoryStream> binary = TextToBinary(text);
+    return std::string(binary->View());
+}
+
+// The parser's message without the place it names, which the error it is put into says again.
+std::string WithoutPlace(const rtl::EParserError& error) {
+    const std::string& message = error.Message();
+    const std::size_t at = error.Position() ? message.rfind(" at line ") : std::string::npos;
+    return at == std::string::npos ? message : message.substr(0, at);
 }
 
 }  // namespace
 
-bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId) {
-    fields_.LastImportError.clear();
-    host_.Initialize();
-    ado::TADOQuery& query = host_.Query();
+std::string TTransfer::StoredForm(const std::string& templ) {
+    return host_.TemplateFormat() == rb::TppFormatType::ftASCII ? templ : BinaryForm(templ);
+}
+
+TImportFile TTransfer::ReadImportFile(const std::string& fileName) {
     // A missing file would be created, empty, by the container and imported as an empty report.
     if (const std::string problem = rtl::FileProblem(fileName); !problem.empty()) {
         throw rtl::EFOpenError("Cannot open file \"" + fileName + "\": " + problem);
     }
-    const std::string name = ExchangeBaseName(fileName);
+    TImportFile file;
+    file.fileName = fileName;
+    file.baseName = ExchangeBaseName(fileName);
+    TZavaItemInfo& info = file.info;
 
     TDataFile container(fileName, TDataFileAccess::ReadOnly);
     container.Password = fields_.PasswordPatern;
     // The whole record is read before anything happens: a file that is empty, cut short or of
     // another kind must never stand in for a good report.
-    TZavaItemInfo info;
     if (!host_.ExchangeRecord().ReadSmall(container, info)) {
         Incomplete(fileName, container.GetSectionCount() == 0
                                  ? "it holds no report record (it is empty or cut short)"
@@ -80,20 +94,68 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
     if (info.Template.empty()) {
         Incomplete(fileName, "its template is empty");
     }
+    if (fields_.ImportOptions.Validate) {
+        // The text is parsed whichever form is stored: the binary form is its conversion, and the
+        // text form would otherwise reach the database unread.
+        try {
+            std::string binary = BinaryForm(info.Template);
+            file.stored =
+                host_.TemplateFormat() == rb::TppFormatType::ftASCII ? info.Template : std::move(binary);
+        } catch (const rtl::EParserError& e) {
+            const std::string what = "Cannot import \"" + fileName + "\": its template does not parse: ";
+            if (e.Position()) {
+                throw rtl::EParserError(what + WithoutPlace(e), *e.Position());
+            }
+            throw rtl::EParserError(what + e.Message());
+        }
+    }
+    return file;
+}
+
+bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId) {
+    fields_.LastImportError.clear();
+    fields_.LastImport = TImportStep{};
+    fields_.LastImport.FileName = fileName;
+    host_.Initialize();
+    ado::TADOQuery& query = host_.Query();
+    TImportFile file = ReadImportFile(fileName);
+    TZavaItemInfo& info = file.info;
+    const TImportOptions& options = fields_.ImportOptions;
+
+    // A report that is to stay as it is needs no write lock: a look first, of one moment, finds it
+    // (and the write below looks again, under its lock, at what is there by then).
+    if (options.SkipSame || !options.Replace) {
+        TImportStep planned = PlanFile(file, folderId);
+        if (planned.Action == TImportAction::Unchanged || planned.Action == TImportAction::Keep) {
+            return LeaveAlone(std::move(planned), false);
+        }
+    }
+    const bool looks = options.SkipSame || !options.Replace || !options.BackupDirectory.empty();
 
     // Everything the import changes, the folders it creates included, stays only if it all succeeds;
     // a transaction that another connection kept busy runs again from here. The host hears of the
     // import once, whatever runs again: before it on the first run that knows the target (the
     // folders of the path are found or made in the transaction), and after it once it is committed.
+    // Backups of an attempt that does not commit are removed with it.
     std::int32_t newItemId = 0;
+    int replaced = 0;
     bool announced = false;
+    bool committed = false;
+    std::optional<TImportStep> leftAlone;
+    std::vector<std::string> backups;
+    const rtl::Finally dropBackups([&]() noexcept {
+        if (!committed) {
+            RemoveBackups(backups);
+        }
+    });
     const bool stored = ado::RunOwnTransaction(query.Connection(), [&](ado::TOwnTransaction& transaction) {
+        RemoveBackups(backups);
         TResolvedName target;
         if (fields_.AutoNames) {
-            target = host_.ResolveName(name);
+            target = host_.ResolveName(file.baseName);
         } else {
             fields_.TargetFolderId = folderId == -1 ? 0 : folderId;
-            target = {true, fields_.TargetFolderId, name, std::nullopt};
+            target = {true, fields_.TargetFolderId, file.baseName, std::nullopt};
             // A report filed under a folder that is not there is in no explorer's tree (0 is the
             // root, a negative id the recycle bin).
             if (target.folderId >= 1 && !RefreshedStatements().SelectFolder(target.folderId)) {
@@ -102,7 +164,7 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
             }
         }
         if (!target.resolved) {
-            fields_.LastImportError = UnresolvedName(target, name);
+            fields_.LastImportError = UnresolvedName(target, file.baseName);
             return false;
         }
         if (!announced) {
@@ -111,20 +173,35 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
         }
         info.ItemName = rtl::LeftChars(target.name, kItemNameLength);
         info.FolderId = target.folderId;
-        std::string data;
-        if (host_.TemplateFormat() == rb::TppFormatType::ftASCII) {
-            data = info.Template;  // kept for another run of the transaction
-        } else {
-            rtl::TStringList lines;
-            lines.SetText(info.Template);
-            rtl::TMemoryStream text;
-            lines.SaveToStream(text);
-            const std::unique_ptr<rtl::TMemoryStream> binary = TextToBinary(text);
-            data.assign(binary->View());
-        }
+        const std::string data = file.stored ? *file.stored : StoredForm(info.Template);
         // One report of a name per folder, however many imports replace it at once.
         statement::LockName(query, "item", info.FolderId, info.ItemName);
-        newItemId = RefreshedStatements().StoreReport(info, data);
+        TImportStep& step = fields_.LastImport;
+        step.FolderId = info.FolderId;
+        step.RecycleBin = info.FolderId < 0;
+        step.ItemName = info.ItemName;
+        step.Size = info.ItemSize;
+        step.Type = info.ItemType;
+        step.Modified = info.Modified;
+        if (looks) {
+            const std::vector<TExistingReport> rows = ExistingReports(info.FolderId, info.ItemName);
+            step.Existing.clear();
+            for (const TExistingReport& report : rows) {
+                step.Existing.push_back(report.row);
+            }
+            step.Action = ChooseImport(options, rows, info, data);
+            if (step.Action == TImportAction::Unchanged || step.Action == TImportAction::Keep) {
+                step.ItemId = rows.front().row.ItemId;
+                transaction.Commit();
+                committed = true;
+                leftAlone = step;
+                return true;
+            }
+            if (!options.BackupDirectory.empty()) {
+                BackUp(rows, backups);
+            }
+        }
+        newItemId = RefreshedStatements().StoreReport(info, data, &replaced);
         if (newItemId == TExplorerStatements::kNotFound) {
             fields_.LastImportError = "the report \"" + info.ItemName + "\" could not be stored in folder " +
                                       std::to_string(info.FolderId) +
@@ -132,11 +209,19 @@ bool TTransfer::ImportReport(const std::string& fileName, std::int32_t folderId)
             return false;
         }
         transaction.Commit();
+        committed = true;
         return true;
     });
     if (!stored) {
         return false;
     }
+    if (leftAlone) {
+        return LeaveAlone(std::move(*leftAlone), true);
+    }
+    TImportStep& step = fields_.LastImport;
+    step.Action = replaced > 0 ? TImportAction::Replace : TImportAction::Add;
+    step.Backups = backups;
+    step.ItemId = newItemId;
     host_.AfterImportReport(newItemId, fileName);
     return true;
 }

@@ -23,6 +23,7 @@
 #include "datafile/ExchangeRecord.h"
 #include "transfer/FolderOptions.h"
 #include "transfer/FolderRun.h"
+#include "transfer/ImportOptions.h"
 #include "transfer/NameCodec.h"
 
 namespace rb {
@@ -34,7 +35,9 @@ class TStringList;
 
 namespace vuzazuz {
 
+struct TExistingReport;
 struct TFolderRunCache;
+struct TImportFile;
 struct TListedReport;
 
 // What the export and the import ask of the component that runs them.
@@ -102,6 +105,9 @@ struct TTransferFields {
     // The exchange files the progress run in progress wrote, by path, each with its report's item
     // id; emptied by the component as a run opens and ends.
     std::map<std::string, std::int32_t>& RunFiles;
+    // What an import does besides replacing, and what the last one did.
+    const TImportOptions& ImportOptions;
+    TImportStep& LastImport;
 };
 
 class TTransfer {
@@ -127,8 +133,35 @@ class TTransfer {
     [[nodiscard]] bool ImportReportHere(std::int32_t folderId);
     [[nodiscard]] bool ImportFolder(const std::string& directory);
     [[nodiscard]] bool ImportFolder();
+    // What ImportReport(fileName, folderId) would do with the database as it is: writes nothing,
+    // makes no folder and takes no write lock (its reads are one snapshot of their own unless the
+    // caller's transaction is open). What the import would refuse, and why, is the step's; errors
+    // of the database reach the caller.
+    [[nodiscard]] TImportStep PlanImport(const std::string& fileName, std::int32_t folderId);
 
   private:
+    // ---- import (transfer/Import.cpp, transfer/ImportPlan.cpp) ----
+    // The file's record, read whole and checked (raises what makes the file no report to import);
+    // with the options' Validate, its template parsed and in the stored form too.
+    [[nodiscard]] TImportFile ReadImportFile(const std::string& fileName);
+    // The template as the explorer stores it: the text, or its binary form (raises rtl::EParserError
+    // for a text that does not parse).
+    [[nodiscard]] std::string StoredForm(const std::string& templ);
+    // Where the file's report goes, as the import would find it, looking only: the step's place,
+    // or its Reason where there is none.
+    void LocateTarget(const TImportFile& file, std::int32_t folderId, TImportStep& step);
+    // The reports of the name in the folder, lowest id first.
+    [[nodiscard]] std::vector<TExistingReport> ExistingReports(std::int32_t folderId,
+                                                               const std::string& name);
+    // The step for the file, with what it holds and what the database holds for its name.
+    [[nodiscard]] TImportStep PlanFile(TImportFile& file, std::int32_t folderId);
+    // Writes each row into the backup directory (raises rtl::EFCreateError naming the report when one
+    // cannot be); the files written are added to written as they are.
+    void BackUp(const std::vector<TExistingReport>& rows, std::vector<std::string>& written);
+    // A file whose report stays as it is: the events as for an import (the first unless announced
+    // already), with that report's id, and LastImport.
+    bool LeaveAlone(TImportStep step, bool announced);
+
     // The names refreshed from the explorer, then the statements on them.
     [[nodiscard]] TExplorerStatements RefreshedStatements();
     // The reports of one folder, in a progress run that is open (its own when ownRun).

@@ -79,6 +79,7 @@ class StandardOutputBuffer : public std::streambuf {
 
 int exitStatus = 0;
 bool quiet = false;
+bool errorsAsTrouble = false;
 GlobalOptions globals;
 std::vector<std::string> commandArguments;
 
@@ -220,8 +221,11 @@ int StatusOf(Cause cause) {
 
 std::string ExitStatusHelp() {
     std::string text = "Exit status:\n";
+    int previous = -1;
     for (const ExitStatusRow& row : kExitStatuses) {
-        std::string status = std::to_string(row.status);
+        // A status that several causes share is written once, its causes below each other.
+        std::string status = row.status == previous ? std::string() : std::to_string(row.status);
+        previous = row.status;
         status.resize(5, ' ');
         text += "  " + status + std::string(row.help) + "\n";
     }
@@ -240,7 +244,13 @@ Cause CauseOf(const std::exception& error) {
 }
 
 void EndWith(Cause cause) {
+    if (errorsAsTrouble && cause == Cause::ReportOrFile) {
+        cause = Cause::DatabaseOrProgram;
+    }
     exitStatus = std::max(exitStatus, StatusOf(cause));
+}
+void ErrorsEndAsTrouble() {
+    errorsAsTrouble = true;
 }
 int ExitStatus() {
     return exitStatus;
@@ -420,7 +430,8 @@ int RunCommandLine(CLI::App& app, int argc, char** argv) {
     std::cout.flush();
     if (output.Error() != 0) {
         std::cerr << "vuzazuz: write error: " << std::strerror(output.Error()) << '\n';
-        status = std::max(status, StatusOf(Cause::ReportOrFile));
+        EndWith(Cause::ReportOrFile);
+        status = std::max(status, ExitStatus());
     }
     std::cout.rdbuf(previous);
     return status;

@@ -32,6 +32,8 @@ enum class Cause {
     Success,
     // A report or file could not be handled: what it holds, its name, reading or writing it.
     ReportOrFile,
+    // diff and status: the two sides differ.
+    Different,
     Usage,
     // The database could not be used, or the program itself failed.
     DatabaseOrProgram,
@@ -46,13 +48,14 @@ struct ExitStatusRow {
 };
 
 // The one table of causes and exit statuses.
-inline constexpr std::array<ExitStatusRow, 5> kExitStatuses{{
+inline constexpr std::array<ExitStatusRow, 6> kExitStatuses{{
     {Cause::Success, 0, "Success"},
     {Cause::ReportOrFile, 1,
      "A report or file could not be handled: a file that is no exchange file (or has another key,\n"
      "       or holds no whole report), a template that does not parse, a file or directory that\n"
      "       cannot be read or written (standard output included), a report or folder that is not\n"
      "       there or cannot be exported under its name; or a run with --keep-going had failures"},
+    {Cause::Different, 1, "diff and status: the two sides differ (every error of theirs is status 3)"},
     {Cause::Usage, 2, "Usage error (an unknown command or option, a missing argument)"},
     {Cause::DatabaseOrProgram, 3,
      "The database could not be used: it does not open, is no explorer database, or a statement\n"
@@ -79,6 +82,10 @@ class EProgramError : public rtl::EInvalidOperation {
 
 // Says how the command ended; of several causes, the one of the highest status stands.
 void EndWith(Cause cause);
+// For the commands whose status 1 says that what they compared differs (diff, status): from here on
+// every cause of an error ends the command with the status of DatabaseOrProgram, so that 1 says only
+// that.
+void ErrorsEndAsTrouble();
 [[nodiscard]] int ExitStatus();
 
 // Says why a report or file could not be handled, on stderr ("vuzazuz: MESSAGE"), and ends the
@@ -125,6 +132,7 @@ void AddDataFileCommands(CLI::App& app);  // show, pack, records
 void AddDatabaseCommands(CLI::App& app);  // init, ls
 void AddTransferCommands(CLI::App& app);  // export, import
 void AddConvertCommands(CLI::App& app);   // convert
+void AddDiffCommands(CLI::App& app);      // diff, status, sync
 void AddSearchCommands(CLI::App& app);    // grep, uses
 // help [COMMAND]; added last, as it lists the others.
 void AddHelpCommand(CLI::App& app);

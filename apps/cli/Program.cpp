@@ -17,6 +17,7 @@ void SetUpProgram(CLI::App& app) {
     AddTransferCommands(app);
     AddEditorCommands(app, WindowProgramRunners());
     AddConvertCommands(app);
+    AddDiffCommands(app);
     AddSearchCommands(app);
     AddHelpCommand(app);
     AddGlobalOptions(app);
@@ -28,9 +29,7 @@ void SetUpProgram(CLI::App& app) {
         "\n" +
         ExitStatusHelp() +
         "\nEnvironment:\n"
-        "  VUZAZUZ_DB      Database to use when no --db is given: a SQLite file (sqlite:PATH or a path) or "
-        "a\n"
-        "                  PostgreSQL server (postgresql://USER:PASSWORD@HOST/DB or 'host=HOST dbname=DB')\n"
+        "  VUZAZUZ_DB      Database to use when no --db is given (the forms are below)\n"
         "  VUZAZUZ_KEY     Key of the exchange files when no --key is given (keeps it out of the process\n"
         "                  list)\n"
         "  VUZAZUZ_CONFIG  The configuration file to read instead of the two below (empty: none)\n" +

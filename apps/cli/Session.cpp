@@ -84,10 +84,10 @@ std::optional<std::string> KeyOption::Resolve() const {
 
 void DatabaseOption::AddTo(CLI::App& command) {
     command
-        .add_option("--db", url,
-                    "Use the explorer database at URL: a SQLite file (sqlite:PATH or a path) or a server's "
-                    "database (postgresql://..., mysql://...; `vuzazuz --help` lists the forms; default: "
-                    "$VUZAZUZ_DB)")
+        .add_option(
+            "--db", url,
+            "Use the explorer database at URL: a database file (a path) or a server's database "
+            "(SCHEME://USER@HOST/DB; `vuzazuz --help` lists every engine's forms; default: $VUZAZUZ_DB)")
         ->type_name("URL");
     AddPasswordFlag(command);
 }
@@ -113,15 +113,20 @@ void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
         return;
     }
     const bool exporting = what == SettingsFor::Export;
+    const bool both = what == SettingsFor::Sync;
     key.AddTo(command, exporting ? "Scramble the exchange files written with KEY"
+                       : both    ? "Read and write the exchange files with KEY"
                                  : "Read the exchange files with the KEY they were written with");
-    command.add_flag("--no-auto-names", noAutoNames,
-                     exporting ? "Name each file after its report alone, without the folder path"
-                               : "Take each file's whole name as the report name, into the root folder (or "
-                                 "--into); no folders are made");
+    if (what == SettingsFor::Export || what == SettingsFor::Import) {
+        command.add_flag("--no-auto-names", noAutoNames,
+                         exporting ? "Name each file after its report alone, without the folder path"
+                                   : "Take each file's whole name as the report name, into the root folder "
+                                     "(or --into); no folders are made");
+    }
     command
         .add_option("--folder-delimiter", folderDelimiter,
                     exporting ? "Join folder names in file names with TEXT (default #)"
+                    : both    ? "Join and split folder names in file names at TEXT (default #)"
                               : "Split folder names in file names at TEXT (default #)")
         ->type_name("TEXT");
     command
@@ -130,10 +135,11 @@ void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
                               : "Put the reports of files whose names hold TEXT into the recycle bin "
                                 "(default @)")
         ->type_name("TEXT");
-    if (!exporting) {
+    if (what == SettingsFor::Import || both) {
         command
             .add_option("--template-format", templateFormat,
-                        "Store the templates as text or binary (default binary)")
+                        std::string(both ? "With --to db: store" : "Store") +
+                            " the templates as text or binary (default binary)")
             ->check(CLI::IsMember({"text", "binary"}))
             ->type_name("FORM");
     }

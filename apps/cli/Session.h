@@ -53,8 +53,10 @@ struct LayoutOptions {
     void AddTo(host::Settings& settings) const;
 };
 
-// The commands whose options SettingsOptions describes.
-enum class SettingsFor { Export, Import, EditTemplate };
+// The commands whose options SettingsOptions describes: Compare reads exchange files beside a
+// database (diff, status), Sync reads and writes them both ways; neither takes --no-auto-names, as
+// their files' names always carry the folder path.
+enum class SettingsFor { Export, Import, EditTemplate, Compare, Sync };
 
 // The component's settings that commands may change, with the explorer's layout.
 struct SettingsOptions {

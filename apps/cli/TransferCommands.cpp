@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "apps/cli/Commands.h"
+#include "apps/cli/ImportChoices.h"
 #include "apps/cli/Json.h"
 #include "apps/cli/Progress.h"
 #include "apps/cli/Session.h"
@@ -15,6 +16,7 @@
 #include "apps/cli/TerminalText.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
+#include "host/ImportPlan.h"
 #include "host/Runs.h"
 #include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
@@ -40,7 +42,10 @@ struct RunOptions {
                 "Print one JSON object when done, also when the run cannot start: result (done, "
                 "stopped, or failed where any report failed), summary, error, done, total, failed and "
                 "items, each with path, id, folderId, name, result (ok or failed) and error; ") +
-                (exporting ? "path is the file written" : "id is the item the file became") +
+                (exporting ? "path is the file written"
+                           : "id is the item the file became (or the one left as it was), action what the "
+                             "import did (add, replace, unchanged or keep) and backups where it kept what it "
+                             "replaced; unchanged and kept count those left as they were") +
                 "; a path or name that is not UTF-8 also as base64 bytes (pathBytes, nameBytes)");
         command
             .add_flag("-v,--verbose", verbose,
@@ -99,6 +104,11 @@ Json RunJson(const host::RunOutcome& outcome, const char* verb) {
     j["done"] = outcome.done;
     j["total"] = outcome.total;
     j["failed"] = outcome.failures + (outcome.Failed() ? 1 : 0);
+    const bool importing = std::string_view(verb) == "imported";
+    if (importing) {
+        j["unchanged"] = outcome.unchanged;
+        j["kept"] = outcome.kept;
+    }
     Json items = Json::array();
     for (const host::RunItem& item : outcome.items) {
         Json i;
@@ -108,6 +118,14 @@ Json RunJson(const host::RunOutcome& outcome, const char* verb) {
         PutOptionalText(i, "name", item.name);
         i["result"] = item.ok ? "ok" : "failed";
         PutOptionalText(i, "error", item.ok ? std::string() : item.reason);
+        if (importing) {
+            i["action"] = item.action.empty() ? Json(nullptr) : Json(item.action);
+            Json backups = Json::array();
+            for (const std::string& backup : item.backups) {
+                backups.push_back(JsonText(backup));
+            }
+            i["backups"] = std::move(backups);
+        }
         items.push_back(std::move(i));
     }
     j["items"] = std::move(items);
@@ -212,6 +230,7 @@ struct ImportOptions {
     std::string dir;
     std::vector<std::string> files;
     std::optional<std::string> as;  // with FILE -: the file name standard input stands for
+    ImportChoices choices;
 };
 
 // Standard input as the one exchange file of an import: written into a directory of its own under
@@ -332,6 +351,36 @@ host::RunOutcome ImportStandardInput(TVuzazuz& c, const ImportOptions& o, const 
     return input->Shown(host::ImportFiles(c, {input->Path()}, into, shown));
 }
 
+// import --dry-run: the plan of the import, from a database opened only to read. With --json, what
+// keeps it from being made still answers an object, failed with the error.
+void PlanImport(Session& session, const std::string& url, const ImportOptions& o, bool standardInput) {
+    TVuzazuz& c = session.Component();
+    std::unique_ptr<StandardInputFile> input;
+    host::ImportPlan plan;
+    try {
+        session.ConnectHinting(url, host::OpenMode::omReadOnly, Session::IndexUse::Import);
+        if (!o.dir.empty()) {
+            plan = host::PlanDirectory(c, o.dir);
+        } else if (standardInput) {
+            const std::string bytes = ReadInput(std::string(kStandardStream));
+            input = std::make_unique<StandardInputFile>(StandardInputName(c, o, bytes), bytes);
+            const std::optional<std::int32_t> into = o.into ? o.into
+                                                     : o.as ? std::nullopt
+                                                            : std::optional<std::int32_t>(0);
+            plan = host::PlanFiles(c, {input->Path()}, into);
+        } else {
+            plan = host::PlanFiles(c, o.files, o.into);
+        }
+    } catch (const rtl::Exception& error) {
+        if (o.run.json) {
+            ShowPlanFailure(input != nullptr ? input->Shown(error.Message()) : error.Message());
+        }
+        throw;
+    }
+    ShowPlan(plan, o.run.json,
+             [&input](const std::string& text) { return input != nullptr ? input->Shown(text) : text; });
+}
+
 void RunImport(const ImportOptions& o) {
     if (o.dir.empty() == o.files.empty()) {
         throw CLI::ValidationError("import", "give either FILE... or --dir DIR");
@@ -344,7 +393,12 @@ void RunImport(const ImportOptions& o) {
         throw CLI::ValidationError("--as", "--as names standard input: give it with FILE -");
     }
     Session session(o.run.settings);
+    session.Apply(o.choices.Settings());
     const std::string url = o.run.db.Resolve();
+    if (o.choices.dryRun) {
+        PlanImport(session, url, o, standardInput);
+        return;
+    }
     BeforeRun(o.run, "imported",
               [&] { session.ConnectHinting(url, host::OpenMode::omReadWrite, Session::IndexUse::Import); });
     TVuzazuz& c = session.Component();
@@ -426,9 +480,12 @@ void AddTransferCommands(CLI::App& app) {
                "With --dir: report a file that cannot be imported and go on with the next (exit status 1 "
                "when any failed)")
             ->needs(dir);
+        o->choices.AddTo(*cmd);
         o->run.AddTo(*cmd, SettingsFor::Import);
-        cmd->footer(
-            HelpFooter({"VUZAZUZ_DB", "VUZAZUZ_KEY"}, "vuzazuz import --db reports.db --dir exported"));
+        cmd->footer(HelpFooter(
+            {"VUZAZUZ_DB", "VUZAZUZ_KEY"},
+            "vuzazuz import --db reports.db --dir exported\n"
+            "  vuzazuz import --db reports.db --dir exported --skip-same --backup kept --dry-run"));
         cmd->callback([o] { RunImport(*o); });
     }
 }

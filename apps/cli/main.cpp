@@ -5,14 +5,7 @@
 #include <csignal>
 
 #include "apps/cli/Commands.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The C library's locale loading keeps what setlocale of a composite locale allocates for the life of
-// the process: no leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}
-#endif
+#include "platform/rtl/SanitizerSuppressions.h"
 
 int main(int argc, char** argv) {
     namespace cli = vuzazuz::cli;

@@ -1,4 +1,5 @@
 #include "apps/explorer/ExplorerWindow.h"
+#include "apps/explorer/ImportPreview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -101,8 +102,8 @@ QStringList DroppedFiles(const QMimeData* data) {
     return paths;
 }
 
-// The open database as the caption and the status line name it, however it was opened: a SQLite
-// file by its whole path, a server by its connection string without the password.
+// The open database as the caption and the status line name it, however it was opened: a file by
+// its whole path, a server by its connection string without the password.
 QString DatabaseName(const std::string& url) {
     return Q(host::DatabaseTitle(url));
 }
@@ -140,19 +141,33 @@ class ServerDialog : public QDialog {
         password_->setObjectName("serverPassword");
         password_->setEchoMode(QLineEdit::Password);
         password_->setToolTip("Asked each time the database is opened; it is never stored");
-        const auto usualPort = [this](int index) {
-            if (index >= 0 && static_cast<std::size_t>(index) < engines_.size()) {
-                port_->setValue(static_cast<int>(engines_[static_cast<std::size_t>(index)].port));
-            }
-        };
-        connect(engine_, &QComboBox::currentIndexChanged, this, usualPort);
-        usualPort(engine_->currentIndex());
+        dataSource_ = new QLineEdit(this);
+        dataSource_->setObjectName("serverDataSource");
+        dataSource_->setPlaceholderText("DSN=NAME, or Driver=...;Server=...;Database=...");
         form->addRow("Engine", engine_);
         form->addRow("Host", host_);
         form->addRow("Port", port_);
         form->addRow("Database", database_);
+        form->addRow("Data source", dataSource_);
         form->addRow("User", user_);
         form->addRow("Password", password_);
+        // An engine reached through a data source takes that in place of host, port and database.
+        const auto fieldsOf = [this, form](int index) {
+            if (index < 0 || static_cast<std::size_t>(index) >= engines_.size()) {
+                return;
+            }
+            const host::ServerEngine& e = engines_[static_cast<std::size_t>(index)];
+            if (!e.dataSource) {
+                port_->setValue(static_cast<int>(e.port));
+            }
+            for (QWidget* field : {static_cast<QWidget*>(host_), static_cast<QWidget*>(port_),
+                                   static_cast<QWidget*>(database_)}) {
+                form->setRowVisible(field, !e.dataSource);
+            }
+            form->setRowVisible(dataSource_, e.dataSource);
+        };
+        connect(engine_, &QComboBox::currentIndexChanged, this, fieldsOf);
+        fieldsOf(engine_->currentIndex());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -170,6 +185,7 @@ class ServerDialog : public QDialog {
         f.database = database_->text().trimmed().toStdString();
         f.user = user_->text().toStdString();
         f.password = password_->text().toStdString();
+        f.dataSource = dataSource_->text().trimmed().toStdString();
         return f;
     }
 
@@ -181,6 +197,7 @@ class ServerDialog : public QDialog {
     QLineEdit* database_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLineEdit* dataSource_ = nullptr;
 };
 
 // The settings dialog: one field per setting, filled from and read back into ExplorerSettings.
@@ -519,7 +536,12 @@ void ExplorerWindow::BuildActions() {
             return;
         }
         const std::string directory = S(chosen);
-        Run("Import of a directory", [this, directory] {
+        const std::optional<TImportOptions> options = PreviewImport({{}, {directory}, {}}, std::nullopt);
+        if (!options) {
+            return;
+        }
+        Run("Import of a directory", [this, directory, options] {
+            const ImportOptionsFor chosen(Component(), *options);
             const host::RunOutcome outcome = host::ImportDirectory(Component(), directory);
             Reload();
             return Outcome(outcome, "imported", " from " + Q(directory));
@@ -751,7 +773,16 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
             }
         }
     }
-    Run("Import", [this, importable, into, where] {
+    // One file goes in as it is; what several, or a directory, would do is shown first.
+    std::optional<TImportOptions> options = Component().ImportOptions;
+    if (importable.files.size() > 1 || !importable.directories.empty()) {
+        options = PreviewImport(importable, into);
+        if (!options) {
+            return;
+        }
+    }
+    Run("Import", [this, importable, into, where, options] {
+        const ImportOptionsFor chosen(Component(), *options);
         const host::RunOutcome outcome = host::ImportPaths(Component(), importable, into);
         Reload();
         QString text = Outcome(outcome, "imported", where);
@@ -763,6 +794,27 @@ void ExplorerWindow::ImportDropped(const QStringList& paths, std::optional<std::
         }
         return text;
     });
+}
+
+std::optional<TImportOptions> ExplorerWindow::PreviewImport(const host::ImportablePaths& paths,
+                                                            std::optional<std::int32_t> into) {
+    const ImportPreview::Planner plan = [this, paths, into](const TImportOptions& options) {
+        const ImportOptionsFor chosen(Component(), options);
+        return host::PlanPaths(Component(), paths, into);
+    };
+    std::unique_ptr<ImportPreview> preview;
+    Run("Preview of the import", [&] {
+        preview = std::make_unique<ImportPreview>(Component().ImportOptions, plan, this);
+        return QString("What the import would do is shown");
+    });
+    if (preview == nullptr) {
+        return std::nullopt;
+    }
+    if (preview->exec() != QDialog::Accepted) {
+        ShowStatus("Nothing imported (the preview was cancelled)");
+        return std::nullopt;
+    }
+    return preview->Options();
 }
 
 void ExplorerWindow::Run(const QString& what, const std::function<QString()>& operation) {
@@ -803,13 +855,14 @@ void ExplorerWindow::ShowError(const QString& text) {
 }
 
 QString ExplorerWindow::Outcome(const host::RunOutcome& outcome, const char* verb, const QString& where) {
-    QString text = Q(outcome.Summary(verb));
+    // "Stopped after 432 of 3,000 reports" says it all.
+    const bool done = outcome.state == host::RunOutcome::State::Done;
+    QString text = Q(outcome.Summary(verb, done ? S(where) : std::string()));
     text[0] = text[0].toUpper();
     if (outcome.Failed()) {
         throw RunFailed(S(text));
     }
-    // "Stopped after 432 of 3,000 reports" says it all.
-    return outcome.state == host::RunOutcome::State::Done ? text + where : text;
+    return text;
 }
 
 QString ExplorerWindow::StatusText() const {
@@ -878,19 +931,19 @@ void ExplorerWindow::ShowSettings() {
 }
 
 void ExplorerWindow::ChooseNewDatabase() {
-    const QString file = QFileDialog::getSaveFileName(this, "New explorer database", {},
-                                                      "SQLite databases (*.db *.sqlite);;All files (*)",
-                                                      nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString file =
+        QFileDialog::getSaveFileName(this, "New explorer database", {}, Q(host::DatabaseFileFilter()),
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (!file.isEmpty()) {
         (void)CreateDatabase(file);
     }
 }
 
 void ExplorerWindow::ChooseDatabaseFile() {
-    const QString file = QFileDialog::getOpenFileName(this, "Open explorer database", {},
-                                                      "SQLite databases (*.db *.sqlite);;All files (*)");
+    const QString file =
+        QFileDialog::getOpenFileName(this, "Open explorer database", {}, Q(host::DatabaseFileFilter()));
     if (!file.isEmpty()) {
-        (void)OpenDatabase(file);
+        (void)OpenDatabase(Q(host::FileUrl(S(file))));
     }
 }
 
@@ -931,7 +984,7 @@ bool ExplorerWindow::HasDatabase() const {
 bool ExplorerWindow::CreateDatabase(const QString& file) {
     // Named as a file, whatever the name looks like.
     const QString path = QFileInfo(file).absoluteFilePath();
-    const std::string url = "sqlite:" + S(path);
+    const std::string url = host::FileUrl(S(path));
     int made = 0;
     try {
         // Another program's database gets the explorer's tables only when the user says so.
@@ -1029,7 +1082,13 @@ void ExplorerWindow::RememberDatabase(const std::string& url) {
 void ExplorerWindow::ShowRecent() {
     recentMenu_->clear();
     for (const QString& url : RecentDatabases()) {
-        QAction* entry = recentMenu_->addAction(url.startsWith("sqlite:") ? url.mid(7) : url);
+        QString title = url;
+        try {
+            title = Q(host::DatabaseTitle(S(url)));
+        } catch (const rtl::Exception&) {
+            // A URL that no engine here takes any more is listed as it was kept.
+        }
+        QAction* entry = recentMenu_->addAction(title);
         connect(entry, &QAction::triggered, this, [this, url] { (void)OpenRemembered(url); });
     }
     recentMenu_->setEnabled(!recentMenu_->isEmpty());

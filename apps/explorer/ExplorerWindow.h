@@ -37,6 +37,7 @@
 #include "host/Runs.h"
 #include "host/Session.h"
 #include "host/Urls.h"
+#include "transfer/ImportOptions.h"
 
 class QAction;
 class QLineEdit;
@@ -82,8 +83,8 @@ class ExplorerWindow : public QMainWindow {
     // created nor has its journal mode changed) holding the explorer's tables (those the settings
     // name); true when open. On failure the error is shown and nothing changes.
     bool OpenDatabase(const QString& url);
-    // Makes the explorer's tables in a SQLite file (made when it is not there) and opens it; a file
-    // that holds a database without them gets them only when the user agrees.
+    // Makes the explorer's tables in a database file (made when it is not there, by the embedded default) and
+    // opens it; a file that holds a database without them gets them only when the user agrees.
     bool CreateDatabase(const QString& file);
     // Opens the database that was open when the window last closed; false when there is none or
     // it cannot be opened.
@@ -147,6 +148,11 @@ class ExplorerWindow : public QMainWindow {
     void ExportFolder(bool tree);
     void FindInTemplates();
     void ImportDropped(const QStringList& paths, std::optional<std::int32_t> into);
+    // Shows what importing the paths would do (ImportPreview) and answers the import's options the
+    // user accepted it with; none where the user cancelled, or the import could not be planned (the
+    // error shown).
+    [[nodiscard]] std::optional<TImportOptions> PreviewImport(const host::ImportablePaths& paths,
+                                                              std::optional<std::int32_t> into);
     // The folder a drop at pos on the tree goes into; none for the recycle bin and empty space.
     [[nodiscard]] std::optional<std::int32_t> DropFolder(const QPoint& pos) const;
     void ShowContextMenu(QWidget* view, const QPoint& pos, const QList<QAction*>& actions);

@@ -10,6 +10,7 @@
 
 #include "apps/explorer/ExplorerWindow.h"
 #include "host/Urls.h"
+#include "platform/rtl/SanitizerSuppressions.h"
 #include "platform/vcl/Widgetset.h"
 #include "platform/vcl/qt/QtWidgetset.h"
 

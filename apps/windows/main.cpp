@@ -16,6 +16,7 @@
 #include "component/Vuzazuz.h"
 #include "host/Runs.h"
 #include "platform/rtl/Errors.h"
+#include "platform/rtl/SanitizerSuppressions.h"
 #include "platform/vcl/Dialogs.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtWidgetset.h"

@@ -203,6 +203,13 @@ struct TEngine {
     // holds); none for an engine that takes no password. Its Connect raises EPasswordNeeded when
     // the server asks for a password that the string does not give.
     std::string (*WithPassword)(std::string_view connectionString, std::string_view password) = nullptr;
+    // For an engine whose databases are local files: the names its files usually have, as a file
+    // dialog's filter takes them ("*.db *.sqlite"); empty otherwise.
+    std::string_view FilePatterns;
+    // For an engine reached through a data source named by KEY=VALUE;... pairs after its scheme
+    // (SCHEME:DSN=NAME;... or SCHEME:Driver=...;...), whose user and password are its UID and PWD
+    // pairs: true, so that the front ends offer the data source with the user and password fields.
+    bool DataSourcePairs = false;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);

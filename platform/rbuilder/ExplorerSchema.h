@@ -2,10 +2,10 @@
 //
 // The tables and their columns carry the explorer's names (by default RBFOLDER: FolderId, Name,
 // ParentId; RBITEM: ItemId, FolderId, Name, Size, ItemType, Modified, Deleted, Template). Ids are
-// assigned by the database; Modified and Deleted are double precision days since 30 December 1899;
-// Template is a blob (bytea on PostgreSQL). Existing tables are left as they are, whatever their
-// columns. A table is looked for as the statements will name it: on PostgreSQL a plain name folds
-// to lower case and a quoted one is exact, along the search path; SQLite ignores letter case.
+// assigned by the database; each column has the type that the engine's driver gives its kind (a key,
+// an integer, a name, a date-time kept as the days since 30 December 1899, a blob). Existing tables
+// are left as they are, whatever their columns. A table is looked for as the statements will name
+// it: as the engine folds or ignores a plain name's letter case, and exactly for a quoted one.
 // Raises ado::EDatabaseError, and rtl::EArgumentError for a table or column name that is no
 // identifier (see ado::SqlIdentifier). One thread.
 #pragma once

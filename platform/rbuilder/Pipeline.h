@@ -29,8 +29,8 @@ class TppDBPipeline {
 };
 
 // The item list's column that holds the first bytes of each item's template (enough to tell its
-// form), in place of the template. On SQLite a table with a rowid has them read through blob I/O,
-// which loads only the first page of a large template; the bytes are SUBSTR's either way.
+// form), in place of the template, read as the engine's driver reads the head of a value (where it
+// can, without loading the rest of a large template); the bytes are SUBSTR's either way.
 inline constexpr const char* kTemplateHeadColumn = "TemplateHead";
 inline constexpr int kTemplateHeadLength = 8;
 

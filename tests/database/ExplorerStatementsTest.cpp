@@ -110,6 +110,26 @@ TEST_P(ExplorerStatementsTest, FindOrInsertFolderMakesAFolderOnce) {
 
 // A name goes into a statement only as an identifier; the error names the setting it came from, and
 // the statement does not run.
+TEST_P(ExplorerStatementsTest, RecycleReportMovesOneItemIntoTheBinWithItsDate) {
+    TExplorerStatements s(*query_, SnakeCase());
+    ASSERT_TRUE(s.InsertFolder("Sales", 0));
+    const std::int32_t sales = s.SelectFirstFolder(0);
+    ASSERT_TRUE(s.InsertReport(sales, "Old", "object R: TppReport\r\nend\r\n", false));
+    ASSERT_TRUE(s.InsertReport(sales, "Kept", "object R: TppReport\r\nend\r\n", false));
+    const std::int32_t old = s.GetReportId(sales, "Old");
+    const std::int32_t kept = s.GetReportId(sales, "Kept");
+
+    EXPECT_TRUE(s.RecycleReport(old, 46000.75));
+    EXPECT_FALSE(s.RecycleReport(old + kept + 100, 46000.75)) << "no such item";
+    ASSERT_TRUE(s.SelectReport(old));
+    EXPECT_EQ(IntegerOrZero(query_->FieldByName("folder_id").Value()), TExplorerStatements::kRecycleBin);
+    EXPECT_EQ(query_->FieldByName("deleted").AsFloat(), 46000.75);
+    EXPECT_EQ(query_->FieldByName("item_name").AsString(), "Old");
+    ASSERT_TRUE(s.SelectReport(kept));
+    EXPECT_EQ(IntegerOrZero(query_->FieldByName("folder_id").Value()), sales);
+    EXPECT_TRUE(query_->FieldByName("deleted").IsNull()) << "as the insert left it";
+}
+
 TEST_P(ExplorerStatementsTest, ANameThatIsNoIdentifierStopsTheStatement) {
     TExplorerNames names = SnakeCase();
     names.ItemTable = "rb_item; DROP TABLE rb_folder";

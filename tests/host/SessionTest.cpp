@@ -384,7 +384,7 @@ TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     TVuzazuz& c = session.Component();
     ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
     // Only a file can be removed under the program; a server's database stays where it is.
-    const bool onFile = GetParam() == Engine::SQLite;
+    const bool onFile = SystemOf(GetParam()) == Engine::SQLite;
     c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
         if (onFile) {
             std::filesystem::remove(db_->Dir().File("explorer.db"));

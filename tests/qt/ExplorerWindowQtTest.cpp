@@ -535,6 +535,72 @@ TEST_F(ExplorerWindowTest, AServerDatabaseOpensFromItsFieldsAndIsKeptWithoutItsP
     EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
 }
 
+// An ODBC data source is offered with its own field in place of host, port and database; it opens
+// from the fields, and is remembered with its PWD left empty, the password asked again from the list.
+TEST_F(ExplorerWindowTest, AnOdbcDataSourceOpensFromItsFieldsAndIsKeptWithoutItsPassword) {
+    if (ServerMissing(Engine::OdbcPostgreSQL)) {
+        GTEST_SKIP() << NoServerMessage(Engine::OdbcPostgreSQL);
+    }
+    TestDatabase source(Engine::OdbcPostgreSQL);
+    {
+        ado::TADOConnection connection(source.Url());
+        FillExplorerTables(connection);
+    }
+    // The data source as the fixture names it, without its user and password.
+    std::string pairs = source.Url().substr(std::string("odbc:").size());
+    for (const char* key : {";UID=", ";PWD="}) {
+        const std::size_t at = pairs.find(key);
+        pairs.erase(at, pairs.find(';', at + 1) - at);
+    }
+    const testing::ServerUrl server = testing::PartsOf(testing::PostgresUrl());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    bool hostShown = true;
+    Script fill({[&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* engine = dialog == nullptr ? nullptr : dialog->findChild<QComboBox*>("serverEngine");
+        if (engine == nullptr) {
+            return false;
+        }
+        engine->setCurrentIndex(engine->findText("ODBC"));
+        hostShown = dialog->findChild<QLineEdit*>("serverHost")->isVisible();
+        auto* dataSource = dialog->findChild<QLineEdit*>("serverDataSource");
+        EXPECT_TRUE(dataSource->isVisible());
+        dataSource->setText(Q(pairs));
+        dialog->findChild<QLineEdit*>("serverUser")->setText(Q(server.user));
+        dialog->findChild<QLineEdit*>("serverPassword")->setText(Q(server.password));
+        dialog->accept();
+        return true;
+    }});
+    window_->openServerAction->trigger();
+    ASSERT_TRUE(fill.Done());
+    EXPECT_FALSE(hostShown) << "a data source has no host field";
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
+    EXPECT_GT(window_->FolderTree()->topLevelItemCount(), 0);
+    const QString kept = window_->RecentDatabases().value(0);
+    EXPECT_EQ(kept.toStdString(), "odbc:" + pairs + ";UID=" + server.user + ";PWD=");
+    const QString stored = [&] {
+        std::ifstream in(db_.Dir().File("settings.ini"));
+        return Q(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }();
+    EXPECT_FALSE(stored.contains(Q(server.password))) << stored.toStdString();
+
+    window_->closeDatabaseAction->trigger();
+    Script answer({[&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return false;
+        }
+        EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+        dialog->setTextValue(Q(server.password));
+        dialog->accept();
+        return true;
+    }});
+    window_->RecentMenu()->actions().value(0)->trigger();
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
+}
+
 // The item list: sorted by a click on a header (numbers as numbers), the type in words, the
 // template editor on Enter and on a double click, the item's and the folder's actions on a right
 // click, and a tool bar whose every action shows at 900 pixels.
@@ -683,7 +749,12 @@ TEST_F(ExplorerWindowTest, DroppedFilesAndDirectoriesAreImported) {
     ClickFolder(tree, "Monthly");
     EXPECT_EQ(Column(items, 0), QStringList({"Reports#Sales", "Summary"}));
 
-    EXPECT_TRUE(drop(items.viewport(), QPoint(10, 10), {out}));
+    {
+        // A directory is shown first for what its import would do.
+        const PreviewAnswer preview(true);
+        EXPECT_TRUE(drop(items.viewport(), QPoint(10, 10), {out}));
+        EXPECT_TRUE(preview.Seen());
+    }
     EXPECT_EQ(window_->StatusText(), "Imported 3 reports");
     ClickFolder(tree, "Reports");
     EXPECT_EQ(Column(items, 0).size(), 2);
@@ -813,8 +884,11 @@ TEST_F(ExplorerWindowTest, StatusSaysHowAStoppedOrFailedRunEnded) {
     std::ofstream(out + "/Reports#Zz.vav") << "not an exchange file";
     {
         const FileDialogAnswer chosen(Q(out));
+        const PreviewAnswer preview(true);
         ClickAction(*window_, window_->importDirectoryAction);
         EXPECT_EQ(chosen.Title(), "Import a directory");
+        EXPECT_TRUE(preview.Summary().startsWith("3 files: 2 to replace, 1 refused."))
+            << preview.Summary().toStdString();
     }
     const QString failed = QString("Import failed at %1/Reports#Zz.vav (2 of 3 reports done): ").arg(Q(out));
     EXPECT_TRUE(window_->StatusText().startsWith(failed)) << Status();

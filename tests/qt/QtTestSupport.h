@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -153,6 +158,63 @@ class FileDialogAnswer {
     bool seen_ = false;
     QString title_;
     QString startedIn_;
+};
+
+// Answers the next import preview that comes up (the explorer's page of what an import would do)
+// as the user would: Import, or Cancel. What it showed is kept: its summary and, per file, the
+// action and what happens. A preview that does not go when answered fails the test instead of
+// hanging it: after ten seconds it is rejected.
+class PreviewAnswer {
+  public:
+    explicit PreviewAnswer(bool import) : import_(import) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+        timer_.start(50);
+    }
+    [[nodiscard]] bool Seen() const { return seen_; }
+    [[nodiscard]] const QString& Summary() const { return summary_; }
+    // "Action: what happens", one per file, in the page's order.
+    [[nodiscard]] const QStringList& Rows() const { return rows_; }
+
+  private:
+    void Tick() {
+        QDialog* preview = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(top);
+                d != nullptr && d->isVisible() && d->objectName() == "importPreview") {
+                preview = d;
+            }
+        }
+        if (preview == nullptr) {
+            if (seen_) {
+                timer_.stop();
+            }
+            return;
+        }
+        if (!seen_) {
+            seen_ = true;
+            waited_.start();
+            summary_ = preview->findChild<QLabel*>("importSummary")->text();
+            const auto* table = preview->findChild<QTableWidget*>("importPlan");
+            for (int row = 0; row < table->rowCount(); ++row) {
+                rows_.append(table->item(row, 1)->text() + ": " + table->item(row, 2)->text());
+            }
+        }
+        auto* buttons = preview->findChild<QDialogButtonBox*>();
+        QPushButton* button = buttons->button(
+            import_ && waited_.elapsed() < 10000 ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel);
+        if (button->isEnabled()) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            preview->reject();
+        }
+    }
+
+    bool import_;
+    QTimer timer_;
+    QElapsedTimer waited_;
+    bool seen_ = false;
+    QString summary_;
+    QStringList rows_;
 };
 
 // The explorer's folder of that name, wherever it is in the tree.

@@ -30,17 +30,20 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
 
 #include "apps/explorer/ExplorerWindow.h"
+#include "apps/explorer/ImportPreview.h"
 #include "component/RuzoruzIvovizev.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DataFile.h"
 #include "editors/ExchangeFileEditor.h"
 #include "editors/TemplateEditor.h"
+#include "host/Runs.h"
 #include "platform/rbuilder/ReportExplorer.h"
 #include "platform/vcl/Forms.h"
 #include "platform/vcl/qt/QtWidgetset.h"
@@ -506,6 +509,38 @@ TEST_P(ExplorerOnDisplay, SettingsDialog) {
         });
     window_->settingsAction->trigger();
     EXPECT_TRUE(observed);
+}
+
+// The page that shows what a directory's import would do, before anything is written.
+TEST_P(ExplorerOnDisplay, ImportPreview) {
+    const std::string out = db_.Dir().File("out");
+    std::filesystem::create_directory(out);
+    window_->Component().ExportDirectory = out;
+    ASSERT_EQ(host::ExportFolder(window_->Component(), 1, true).state, host::RunOutcome::State::Done);
+    QPointer<QDialog> shown;
+    bool observed = false;
+    Observe(
+        events_,
+        [&]() -> QWidget* {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* preview = dynamic_cast<explorer::ImportPreview*>(top);
+                    preview != nullptr && preview->isVisible()) {
+                    shown = preview;
+                }
+            }
+            return shown.data();
+        },
+        [&](QWidget* window, const Observation& seen) {
+            ExpectSettled(window, seen, "import-preview");
+            observed = true;
+            if (!shown.isNull()) {
+                shown->reject();
+            }
+        });
+    const FileDialogAnswer chosen(QString::fromStdString(out));
+    window_->importDirectoryAction->trigger();
+    EXPECT_TRUE(observed);
+    EXPECT_EQ(window_->StatusText(), "Nothing imported (the preview was cancelled)");
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, WindowsOnDisplay, ::testing::Values(Theme::Light, Theme::Dark));

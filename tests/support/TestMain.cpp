@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/rtl/SanitizerSuppressions.h"
+
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
     ::setenv("VUZAZUZ_CONFIG", "", 1);

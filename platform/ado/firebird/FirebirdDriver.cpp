@@ -1471,7 +1471,9 @@ const TEngine& Engine() {
                                 true,
                                 "firebird:PATH (a local file) or firebird://USER:PASSWORD@HOST:PORT/DATABASE",
                                 &Lasting,
-                                3050};
+                                3050,
+                                nullptr,
+                                "*.fdb *.gdb"};
     return engine;
 }
 

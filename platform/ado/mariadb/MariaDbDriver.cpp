@@ -1348,7 +1348,9 @@ const TEngine& Engine() {
                                 "mysql://USER:PASSWORD@HOST:PORT/DB (or mariadb://...; ?socket=PATH for a "
                                 "Unix socket)",
                                 nullptr,
-                                3306};
+                                3306,
+                                nullptr,
+                                {}};
     return engine;
 }
 

@@ -904,6 +904,15 @@ class PgConnection final : public DriverConnection {
         for (std::size_t i = 0; i < sentReleases_; ++i) {
             send("DEALLOCATE " + releases_[i]);
         }
+        // The releases end at a sync of their own: statements of a pipeline before its first sync
+        // share one transaction, and a transaction that a release has begun can no longer take the
+        // isolation level of a snapshot begun after it.
+        if (sentReleases_ > 0 && Libpq().PQpipelineSync(conn_.get()) == 0) {
+            const std::string message = OneLine(Libpq().PQerrorMessage(conn_.get()));
+            deferred_.clear();
+            EndPipeline(conn_.get());
+            throw EDatabaseError(message);
+        }
         for (const std::string& sql : deferred_) {
             send(sql);
         }
@@ -935,6 +944,9 @@ class PgConnection final : public DriverConnection {
                 failure = std::move(res);
             }
         }
+        if (sentReleases_ > 0) {
+            ReadSync();
+        }
         releases_.erase(releases_.begin(), releases_.begin() + static_cast<std::ptrdiff_t>(sentReleases_));
         releases_.insert(releases_.begin(), std::make_move_iterator(unreleased.begin()),
                          std::make_move_iterator(unreleased.end()));
@@ -949,6 +961,17 @@ class PgConnection final : public DriverConnection {
         }
         deferred_.clear();
         return failure;
+    }
+
+    // Reads the sync that ends the releases of a batch.
+    void ReadSync() {
+        while (PGresult* res = Libpq().PQgetResult(conn_.get())) {
+            const bool sync = Libpq().PQresultStatus(res) == PGRES_PIPELINE_SYNC;
+            Libpq().PQclear(res);
+            if (sync) {
+                return;
+            }
+        }
     }
 
     // Frees the connection of a statement whose rows are still coming, for the next statement.
@@ -1122,7 +1145,8 @@ const TEngine& Engine() {
                                 "postgresql://USER:PASSWORD@HOST/DB (or 'host=HOST dbname=DB')",
                                 nullptr,
                                 5432,
-                                &WithPasswordGiven};
+                                &WithPasswordGiven,
+                                {}};
     return engine;
 }
 

@@ -387,7 +387,7 @@ TEST_P(QueryTest, QuotedNamesReachColumnsOfEveryCase) {
     Open("SELECT * FROM \"RB_Q\"");
     EXPECT_EQ(query_->FieldByName("\"ITEM_ID\"").AsInteger(), 7);
     EXPECT_EQ(query_->FieldByName("\"Item Name\"").AsString(), "x");
-    if (GetParam() == Engine::PostgreSQL) {
+    if (SystemOf(GetParam()) == Engine::PostgreSQL) {
         // Two columns that differ in case only: the quoted name takes the exact one.
         connection_->Execute("CREATE TABLE two (\"Name\" integer, name integer)");
         Exec("INSERT INTO two VALUES (1, 2)");
@@ -414,7 +414,7 @@ TEST_P(QueryTest, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
         Open("SELECT * FROM T");
         ASSERT_EQ(query_->RecordCount(), 1);
         EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
-        if (GetParam() == Engine::PostgreSQL) {
+        if (SystemOf(GetParam()) == Engine::PostgreSQL) {
             Open("SELECT current_setting('transaction_isolation') AS I");
             EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
         }
@@ -438,7 +438,7 @@ TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
     reader.BeginTrans(TTransactionKind::tkSnapshot);
     EXPECT_THROW(reader.Execute("DELETE FROM T"), EDatabaseError);
     reader.RollbackTrans();
-    if (GetParam() == Engine::PostgreSQL) {
+    if (SystemOf(GetParam()) == Engine::PostgreSQL) {
         reader.BeginTrans(TTransactionKind::tkSnapshot);
         q.SQL().Clear();
         q.SQL().Add(
@@ -689,6 +689,27 @@ TEST(PostgresConnectionTest, AReleaseLostWithALockTimeoutGoesWithTheNextStatemen
     EXPECT_EQ(kept.FieldByName("C").AsInteger(), 1);
     q.Open();
     EXPECT_EQ(q.FieldByName("One").AsInteger(), 1);
+}
+
+// A statement prepared again as the first of a snapshot sends its old form's release in the round
+// trip that starts the snapshot: the release must not become the first query of the snapshot's
+// transaction, which would leave the server unable to give it its isolation level.
+TEST(PostgresConnectionTest, AReleaseGoesBeforeASnapshotThatBeginsWithTheStatement) {
+    if (vuzazuz::testing::ServerMissing(Engine::PostgreSQL)) {
+        GTEST_SKIP() << vuzazuz::testing::NoServerMessage(Engine::PostgreSQL);
+    }
+    TestDatabase db(Engine::PostgreSQL);
+    TADOConnection connection(db.Url());
+    TADOQuery q(&connection);
+    q.SQL().Add("SELECT current_setting('transaction_isolation') AS Isolation");
+    // Enough runs for the statement to be prepared again more than once, each as a snapshot's first.
+    for (int run = 0; run < 150; ++run) {
+        TTransactionGuard snapshot(connection, TTransactionKind::tkSnapshot);
+        q.Open();
+        ASSERT_EQ(q.FieldByName("Isolation").AsString(), "repeatable read") << run;
+        q.Close();
+        snapshot.Commit();
+    }
 }
 
 // The file's journal mode as its header records it: "wal" or the rollback journal.

@@ -12,13 +12,6 @@
 
 #include "platform/vcl/qt/QtWidgetset.h"
 
-// Under the leak checker: on a real X display Qt's platform plugin starts D-Bus, whose library keeps
-// a block for the whole process that nobody frees; what is ours is still checked.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 
 int argc = 1;
