@@ -410,14 +410,6 @@ bool TExplorerStatements::SelectTemplates(std::span<const std::int32_t> ItemIds)
     return !q.Eof();
 }
 
-bool TExplorerStatements::SelectAllFolders() {
-    ado::TADOQuery& q = query_;
-    Replace(q, " SELECT " + FolderIdColumn() + ", " + FolderNameColumn() + ", " + FolderParentIdColumn() +
-                   " FROM " + FolderTable() + " ORDER BY " + FolderIdColumn());
-    q.Open();
-    return !q.Eof();
-}
-
 bool TExplorerStatements::IsTemplateColumn(std::string_view column) const {
     return rtl::SameText(column, kTemplate) ||
            rtl::SameText(ado::UnquotedIdentifier(column), ado::UnquotedIdentifier(names_.ItemTemplateColumn));

@@ -120,8 +120,6 @@ class TExplorerStatements {
     // when there is one. The statement always has kTemplateBatch markers (the last id repeated), so
     // that the engine prepares it once.
     [[nodiscard]] bool SelectTemplates(std::span<const std::int32_t> itemIds);
-    // The id, name and parent id of every folder, by id; true when there is one.
-    [[nodiscard]] bool SelectAllFolders();
 
     // ---- template and blob loads ----
     // The column's value of the item (empty when there is no such item); the template column's (named
