@@ -30,22 +30,6 @@ bool IsWordChar(char c) {
     return IsAlnum(c) || c == '_';
 }
 
-// Percent escapes decoded; one that is not two hex digits stays as written.
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 // A key names a password when it ends in "password" (password, sslpassword) or is ODBC's "pwd",
 // percent-decoded and whatever its case.
 bool IsPasswordKey(std::string_view key) {
@@ -238,6 +222,21 @@ std::string_view SchemeOf(std::string_view connectionString) {
     const bool valid = std::all_of(scheme.begin(), scheme.end(),
                                    [](char c) { return IsAlnum(c) || c == '+' || c == '-' || c == '.'; });
     return valid ? scheme : std::string_view();
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 std::string DescribeConnection(std::string_view connectionString) {

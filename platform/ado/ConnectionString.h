@@ -17,6 +17,10 @@ namespace ado {
 // as written; empty when the string has none.
 [[nodiscard]] std::string_view SchemeOf(std::string_view connectionString);
 
+// The text with its percent escapes (%40) decoded; an escape that is not two hex digits stays as
+// written.
+[[nodiscard]] std::string PercentDecoded(std::string_view text);
+
 // The connection string as it may be shown: every password value (the URI's user:PASSWORD@, a
 // password or sslpassword parameter, percent-encoded key or not, a keyword pair quoted or not)
 // replaced by "***", the rest unchanged.

@@ -37,6 +37,14 @@ std::string Quoted(std::string_view name, char open, char close) {
     return text + close;
 }
 
+std::string CreateTableText(const TTableSpec& table, const std::function<std::string(TColumnKind)>& typeOf) {
+    std::string columns;
+    for (const TColumnSpec& column : table.Columns) {
+        columns += (columns.empty() ? "" : ", ") + column.Name + " " + typeOf(column.Kind);
+    }
+    return "CREATE TABLE " + table.Name + " (" + columns + ")";
+}
+
 std::string StringLiteral(std::string_view text) {
     return Quoted(text, '\'', '\'');
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -23,6 +24,11 @@ namespace ado {
 
 // The name between quote characters, each quote character inside it doubled: "a""b".
 [[nodiscard]] std::string Quoted(std::string_view name, char open, char close);
+
+// "CREATE TABLE name (column TYPE, ...)" for the table, each column of the type that typeOf gives
+// its kind (the engine's text for it).
+[[nodiscard]] std::string CreateTableText(const TTableSpec& table,
+                                          const std::function<std::string(TColumnKind)>& typeOf);
 
 // A string literal of standard SQL: 'it''s'.
 [[nodiscard]] std::string StringLiteral(std::string_view text);

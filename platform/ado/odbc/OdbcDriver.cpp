@@ -1408,11 +1408,8 @@ std::string OdbcConnection::TypeFor(TColumnKind kind) const {
 }
 
 std::vector<std::string> OdbcConnection::CreateTableStatements(const TTableSpec& table) const {
-    std::string columns;
-    for (const TColumnSpec& column : table.Columns) {
-        columns += (columns.empty() ? "" : ", ") + column.Name + " " + TypeFor(column.Kind);
-    }
-    return {"CREATE TABLE " + table.Name + " (" + columns + ")" + TableOptions(dbms_, dbmsName_)};
+    return {CreateTableText(table, [this](TColumnKind kind) { return TypeFor(kind); }) +
+            TableOptions(dbms_, dbmsName_)};
 }
 
 std::string OdbcConnection::HeadExpression(std::string_view, std::string_view, std::string_view column,

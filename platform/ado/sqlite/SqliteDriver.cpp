@@ -1068,31 +1068,23 @@ std::vector<std::string> SqliteConnection::PrimaryKey(std::string_view exactTabl
 }
 
 std::vector<std::string> SqliteConnection::CreateTableStatements(const TTableSpec& table) const {
-    std::string sql = "CREATE TABLE " + table.Name + " (";
-    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-        const TColumnSpec& column = table.Columns[i];
-        sql += (i == 0 ? "" : ", ") + column.Name + " ";
-        switch (column.Kind) {
+    return {CreateTableText(table, [](TColumnKind kind) -> std::string {
+        switch (kind) {
             case TColumnKind::Key:
                 // AUTOINCREMENT: an id once given is never given again, also after the newest row
                 // is deleted.
-                sql += "INTEGER PRIMARY KEY AUTOINCREMENT";
-                break;
+                return "INTEGER PRIMARY KEY AUTOINCREMENT";
             case TColumnKind::Integer:
-                sql += "INTEGER";
-                break;
+                return "INTEGER";
             case TColumnKind::Name:
-                sql += "VARCHAR(255)";
-                break;
+                return "VARCHAR(255)";
             case TColumnKind::DateTime:
-                sql += "DOUBLE PRECISION";
-                break;
+                return "DOUBLE PRECISION";
             case TColumnKind::Blob:
-                sql += "BLOB";
                 break;
         }
-    }
-    return {sql + ")"};
+        return "BLOB";
+    })};
 }
 
 std::string SqliteConnection::HeadExpression(std::string_view, std::string_view exactTable,
