@@ -8,10 +8,12 @@
 # reports (--large adds 100,000), a directory import of 3,000 reports into one folder, and a sync of
 # an unchanged tree (its templates stored as text, and as binary) beside a plain listing of both
 # sides: `vuzazuz ls` and a listing of the directory that reads every file (bench_Floor read).
+# odbc-pg: the PostgreSQL server through the ODBC engine and psqlodbc (package odbc-postgresql),
+# its floor direct unixODBC calls (bench_OdbcFloor); tree export and the directory imports.
 # Prints seconds, the ratio to the floor, reports per second and peak memory of each side.
 #
 #   bench/compare.sh [--large] [--build DIR] [--floor PATH] [--port PORT] [--mariadb-port PORT]
-#                    [--sqlite-only] [--engines "sqlite pg mariadb firebird"]
+#                    [--sqlite-only] [--engines "sqlite pg mariadb firebird odbc-pg"]
 # The vuzazuz under test is DIR/vuzazuz (default: build); the floor is bench_Floor of the same
 # build unless --floor names another (so that an older build can be measured against one floor);
 # MariaDB's and Firebird's floors are bench_FloorMariaDb and bench_FloorFirebird beside it, their
@@ -23,7 +25,7 @@ floor=
 port=54395
 myport=54396
 sizes=(1000 10000)
-engines=(sqlite pg mariadb firebird)
+engines=(sqlite pg mariadb firebird odbc-pg)
 while [ $# -gt 0 ]; do
     case "$1" in
         --large) sizes+=(100000) ;;
@@ -41,6 +43,8 @@ vz=$build/vuzazuz
 floor=${floor:-$build/bench/bench_Floor}
 myfloor=$(dirname "$floor")/bench_FloorMariaDb
 fbfloor=$(dirname "$floor")/bench_FloorFirebird
+odbcfloor=$(dirname "$floor")/bench_OdbcFloor
+psqlodbc=$(ls /usr/lib/*/odbc/psqlodbcw.so /usr/lib64/psqlodbcw.so 2>/dev/null | head -n 1 || true)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vz-bench.XXXXXX")
 pgdir=$work/pg
 mydir=$work/mariadb
@@ -80,6 +84,10 @@ url_for() {  # url_for ENGINE NAME
             "$floor" sql "$pgurl" "CREATE SCHEMA $2"
             echo "$pgurl?options=-csearch_path%3D$2"
             ;;
+        odbc-pg)
+            "$floor" sql "$pgurl" "CREATE SCHEMA $2"
+            echo "odbc:Driver=$psqlodbc;Server=127.0.0.1;Port=$port;Database=vuzazuz_test;UID=vuzazuz;PWD=vuzazuz-test;pqopt={options=-csearch_path=$2}"
+            ;;
         mariadb)
             "$floor" sql "$myurl" "CREATE DATABASE $2"
             echo "${myurl%/*}/$2"
@@ -92,6 +100,7 @@ floor_of() {  # floor_of ENGINE: the program that does the floor's export, list 
     case "$1" in
         mariadb) echo "$myfloor" ;;
         firebird) echo "$fbfloor" ;;
+        odbc-pg) echo "$odbcfloor" ;;
         *) echo "$floor" ;;
     esac
 }
@@ -117,7 +126,11 @@ mkdir -p "$work/fbroot" "$work/fblock"
 export FIREBIRD=$work/fbroot FIREBIRD_LOCK=$work/fblock
 
 for engine in "${engines[@]}"; do
-    if [ "$engine" = pg ]; then
+    if [ "$engine" = odbc-pg ] && [ -z "$psqlodbc" ]; then
+        echo "compare.sh: odbc-pg left out: no psqlodbcw.so (package odbc-postgresql)" >&2
+        continue
+    fi
+    if [ "$engine" = pg ] || [ "$engine" = odbc-pg ]; then
         pgurl=$(sh "$here/tests/support/pg-server.sh" start "$pgdir" "$port")
     fi
     if [ "$engine" = mariadb ]; then
@@ -135,12 +148,14 @@ for engine in "${engines[@]}"; do
         measure "$work/f" "$efloor" export "$src" "$work/floor-out"
         row "tree export, tables from init" "$engine" "$n" "$work/v" "$work/f"
 
-        measure "$work/v" "$vz" ls --db "$src"
-        measure "$work/f" "$efloor" list "$src"
-        row "ls" "$engine" "$n" "$work/v" "$work/f"
-        # The listing shows each template's form, from its first bytes: the floor reads them too.
-        measure "$work/f" "$efloor" list "$src" --heads
-        row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
+        if [ "$engine" != odbc-pg ]; then  # its floor does no listing
+            measure "$work/v" "$vz" ls --db "$src"
+            measure "$work/f" "$efloor" list "$src"
+            row "ls" "$engine" "$n" "$work/v" "$work/f"
+            # The listing shows each template's form, from its first bytes: the floor reads them too.
+            measure "$work/f" "$efloor" list "$src" --heads
+            row "ls, floor reading template heads" "$engine" "$n" "$work/v" "$work/f"
+        fi
 
         dst=$(url_for "$engine" "dst$n")
         init "$dst"
@@ -188,7 +203,7 @@ for engine in "${engines[@]}"; do
     rm -rf "$work/out"
     [ "$engine" = sqlite ] && rm -f "$work"/*.db
     [ "$engine" = firebird ] && rm -f "$work"/*.fdb
-    if [ "$engine" = pg ]; then
+    if [ "$engine" = pg ] || [ "$engine" = odbc-pg ]; then
         sh "$here/tests/support/pg-server.sh" stop "$pgdir" "$port" >/dev/null
     fi
     if [ "$engine" = mariadb ]; then

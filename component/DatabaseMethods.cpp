@@ -7,12 +7,14 @@
 
 namespace vuzazuz {
 
+TExplorerNames TVuzazuz::ExplorerNames() const {
+    return {FolderTable,       ItemTable,          FolderIdColumn,    FolderNameColumn, FolderParentIdColumn,
+            ItemDeletedColumn, ItemFolderIdColumn, ItemIdColumn,      ItemTypeColumn,   ItemModifiedColumn,
+            ItemNameColumn,    ItemSizeColumn,     ItemTemplateColumn};
+}
+
 TExplorerStatements TVuzazuz::Statements() const {
-    return {Query(),
-            {FolderTable, ItemTable, FolderIdColumn, FolderNameColumn, FolderParentIdColumn,
-             ItemDeletedColumn, ItemFolderIdColumn, ItemIdColumn, ItemTypeColumn, ItemModifiedColumn,
-             ItemNameColumn, ItemSizeColumn, ItemTemplateColumn},
-            runCache_.get()};
+    return {Query(), ExplorerNames(), runCache_.get()};
 }
 
 std::int32_t TVuzazuz::VarToInt(const rtl::Variant& value) const {

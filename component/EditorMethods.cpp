@@ -32,6 +32,7 @@ class TVuzazuz::TEditorHost final : public IEditorHost {
         }
         return component_.TemplateSaveDialog->FileName;
     }
+    int TemplateLine() override { return component_.templateLine_; }
 
   private:
     TVuzazuz& component_;
@@ -68,6 +69,12 @@ void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName) 
     form.ReportName = ReportName;
     form.TemplateText = LoadReportFromDatabaseByStream(ItemId);
     ShowModalThenClose(form);
+}
+
+void TVuzazuz::EditTemplate(std::int32_t ItemId, const std::string& ReportName, int Line) {
+    templateLine_ = Line;
+    const rtl::Finally back([this]() noexcept { templateLine_ = 0; });
+    EditTemplate(ItemId, ReportName);
 }
 
 void TVuzazuz::EditExchangeFile(const std::string& FileName) {

@@ -55,6 +55,7 @@ class TExchangeRecord;
 class IEditorHost;
 class ITransferHost;
 class TExplorerStatements;
+struct TExplorerNames;
 struct TFolderRunCache;
 class TNameCodec;
 class TTransfer;
@@ -93,6 +94,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     void Initialize();
     [[nodiscard]] std::int32_t VarToInt(const rtl::Variant& value) const;
     void RefreshLists();
+    // The table and column names as the settings stand (Initialize takes the explorer's first), for a
+    // host that runs statements of its own on the query (TExplorerStatements).
+    [[nodiscard]] TExplorerNames ExplorerNames() const;
 
     // ---- progress window ----
     // A progress run lasts from InitializeProgressForm to FinishProgressForm. Whether it shows the
@@ -238,6 +242,9 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // Open their modal window and return when it has closed (it is closed on every path). The
     // template editor shows the item's template in its text form; loading errors reach the caller.
     void EditTemplate(std::int32_t ItemId, const std::string& ReportName);
+    // The same, the window opening with the caret at the start of Line (from 1) of the text, scrolled
+    // into view (a line past the last: the end); Refresh still shows the text from its start.
+    void EditTemplate(std::int32_t ItemId, const std::string& ReportName, int Line);
     void EditExchangeFile(const std::string& FileName);
     // Write the memo's lines, each ended by CR LF, into a file (created, or replaced whole: a failed
     // write leaves an existing file as it was and raises EInOutError). The dialog overloads run
@@ -362,6 +369,8 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     // use; set by the transfer for the run.
     std::unique_ptr<TFolderRunCache> runCache_;
     std::unique_ptr<IEditorHost> editorHost_;
+    // The line the template editor opens at (EditTemplate with a line), 0 otherwise.
+    int templateLine_ = 0;
     std::unique_ptr<ITransferHost> transferHost_;
 };
 

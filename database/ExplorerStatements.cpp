@@ -12,6 +12,7 @@
 #include "datafile/DataFile.h"
 #include "platform/ado/Driver.h"
 #include "platform/rbuilder/ExplorerSchema.h"
+#include "platform/rtl/Errors.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
 
@@ -387,6 +388,26 @@ std::int32_t TExplorerStatements::SelectRecycleBinId() {
         return kNotFound;
     }
     return IntegerOrZero(q.FieldByName(names_.ItemFolderIdColumn).Value());
+}
+
+bool TExplorerStatements::SelectTemplates(std::span<const std::int32_t> ItemIds) {
+    if (ItemIds.empty() || ItemIds.size() > kTemplateBatch) {
+        throw rtl::EArgumentError("SelectTemplates takes 1 to " + std::to_string(kTemplateBatch) +
+                                  " ids, not " + std::to_string(ItemIds.size()));
+    }
+    ado::TADOQuery& q = query_;
+    std::string sql = " SELECT " + ItemIdColumn() + ", " + ItemTemplateColumn() + " FROM " + ItemTable() +
+                      " WHERE " + ItemIdColumn() + " IN (";
+    for (std::size_t i = 0; i < kTemplateBatch; ++i) {
+        sql += (i == 0 ? ":ID" : ", :ID") + std::to_string(i);
+    }
+    sql += ") ORDER BY " + ItemIdColumn();
+    Replace(q, std::move(sql));
+    for (std::size_t i = 0; i < kTemplateBatch; ++i) {
+        SetInteger(q, "ID" + std::to_string(i), ItemIds[std::min(i, ItemIds.size() - 1)]);
+    }
+    q.Open();
+    return !q.Eof();
 }
 
 bool TExplorerStatements::IsTemplateColumn(std::string_view column) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +137,15 @@ class TExplorerStatements {
     [[nodiscard]] bool DeleteAllReports();
     // The recycle bin's folder id (the one negative folder id of the items), or kNotFound.
     [[nodiscard]] std::int32_t SelectRecycleBinId();
+
+    // ---- runs over many templates (search, uses) ----
+    // How many templates SelectTemplates reads in one statement: few enough that a batch of large
+    // templates stays small in memory, enough that a run takes few statements.
+    static constexpr std::size_t kTemplateBatch = 64;
+    // The id and the template of the items of these ids (1 to kTemplateBatch of them), by id; true
+    // when there is one. The statement always has kTemplateBatch markers (the last id repeated), so
+    // that the engine prepares it once.
+    [[nodiscard]] bool SelectTemplates(std::span<const std::int32_t> itemIds);
 
     // ---- template and blob loads ----
     // The column's value of the item (empty when there is no such item); the template column's (named

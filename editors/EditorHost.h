@@ -37,6 +37,9 @@ class IEditorHost {
     // asks before it replaces a file that exists.
     [[nodiscard]] virtual std::optional<std::string> SaveMemoAs(const vcl::TMemo& memo,
                                                                 const std::string& fileName) = 0;
+    // The line of the template (from 1) that the template editor, as it is shown, puts the caret
+    // at and scrolls into view (a search's hit, say); 0 for the start of the text.
+    [[nodiscard]] virtual int TemplateLine() = 0;
 };
 
 }  // namespace vuzazuz

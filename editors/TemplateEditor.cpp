@@ -109,6 +109,11 @@ bool TfrmTemplateEditor::CheckMemoModified() {
 void TfrmTemplateEditor::FormShow(vcl::TComponent* /*sender*/) {
     Caption = ReportName;
     ShowTemplateData();
+    // Opened at a line its host names: the caret there, in view; Refresh still goes to the start.
+    if (const int line = host_.TemplateLine(); line > 1) {
+        MemoReport->SelStart = MemoReport->LineStart(line - 1);
+        MemoReport->ScrollCaret();
+    }
 }
 
 void TfrmTemplateEditor::FormCloseQuery(vcl::TComponent* /*sender*/, bool& canClose) {

@@ -2,7 +2,8 @@
 //
 // A modal window with one memo holding the text form of one report item's template and a panel of
 // five buttons: write the text back into the item, save it as a ".rtm" file (in the current
-// directory, or where the save dialog says), restore the text loaded at opening, close. Closing
+// directory, or where the save dialog says), restore the text loaded at opening, close. It opens
+// with the caret at the start of the text, or of the line its host names (IEditorHost::TemplateLine). Closing
 // (Close, Escape) and Refresh ask first when the memo holds changes not written to the database.
 // The caption names the report, with " *" while the memo holds changes not written; Ctrl+S writes
 // them as "Update to database" does; the button panel shows the caret's line and column, and

@@ -190,6 +190,7 @@ bool Allows(const Selection& s, Action action) {
     const bool reports = s.databaseOpen && s.selected > 0 && !s.onFolder;
     switch (action) {
         case Action::Refresh:
+        case Action::FindInTemplates:
         case Action::ImportFile:
         case Action::ImportDirectory:
             return s.databaseOpen;

@@ -120,6 +120,7 @@ enum class Action {
     EmptyRecycleBin,
     Undo,
     Redo,
+    FindInTemplates,
 };
 
 struct Selection {

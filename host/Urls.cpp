@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "platform/ado/ConnectionString.h"
@@ -57,6 +58,32 @@ bool IsServerUrl(std::string_view url) {
     } catch (const rtl::Exception&) {
         return false;
     }
+}
+
+// Where the pairs of a data source's URL (TEngine::DataSourcePairs) begin: after its scheme; npos
+// for any other URL.
+std::size_t DataSourcePairsAt(std::string_view url) {
+    try {
+        const std::string_view scheme = ado::SchemeOf(url);
+        return !scheme.empty() && ado::EngineOf(url).DataSourcePairs ? scheme.size() + 1
+                                                                     : std::string_view::npos;
+    } catch (const rtl::Exception&) {
+        return std::string_view::npos;
+    }
+}
+
+// Where the PWD value of a data source's URL stands (in the whole URL); nothing where it has none.
+std::optional<ado::TPairValue> PasswordPair(std::string_view url) {
+    const std::size_t at = DataSourcePairsAt(url);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::optional<ado::TPairValue> pwd = ado::PairValue(url.substr(at), "PWD");
+    if (pwd) {
+        pwd->First += at;
+        pwd->Last += at;
+    }
+    return pwd;
 }
 
 }  // namespace
@@ -139,15 +166,32 @@ namespace vuzazuz::host {
 std::vector<ServerEngine> ServerEngines() {
     std::vector<ServerEngine> servers;
     for (const ado::TEngine* engine : ado::Engines()) {
-        if (engine->ServerPort != 0 && !engine->Schemes.empty()) {
-            servers.push_back(
-                {std::string(engine->Name), std::string(engine->Schemes.front()), engine->ServerPort});
+        if ((engine->ServerPort != 0 || engine->DataSourcePairs) && !engine->Schemes.empty()) {
+            servers.push_back({std::string(engine->Name), std::string(engine->Schemes.front()),
+                               engine->ServerPort, engine->DataSourcePairs});
         }
     }
     return servers;
 }
 
 std::string ServerUrl(const ServerFields& fields) {
+    if (DataSourcePairsAt(fields.scheme + ":") != std::string_view::npos) {
+        std::string pairs = rtl::Trim(fields.dataSource);
+        while (!pairs.empty() && pairs.back() == ';') {
+            pairs.pop_back();
+        }
+        if (pairs.empty()) {
+            throw rtl::EArgumentError("The data source needs its name (DSN=NAME) or its driver (Driver=...)");
+        }
+        std::string url = fields.scheme + ":" + pairs;
+        if (!fields.user.empty()) {
+            url += ";UID=" + ado::PairText(fields.user);
+        }
+        if (!fields.password.empty()) {
+            url += ";PWD=" + ado::PairText(fields.password);
+        }
+        return url;
+    }
     if (rtl::Trim(fields.host).empty()) {
         throw rtl::EArgumentError("The server database needs a host");
     }
@@ -172,6 +216,9 @@ std::string ServerUrl(const ServerFields& fields) {
 }
 
 std::string UrlWithoutPassword(std::string_view url) {
+    if (const std::optional<ado::TPairValue> pwd = PasswordPair(url)) {
+        return std::string(url.substr(0, pwd->First)) + std::string(url.substr(pwd->Last));
+    }
     const UserInfo info = UserInfoOf(url);
     if (info.at == std::string_view::npos || !IsServerUrl(url)) {
         return std::string(url);
@@ -184,6 +231,10 @@ std::string UrlWithoutPassword(std::string_view url) {
 }
 
 bool AsksForPassword(std::string_view url) {
+    if (DataSourcePairsAt(url) != std::string_view::npos) {
+        const std::optional<ado::TPairValue> pwd = PasswordPair(url);
+        return pwd && pwd->First == pwd->Last;
+    }
     const UserInfo info = UserInfoOf(url);
     return info.at != std::string_view::npos && IsServerUrl(url) &&
            url.substr(info.start, info.at - info.start).find(':') == std::string_view::npos;
@@ -192,6 +243,9 @@ bool AsksForPassword(std::string_view url) {
 std::string UrlWithPassword(std::string_view url, std::string_view password) {
     if (!AsksForPassword(url) || password.empty()) {
         return std::string(url);
+    }
+    if (PasswordPair(url)) {
+        return ado::WithPassword(url, password);
     }
     const UserInfo info = UserInfoOf(url);
     return std::string(url.substr(0, info.at)) + ":" + Encoded(password) + std::string(url.substr(info.at));

@@ -40,11 +40,13 @@ namespace vuzazuz::host {
 [[nodiscard]] std::string UrlForms();
 
 // An engine whose databases live on a server reached as SCHEME://USER:PASSWORD@HOST:PORT/DATABASE,
-// as a front end offers it with those fields.
+// or through a data source named by KEY=VALUE;... pairs as SCHEME:PAIRS;UID=USER;PWD=PASSWORD, as a
+// front end offers it with those fields.
 struct ServerEngine {
-    std::string name;    // the engine's name, as the engine list gives it
-    std::string scheme;  // without the ':'
-    unsigned port = 0;   // the port its servers usually listen on
+    std::string name;         // the engine's name, as the engine list gives it
+    std::string scheme;       // without the ':'
+    unsigned port = 0;        // the port its servers usually listen on (none for a data source)
+    bool dataSource = false;  // reached through a data source's pairs, not by host, port and database
 };
 [[nodiscard]] std::vector<ServerEngine> ServerEngines();
 
@@ -56,19 +58,23 @@ struct ServerFields {
     std::string database;
     std::string user;
     std::string password;
+    std::string dataSource;  // of an engine reached through one: "DSN=NAME", "Driver=...;Server=..."
 };
 // The URL of the fields: SCHEME://USER:PASSWORD@HOST:PORT/DATABASE, user, password and database
 // percent-encoded where a character would mean something else there ('/' kept in the database,
-// which may be a path). Raises rtl::EArgumentError for a missing host or database.
+// which may be a path); for a data source SCHEME:PAIRS;UID=USER;PWD=PASSWORD, user and password in
+// braces where a character would end them. Raises rtl::EArgumentError for a missing host or
+// database, or data source.
 [[nodiscard]] std::string ServerUrl(const ServerFields& fields);
 
 // A SCHEME://USER:PASSWORD@... URL without its password, as it may be remembered: the user stays,
-// and a front end asks for the password again when it opens it (AsksForPassword). Any other URL as
-// it is.
+// and a front end asks for the password again when it opens it (AsksForPassword); a data source's
+// with its PWD pair left empty for that. Any other URL as it is.
 [[nodiscard]] std::string UrlWithoutPassword(std::string_view url);
-// Whether the URL is a server's with a user and no password: one that UrlWithoutPassword made.
+// Whether the URL is a server's with a user and no password, or a data source's with an empty PWD:
+// one that UrlWithoutPassword made.
 [[nodiscard]] bool AsksForPassword(std::string_view url);
-// Such a URL with the password given put back in (percent-encoded).
+// Such a URL with the password given put back in (percent-encoded, or in the PWD pair).
 [[nodiscard]] std::string UrlWithPassword(std::string_view url, std::string_view password);
 
 }  // namespace vuzazuz::host

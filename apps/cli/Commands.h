@@ -133,6 +133,7 @@ void AddDatabaseCommands(CLI::App& app);  // init, ls
 void AddTransferCommands(CLI::App& app);  // export, import
 void AddConvertCommands(CLI::App& app);   // convert
 void AddDiffCommands(CLI::App& app);      // diff, status, sync
+void AddSearchCommands(CLI::App& app);    // grep, uses
 // help [COMMAND]; added last, as it lists the others.
 void AddHelpCommand(CLI::App& app);
 

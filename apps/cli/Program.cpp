@@ -18,6 +18,7 @@ void SetUpProgram(CLI::App& app) {
     AddEditorCommands(app, WindowProgramRunners());
     AddConvertCommands(app);
     AddDiffCommands(app);
+    AddSearchCommands(app);
     AddHelpCommand(app);
     AddGlobalOptions(app);
     app.footer(
@@ -35,7 +36,9 @@ void SetUpProgram(CLI::App& app) {
         ConfigurationHelp() + "\nDatabase URLs (--db, VUZAZUZ_DB):\n" + host::UrlForms() +
         "\nExamples:\n"
         "  vuzazuz export --db reports.db --folder 0 --tree --out exported\n"
-        "  vuzazuz --profile prod import --dir exported\n");
+        "  vuzazuz --profile prod import --dir exported\n"
+        "  vuzazuz grep --db reports.db --property DataField -i customer\n"
+        "  vuzazuz uses --db reports.db --pipeline plOrders --field CustNo\n");
 }
 
 std::string ConfigurationHelp() {

@@ -146,7 +146,7 @@ void SettingsOptions::AddTo(CLI::App& command, SettingsFor what) {
     layout.AddTo(command);
 }
 
-void LayoutOptions::AddTo(CLI::App& command) {
+void LayoutOptions::AddTo(CLI::App& command, const std::string& fieldAlso) {
     command
         .add_option("--folder-table", folderTable, "Read the folders from the table NAME (default RBFOLDER)")
         ->type_name("NAME");
@@ -159,7 +159,8 @@ void LayoutOptions::AddTo(CLI::App& command) {
                     "(NAME: " +
                         Known() +
                         "). Table and column names are plain SQL identifiers or names in double quotes "
-                        "(item.ItemId='\"ITEM_ID\"'), which keep their letter case")
+                        "(item.ItemId='\"ITEM_ID\"'), which keep their letter case" +
+                        fieldAlso)
         ->type_name("NAME=COLUMN")
         ->expected(1)
         ->allow_extra_args(false)

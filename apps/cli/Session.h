@@ -45,8 +45,9 @@ struct LayoutOptions {
     std::optional<std::string> folderTable;
     std::optional<std::string> itemTable;
     std::vector<std::string> fieldNames;  // NAME=COLUMN overrides, one per --field
-    // Adds --folder-table, --item-table and --field to the command.
-    void AddTo(CLI::App& command);
+    // Adds --folder-table, --item-table and --field to the command; fieldAlso, when given, ends the
+    // help of --field (a command that takes other values through it says which).
+    void AddTo(CLI::App& command, const std::string& fieldAlso = {});
     // Adds the names to the settings; raises CLI::ValidationError for a --field without "=". The
     // session checks the names when it applies them.
     void AddTo(host::Settings& settings) const;

@@ -135,6 +135,7 @@ void ExplorerWindow::DescribeControls() {
         {importDirectoryAction, "Reads every exchange file of a directory"},
         {editTemplateAction, "Opens the selected report's template in the template editor"},
         {editExchangeFileAction, "Opens an exchange file in the exchange file editor"},
+        {findInTemplatesAction, "Searches the text of the templates and lists the lines found"},
     };
     for (const auto& [action, tip] : tips) {
         action->setToolTip(tip);
@@ -154,6 +155,7 @@ void ExplorerWindow::DescribeControls() {
          "The reports of the selected folder. Enter opens the template editor, F2 renames, Del moves the "
          "selected reports into the recycle bin"},
         {counts_, "Counts", "How many reports the folder holds, and how many of them are selected"},
+        {nameFilter_, "Filter", "Shows only the reports of the folder whose names hold this text"},
         {statusBar(), "Status", "What the last operation did"},
         {splitter_, "Folders and reports", "The folder tree beside the reports of the selected folder"},
         {menuBar(), "Menu", "The explorer's operations by topic: database, export, import, edit, help"},

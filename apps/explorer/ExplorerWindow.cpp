@@ -27,16 +27,20 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <limits>
 #include <map>
 #include <stdexcept>
 
 #include "apps/explorer/ExplorerViews.h"
+#include "apps/explorer/FindInTemplates.h"
 #include "component/Vuzazuz.h"
 #include "datafile/DefaultKey.h"
+#include "host/Search.h"
 #include "host/Urls.h"
 #include "platform/rtl/CodePage.h"
 #include "platform/rtl/DateUtils.h"
@@ -122,19 +126,33 @@ class ServerDialog : public QDialog {
         password_->setObjectName("serverPassword");
         password_->setEchoMode(QLineEdit::Password);
         password_->setToolTip("Asked each time the database is opened; it is never stored");
-        const auto usualPort = [this](int index) {
-            if (index >= 0 && static_cast<std::size_t>(index) < engines_.size()) {
-                port_->setValue(static_cast<int>(engines_[static_cast<std::size_t>(index)].port));
-            }
-        };
-        connect(engine_, &QComboBox::currentIndexChanged, this, usualPort);
-        usualPort(engine_->currentIndex());
+        dataSource_ = new QLineEdit(this);
+        dataSource_->setObjectName("serverDataSource");
+        dataSource_->setPlaceholderText("DSN=NAME, or Driver=...;Server=...;Database=...");
         form->addRow("Engine", engine_);
         form->addRow("Host", host_);
         form->addRow("Port", port_);
         form->addRow("Database", database_);
+        form->addRow("Data source", dataSource_);
         form->addRow("User", user_);
         form->addRow("Password", password_);
+        // An engine reached through a data source takes that in place of host, port and database.
+        const auto fieldsOf = [this, form](int index) {
+            if (index < 0 || static_cast<std::size_t>(index) >= engines_.size()) {
+                return;
+            }
+            const host::ServerEngine& e = engines_[static_cast<std::size_t>(index)];
+            if (!e.dataSource) {
+                port_->setValue(static_cast<int>(e.port));
+            }
+            for (QWidget* field : {static_cast<QWidget*>(host_), static_cast<QWidget*>(port_),
+                                   static_cast<QWidget*>(database_)}) {
+                form->setRowVisible(field, !e.dataSource);
+            }
+            form->setRowVisible(dataSource_, e.dataSource);
+        };
+        connect(engine_, &QComboBox::currentIndexChanged, this, fieldsOf);
+        fieldsOf(engine_->currentIndex());
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -152,6 +170,7 @@ class ServerDialog : public QDialog {
         f.database = database_->text().trimmed().toStdString();
         f.user = user_->text().toStdString();
         f.password = password_->text().toStdString();
+        f.dataSource = dataSource_->text().trimmed().toStdString();
         return f;
     }
 
@@ -163,6 +182,7 @@ class ServerDialog : public QDialog {
     QLineEdit* database_ = nullptr;
     QLineEdit* user_ = nullptr;
     QLineEdit* password_ = nullptr;
+    QLineEdit* dataSource_ = nullptr;
 };
 
 // The settings dialog: one field per setting, filled from and read back into ExplorerSettings.
@@ -331,9 +351,24 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
     folders_->setContextMenuPolicy(Qt::CustomContextMenu);
     // Renamed by F2 (or after New folder) only: a click selects, a double click opens.
     folders_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    items_ = MakeItemList(splitter_);
+    // The item list with the box that filters it by name, and the search of the templates, above it.
+    auto* itemPane = new QWidget(splitter_);
+    auto* itemLayout = new QVBoxLayout(itemPane);
+    itemLayout->setContentsMargins(0, 0, 0, 0);
+    auto* searchRow = new QHBoxLayout;
+    nameFilter_ = new QLineEdit(itemPane);
+    nameFilter_->setObjectName("nameFilter");
+    nameFilter_->setPlaceholderText("Filter the items by name");
+    nameFilter_->setClearButtonEnabled(true);
+    searchRow->addWidget(nameFilter_, 1);
+    auto* findButton = new QToolButton(itemPane);
+    findButton->setObjectName("findInTemplates");
+    searchRow->addWidget(findButton);
+    itemLayout->addLayout(searchRow);
+    items_ = MakeItemList(itemPane);
     items_->setObjectName("items");
     items_->setColumnCount(5);
+    itemLayout->addWidget(items_, 1);
     items_->setHorizontalHeaderLabels({"Name", "Id", "Size", "Type", "Modified"});
     items_->setSelectionBehavior(QAbstractItemView::SelectRows);
     items_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -360,9 +395,17 @@ ExplorerWindow::ExplorerWindow(std::unique_ptr<QSettings> store, QWidget* parent
         view->installEventFilter(this);  // which of them has the focus
     }
     lastView_ = items_;
+    // From the folders to their reports, then to the box that filters them and the search.
     setTabOrder(folders_, items_);
+    setTabOrder(items_, nameFilter_);
+    setTabOrder(nameFilter_, findButton);
     BuildManageActions();
     BuildActions();
+    findButton->setDefaultAction(findInTemplatesAction);
+    connect(nameFilter_, &QLineEdit::textChanged, this, [this] {
+        ShowItems();
+        UpdateActions();
+    });
     DescribeControls();
     RestoreLayout();
     connect(folders_, &QTreeWidget::currentItemChanged, this, [this] {
@@ -552,6 +595,9 @@ void ExplorerWindow::BuildActions() {
         });
     });
 
+    findInTemplatesAction = run("Find in templates...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F),
+                                [this] { FindInTemplates(); });
+
     QMenu* database = menuBar()->addMenu("&Database");
     database->addActions({newDatabaseAction, openDatabaseAction, openServerAction});
     recentMenu_ = database->addMenu("Open recent");
@@ -575,6 +621,8 @@ void ExplorerWindow::BuildActions() {
     edit->addAction(selectAllAction);
     edit->addSeparator();
     edit->addActions({editTemplateAction, editExchangeFileAction});
+    edit->addSeparator();
+    edit->addAction(findInTemplatesAction);
     QMenu* help = menuBar()->addMenu("&Help");
     help->addActions({aboutAction, aboutQtAction});
     ShowRecent();
@@ -675,6 +723,19 @@ void ExplorerWindow::ExportFolder(bool tree) {
         ShowSkipped(outcome);
         return Outcome(outcome, "exported", " into " + Q(rtl::ExpandFileName(*directory)));
     });
+}
+
+void ExplorerWindow::FindInTemplates() {
+    FindInTemplatesDialog dialog(
+        Component(), SelectedFolder(),
+        [this](std::int32_t id, const std::string& name, int line) {
+            Run("Template editor", [this, id, name, line] {
+                Component().EditTemplate(id, name, line);
+                return "Template editor of \"" + Q(name) + "\" closed";
+            });
+        },
+        this);
+    (void)dialog.exec();
 }
 
 bool ExplorerWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -1164,6 +1225,9 @@ void ExplorerWindow::ShowFolders() {
 void ExplorerWindow::ShowItems() {
     const std::optional<std::int32_t> folder = SelectedFolder();
     shownItems_ = folder ? listing_.ItemsIn(*folder) : std::vector<const host::ListedItem*>{};
+    const std::string filter = S(nameFilter_->text());
+    std::erase_if(shownItems_,
+                  [&filter](const host::ListedItem* item) { return !host::NameMatches(item->name, filter); });
     items_->clearContents();
     items_->setRowCount(static_cast<int>(shownItems_.size()));
     // In the recycle bin, when a report went in matters more than when it was last changed.
@@ -1251,6 +1315,7 @@ void ExplorerWindow::UpdateActions() {
         {emptyRecycleBinAction, host::Action::EmptyRecycleBin},
         {undoAction, host::Action::Undo},
         {redoAction, host::Action::Redo},
+        {findInTemplatesAction, host::Action::FindInTemplates},
     };
     for (const auto& [action, what] : actions) {
         action->setEnabled(host::Allows(selection, what));

@@ -5,7 +5,9 @@
 // offers the component's operations on them: export a report, a folder or a tree into a directory
 // the user picks (made when it is not there), import a file (into the folder its name encodes or
 // the selected one) or a directory, edit the selected item's template (also Enter or a double
-// click on it) or an exchange file, refresh. Exchange files and directories dropped on a folder or
+// click on it) or an exchange file, refresh. A box above the item list keeps the items whose names
+// hold its text; "Find in templates" searches the templates (FindInTemplatesDialog) and opens the
+// template editor at a hit's line. Exchange files and directories dropped on a folder or
 // on the list are imported. The Database menu makes a new database, opens one (also one of the
 // last few) and closes it. The list selects many reports (Shift, Ctrl, Ctrl+A), which an export
 // writes as one run; the explorer's own actions (host::ExplorerModel) rename in place (F2), move
@@ -48,6 +50,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMimeData;
 class QTreeWidgetItem;
@@ -110,6 +113,8 @@ class ExplorerWindow : public QMainWindow {
 
     [[nodiscard]] QTreeWidget* FolderTree() const { return folders_; }
     [[nodiscard]] QTableWidget* ItemTable() const { return items_; }
+    // The box whose text the item list's names must hold.
+    [[nodiscard]] QLineEdit* NameFilter() const { return nameFilter_; }
     [[nodiscard]] QSplitter* Splitter() const { return splitter_; }
     [[nodiscard]] QMenu* RecentMenu() const { return recentMenu_; }
     [[nodiscard]] QString StatusText() const;
@@ -130,6 +135,7 @@ class ExplorerWindow : public QMainWindow {
     QAction* importDirectoryAction = nullptr;
     QAction* editTemplateAction = nullptr;
     QAction* editExchangeFileAction = nullptr;
+    QAction* findInTemplatesAction = nullptr;
     QAction* refreshAction = nullptr;
     QAction* settingsAction = nullptr;
     QAction* aboutQtAction = nullptr;
@@ -170,6 +176,7 @@ class ExplorerWindow : public QMainWindow {
     // Asks for the directory to export into, starting at the last one; the one chosen is kept.
     [[nodiscard]] std::optional<std::string> AskExportDirectory();
     void ExportFolder(bool tree);
+    void FindInTemplates();
     void ImportDropped(const QStringList& paths, std::optional<std::int32_t> into);
     // Shows what importing the paths would do (ImportPreview) and answers the import's options the
     // user accepted it with; none where the user cancelled, or the import could not be planned (the
@@ -249,6 +256,7 @@ class ExplorerWindow : public QMainWindow {
     QSplitter* splitter_ = nullptr;
     QTreeWidget* folders_ = nullptr;
     QTableWidget* items_ = nullptr;
+    QLineEdit* nameFilter_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QLabel* counts_ = nullptr;
     host::ExplorerModel model_;

@@ -30,26 +30,36 @@ bool IsWordChar(char c) {
     return IsAlnum(c) || c == '_';
 }
 
-// Percent escapes decoded; one that is not two hex digits stays as written.
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
-            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
-            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+// A key names a password when it ends in "password" (password, sslpassword) or is ODBC's "pwd",
+// percent-decoded and whatever its case.
+bool IsPasswordKey(std::string_view key) {
+    const std::string name = rtl::LowerCase(PercentDecoded(key));
+    return name.ends_with("password") || name == "pwd";
 }
 
-// A key names a password when it ends in "password" (password, sslpassword), percent-decoded and
-// whatever its case.
-bool IsPasswordKey(std::string_view key) {
-    return rtl::LowerCase(PercentDecoded(key)).ends_with("password");
+// ODBC's KEY=VALUE;... form: a value in braces runs to the brace that closes it (a '}' inside is
+// doubled), any other to the next ';' (in a message, where the text goes on after it, also to a
+// blank). Every value of an "odbc:" string is one; elsewhere, PWD's (ODBC's key alone) and a value in
+// braces.
+bool IsOdbcValue(std::string_view key, std::string_view text, std::size_t value, bool inMessage) {
+    return (!inMessage && rtl::StartsText("odbc:", text)) || rtl::SameText(PercentDecoded(key), "pwd") ||
+           (value < text.size() && text[value] == '{');
+}
+
+std::size_t OdbcValueEnd(std::string_view text, std::size_t value, bool inMessage) {
+    if (value < text.size() && text[value] == '{') {
+        for (std::size_t i = value + 1; i < text.size(); ++i) {
+            if (text[i] == '}') {
+                if (i + 1 < text.size() && text[i + 1] == '}') {
+                    ++i;
+                    continue;
+                }
+                return i + 1;
+            }
+        }
+        return text.size();
+    }
+    return std::min(text.find_first_of(inMessage ? "; \t\r\n" : ";", value), text.size());
 }
 
 // "SCHEME://" at the start, a scheme being a letter and then letters, digits, '+', '-' or '.'.
@@ -64,8 +74,8 @@ bool HasScheme(std::string_view text) {
 
 // The values of password keys: KEY=VALUE with blanks allowed around '='. A value is 'quoted'
 // (backslash escapes, up to the closing quote or the end) or runs to a blank with backslash escapes;
-// a URI parameter's (after '?' or '&') also ends at '&' or '#'.
-void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
+// a URI parameter's (after '?' or '&') also ends at '&' or '#'; an ODBC one as OdbcValueEnd says.
+void KeyValuePasswords(std::string_view text, bool inMessage, std::vector<Span>& spans) {
     for (std::size_t eq = text.find('='); eq != std::string_view::npos; eq = text.find('=', eq + 1)) {
         std::size_t keyEnd = eq;
         while (keyEnd > 0 && IsBlank(text[keyEnd - 1])) {
@@ -84,7 +94,12 @@ void KeyValuePasswords(std::string_view text, std::vector<Span>& spans) {
             ++value;
         }
         std::size_t end = value;
-        if (!parameter && end < text.size() && text[end] == '\'') {
+        if (inMessage && text.substr(value, kHidden.size()) == kHidden) {
+            end = value + kHidden.size();  // hidden already, and what follows is the message's
+        } else if (!parameter &&
+                   IsOdbcValue(text.substr(keyStart, keyEnd - keyStart), text, value, inMessage)) {
+            end = OdbcValueEnd(text, value, inMessage);
+        } else if (!parameter && end < text.size() && text[end] == '\'') {
             for (++end; end < text.size() && text[end] != '\''; ++end) {
                 if (text[end] == '\\' && end + 1 < text.size()) {
                     ++end;
@@ -134,14 +149,14 @@ std::vector<Span> PasswordSpans(std::string_view connectionString) {
         const std::size_t query = connectionString.find('?', spans.empty() ? 0 : spans.back().second);
         if (query != std::string_view::npos) {
             std::vector<Span> parameters;
-            KeyValuePasswords(connectionString.substr(query), parameters);
+            KeyValuePasswords(connectionString.substr(query), false, parameters);
             for (const auto& [first, last] : parameters) {
                 spans.emplace_back(query + first, query + last);
             }
         }
     } else {
         UriPasswords(connectionString, true, spans);
-        KeyValuePasswords(connectionString, spans);
+        KeyValuePasswords(connectionString, false, spans);
     }
     return spans;
 }
@@ -209,6 +224,21 @@ std::string_view SchemeOf(std::string_view connectionString) {
     return valid ? scheme : std::string_view();
 }
 
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) != 0 &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 std::string DescribeConnection(std::string_view connectionString) {
     return Replaced(connectionString, PasswordSpans(connectionString));
 }
@@ -217,7 +247,7 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     std::vector<std::string> secrets;
     for (const auto& [first, last] : PasswordSpans(connectionString)) {
         const std::string_view raw = connectionString.substr(first, last - first);
-        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw)}) {
+        for (std::string form : {std::string(raw), PercentDecoded(raw), Unescaped(raw), PairMeaning(raw)}) {
             if (!form.empty()) {
                 secrets.push_back(std::move(form));
             }
@@ -232,8 +262,54 @@ std::string WithoutPassword(std::string_view message, std::string_view connectio
     }
     std::vector<Span> spans;
     UriPasswords(text, true, spans);
-    KeyValuePasswords(text, spans);
+    KeyValuePasswords(text, true, spans);
     return Replaced(text, std::move(spans));
+}
+
+std::optional<TPairValue> PairValue(std::string_view pairs, std::string_view key) {
+    for (std::size_t at = 0; at < pairs.size();) {
+        const std::size_t eq = pairs.find('=', at);
+        if (eq == std::string_view::npos) {
+            break;
+        }
+        const std::size_t end = OdbcValueEnd(pairs, eq + 1, false);
+        if (rtl::SameText(rtl::Trim(pairs.substr(at, eq - at)), key)) {
+            return TPairValue{eq + 1, end};
+        }
+        at = pairs.find(';', end);
+        at = at == std::string_view::npos ? pairs.size() : at + 1;
+    }
+    return std::nullopt;
+}
+
+std::string PairText(std::string_view value) {
+    const bool plain = value.find_first_of(";{}") == std::string_view::npos &&
+                       (value.empty() || (!IsBlank(value.front()) && !IsBlank(value.back())));
+    if (plain) {
+        return std::string(value);
+    }
+    std::string text = "{";
+    for (const char c : value) {
+        text += c;
+        if (c == '}') {
+            text += '}';
+        }
+    }
+    return text + "}";
+}
+
+std::string PairMeaning(std::string_view written) {
+    if (written.size() < 2 || written.front() != '{' || written.back() != '}') {
+        return std::string(written);
+    }
+    std::string meaning;
+    for (std::size_t i = 1; i + 1 < written.size(); ++i) {
+        meaning += written[i];
+        if (written[i] == '}' && written[i + 1] == '}') {
+            ++i;
+        }
+    }
+    return meaning;
 }
 
 }  // namespace ado

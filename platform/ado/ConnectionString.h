@@ -1,10 +1,13 @@
 // How connection strings and the messages about them are shown to people: never with a password in
 // them. Which engine a connection string names is the engine list's business (Driver.h: EngineOf);
 // this part knows only how passwords are written in the forms the engines take: a URI's
-// user:PASSWORD@, and KEY=VALUE pairs whose key ends in "password" (password, sslpassword), in a URI's
-// query or in a keyword string. Pure functions; any thread.
+// user:PASSWORD@, and KEY=VALUE pairs whose key ends in "password" (password, sslpassword) or is
+// ODBC's PWD, in a URI's query, in a keyword string or in an ODBC string (where a value runs to ';'
+// or is in braces). Pure functions; any thread.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +16,10 @@ namespace ado {
 // The scheme of "SCHEME:..." (a letter, then letters, digits, '+', '-' or '.', before the first ':'),
 // as written; empty when the string has none.
 [[nodiscard]] std::string_view SchemeOf(std::string_view connectionString);
+
+// The text with its percent escapes (%40) decoded; an escape that is not two hex digits stays as
+// written.
+[[nodiscard]] std::string PercentDecoded(std::string_view text);
 
 // The connection string as it may be shown: every password value (the URI's user:PASSWORD@, a
 // password or sslpassword parameter, percent-encoded key or not, a keyword pair quoted or not)
@@ -23,5 +30,18 @@ namespace ado {
 // user:PASSWORD@, PASSWORD-KEY=VALUE), and, when the connection string the message is about is
 // given, its passwords (as written and percent-decoded) wherever they stand as a word of their own.
 [[nodiscard]] std::string WithoutPassword(std::string_view message, std::string_view connectionString = {});
+
+// Connection strings of KEY=VALUE;... pairs (ODBC's): where the value of the key (letter case aside)
+// stands in them, [First, Last), a value in braces with its braces; nothing where the key is not.
+struct TPairValue {
+    std::size_t First = 0;
+    std::size_t Last = 0;
+};
+[[nodiscard]] std::optional<TPairValue> PairValue(std::string_view pairs, std::string_view key);
+// A value as such a pair takes it: as it is, or in braces ('}' doubled inside) where it holds a
+// ';', a brace, or blanks at its edges.
+[[nodiscard]] std::string PairText(std::string_view value);
+// A pair's value as it is meant: without its braces, a doubled '}' single.
+[[nodiscard]] std::string PairMeaning(std::string_view written);
 
 }  // namespace ado

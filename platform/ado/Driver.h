@@ -206,6 +206,10 @@ struct TEngine {
     // For an engine whose databases are local files: the names its files usually have, as a file
     // dialog's filter takes them ("*.db *.sqlite"); empty otherwise.
     std::string_view FilePatterns;
+    // For an engine reached through a data source named by KEY=VALUE;... pairs after its scheme
+    // (SCHEME:DSN=NAME;... or SCHEME:Driver=...;...), whose user and password are its UID and PWD
+    // pairs: true, so that the front ends offer the data source with the user and password fields.
+    bool DataSourcePairs = false;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);

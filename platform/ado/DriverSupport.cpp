@@ -1,5 +1,10 @@
 #include "platform/ado/DriverSupport.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
 namespace ado {
 
 std::vector<std::vector<rtl::Variant>> SelectRows(DriverConnection& driver, std::string_view sql,
@@ -32,8 +37,51 @@ std::string Quoted(std::string_view name, char open, char close) {
     return text + close;
 }
 
+std::string CreateTableText(const TTableSpec& table, const std::function<std::string(TColumnKind)>& typeOf) {
+    std::string columns;
+    for (const TColumnSpec& column : table.Columns) {
+        columns += (columns.empty() ? "" : ", ") + column.Name + " " + typeOf(column.Kind);
+    }
+    return "CREATE TABLE " + table.Name + " (" + columns + ")";
+}
+
 std::string StringLiteral(std::string_view text) {
     return Quoted(text, '\'', '\'');
+}
+
+std::optional<TOpenedFile> OpenedFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return TOpenedFile{path, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+void CheckOpenedFile(const TOpenedFile& opened, bool moved, bool wrote) {
+    struct stat now {};
+    const bool there = ::stat(opened.Path.c_str(), &now) == 0;
+    if (!there && errno != ENOENT && errno != ENOTDIR) {
+        return;  // the name cannot be looked at now: nothing to tell
+    }
+    if (there && !moved && static_cast<std::uint64_t>(now.st_dev) == opened.Device &&
+        static_cast<std::uint64_t>(now.st_ino) == opened.Inode) {
+        return;
+    }
+    const std::string& path = opened.Path;
+    std::string text = "the database file " + path +
+                       (there ? " was replaced by another file" : " was removed") +
+                       " while this program had it open";
+    if (!wrote) {
+        throw EDatabaseError(
+            text + "; what it read came from the file it had opened, which is no longer at that name");
+    }
+    text += ": what it wrote went into the file it had opened, which is no longer at that name";
+    std::error_code ec;
+    if (std::filesystem::exists(path + "-wal", ec)) {
+        throw EDatabaseError(text + ", and into " + path + "-wal, left beside it (move " + path +
+                             "-wal and " + path + "-shm away before " + path + " is opened again)");
+    }
+    throw EDatabaseError(text + ", and is lost with it");
 }
 
 }  // namespace ado

@@ -6,6 +6,7 @@
 #include "platform/ado/Driver.h"
 #include "platform/ado/firebird/FirebirdDriver.h"
 #include "platform/ado/mariadb/MariaDbDriver.h"
+#include "platform/ado/odbc/OdbcDriver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
 #include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
@@ -16,10 +17,7 @@ const std::vector<const TEngine*>& Engines() {
     // Asked in this order for a string without a scheme: SQLite, which takes any such string for a
     // file's path, comes last.
     static const std::vector<const TEngine*> engines = {
-        &postgres::Engine(),
-        &mariadb::Engine(),
-        &firebird::Engine(),
-        &sqlite::Engine(),
+        &postgres::Engine(), &mariadb::Engine(), &firebird::Engine(), &odbc::Engine(), &sqlite::Engine(),
     };
     return engines;
 }

@@ -50,7 +50,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
         const char c = sql[i];
         const std::size_t begin = i;
         TokenKind kind = TokenKind::Punct;
-        if (c == '\'' || c == '"') {
+        if (c == '\'' || c == '"' || c == '`') {
             i = SkipQuoted(sql, i, c);
             kind = TokenKind::Quoted;
         } else if (c == '-' && i + 1 < sql.size() && sql[i + 1] == '-') {
@@ -264,6 +264,15 @@ std::vector<Solid> SolidTokens(std::string_view sql) {
             case TokenKind::Quoted:
                 if (text.front() == '"') {
                     out.push_back({Solid::Name, std::string(UnquotedIdentifier(text))});
+                } else if (text.front() == '`' && text.size() >= 2 && text.back() == '`') {
+                    // A name in back-quotes (MariaDB, and ODBC sources that quote so), its doubled
+                    // back-quotes single.
+                    std::string name;
+                    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+                        name += text[i];
+                        i += text[i] == '`' ? 1 : 0;
+                    }
+                    out.push_back({Solid::Name, std::move(name)});
                 } else if (text.front() == '\'') {
                     out.push_back({Solid::Other, std::string(text)});
                 }

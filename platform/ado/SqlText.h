@@ -2,7 +2,8 @@
 // dialect rewrites that every driver shares.
 //
 // A marker is a colon followed by letters, digits or underscores, outside quoted literals ('...'),
-// quoted identifiers ("..."), and comments (-- and /* */). A doubled colon ("::", a type cast)
+// quoted identifiers ("...", and `...` as MariaDB and some ODBC sources quote them), and comments
+// (-- and /* */). A doubled colon ("::", a type cast)
 // is no marker. Names compare without regard to letter case; a name used twice is one parameter.
 // Pure functions of their input; any thread. Only SqlIdentifier raises (rtl::EArgumentError).
 #pragma once

@@ -17,6 +17,17 @@ std::string FormatTimestamp(double dateTime) {
     return iso;
 }
 
+std::string FormatDateText(double dateTime, bool dateOnly) {
+    std::string text = FormatTimestamp(dateTime);
+    if (text.ends_with(".000")) {
+        text.resize(text.size() - 4);
+    }
+    if (dateOnly && text.ends_with(" 00:00:00")) {
+        text.resize(10);
+    }
+    return text;
+}
+
 std::string FormatDouble(double value) {
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, value);

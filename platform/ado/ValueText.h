@@ -13,6 +13,10 @@ namespace ado {
 
 // "YYYY-MM-DD HH:MM:SS.mmm"; rtl::ISOToDateTime reads it (and the other ISO forms) back.
 [[nodiscard]] std::string FormatTimestamp(double dateTime);
+// A date-time as a SQLite column declared with a date type holds it, as other programs write them:
+// ISO text, the milliseconds only where there are some, and a date alone (dateOnly: a DATE column)
+// where there is no time of day.
+[[nodiscard]] std::string FormatDateText(double dateTime, bool dateOnly);
 // The shortest text that reads back as the same double.
 [[nodiscard]] std::string FormatDouble(double value);
 [[nodiscard]] std::optional<double> ParseDouble(std::string_view text);

@@ -275,27 +275,30 @@ void TFileStream::Flush() {
 
 // ---- TStrings ----
 
+TLineCursor::TLineCursor(std::string_view text) : text_(text.substr(0, text.find('\0'))) {}
+
+bool TLineCursor::Next(std::string_view& line) {
+    const std::size_t n = text_.size();
+    if (at_ >= n) {
+        return false;
+    }
+    std::size_t end = at_;
+    while (end < n && text_[end] != '\r' && text_[end] != '\n') {
+        ++end;
+    }
+    line = text_.substr(at_, end - at_);
+    at_ = end;
+    if (at_ < n) {
+        at_ += (text_[at_] == '\r' && at_ + 1 < n && text_[at_ + 1] == '\n') ? 2 : 1;
+    }
+    return true;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) {
-        text = text.substr(0, nul);
-    }
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.emplace_back(text.substr(start, i - start));
-            i += (c == '\r' && i + 1 < n && text[i + 1] == '\n') ? 2 : 1;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < n) {
-        lines.emplace_back(text.substr(start));
+    TLineCursor cursor(text);
+    for (std::string_view line; cursor.Next(line);) {
+        lines.emplace_back(line);
     }
     return lines;
 }

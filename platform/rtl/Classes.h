@@ -180,6 +180,22 @@ class VUZAZUZ_API TStringList : public TStrings {
     [[nodiscard]] int CompareLines(std::string_view a, std::string_view b) const;
 };
 
+// Walks the lines of a text as TStrings::SetText cuts them: a CR LF, a lone LF or a lone CR ends a
+// line, a zero byte ends the text, and a text that ends with a line break has no empty line after
+// it. The lines are views into the text, which the caller keeps alive.
+class VUZAZUZ_API TLineCursor {
+  public:
+    explicit TLineCursor(std::string_view text);
+    // The next line, or false after the last one.
+    [[nodiscard]] bool Next(std::string_view& line);
+    // Where the line that Next gives next begins, as an offset into the text.
+    [[nodiscard]] std::size_t Position() const { return at_; }
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
 // Splits text into lines as TStrings::SetText does.
 [[nodiscard]] VUZAZUZ_API std::vector<std::string> SplitLines(std::string_view text);
 // The same lines, each followed by CR LF, in one pass: what SetText then Text gives.

@@ -1,6 +1,7 @@
 // The leaks that the address sanitizer is not to report: what libraries we stand on keep for the life
 // of the process (the C library's locale loading, the embedded database engine's Unicode tables, the
-// block that D-Bus keeps once Qt's platform plugin started it on a real X display), no leak of ours;
+// block that D-Bus keeps once Qt's platform plugin started it on a real X display, what the ODBC
+// engine's PostgreSQL driver loses of a statement the server refuses), no leak of ours;
 // what is ours is still checked. Included once, by the file that holds a program's main; does nothing in a
 // build without the sanitizers.
 #pragma once
@@ -11,7 +12,9 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libicuuc.so\n"
            "leak:libfbclient.so\n"
            "leak:libEngine12.so\n"
-           "leak:libdbus-1.so\n";
+           "leak:libdbus-1.so\n"
+           "leak:psqlodbcw.so\n"
+           "leak:psqlodbca.so\n";
 }
 // What was left out is said nowhere: a program's standard error is part of what it answers.
 extern "C" const char* __lsan_default_options() {

@@ -138,10 +138,7 @@ void TMemo::Clear() {
 }
 
 int TMemo::CaretLine() const {
-    const std::string text = DisplayText();
-    const std::string_view head(text.data(),
-                                rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(std::max(SelStart, 0))));
-    return static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+    return CaretPos().Y;
 }
 
 TPoint TMemo::CaretPos() const {
@@ -156,24 +153,27 @@ TPoint TMemo::CaretPos() const {
 
 void TMemo::SetCaretPos(TPoint pos) {
     const std::string text = DisplayText();
-    std::size_t from = 0;
-    for (int line = 0; line < pos.Y; ++line) {
-        const std::size_t end = text.find('\n', from);
-        if (end == std::string::npos) {
-            break;  // the last line
-        }
-        from = end + 1;
-    }
+    const int start = LineStart(std::max(pos.Y, 0));
+    const std::size_t from = rtl::Utf8PrefixBytes(text, static_cast<std::size_t>(start));
     std::size_t to = text.find('\n', from);
     to = to == std::string::npos ? text.size() : to;
     if (to > from && text[to - 1] == '\r') {
         --to;
     }
     const std::string_view line(text.data() + from, to - from);
-    const std::size_t column =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(pos.X, 0)), rtl::Utf8CharCount(line));
-    SelStart = static_cast<int>(rtl::Utf8CharCount(std::string_view(text.data(), from)) + column);
+    SelStart = start + static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(std::max(pos.X, 0)),
+                                                              rtl::Utf8CharCount(line)));
     SelLength = 0;
+}
+
+int TMemo::LineStart(int line) const {
+    const std::string text = DisplayText();
+    std::size_t at = 0;
+    for (int passed = 0; passed < line && at < text.size(); ++passed) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return static_cast<int>(rtl::Utf8CharCount(std::string_view(text).substr(0, at)));
 }
 
 void TMemo::ScrollCaret() {

@@ -122,6 +122,9 @@ class VUZAZUZ_API TMemo : public TCustomEdit {
     // to the lines there are, and to the line's end) with nothing selected.
     [[nodiscard]] TPoint CaretPos() const;
     void SetCaretPos(TPoint pos);
+    // The caret position (in characters, a CR LF counting two) where the line (from 0) begins; the
+    // end of the text for a line past the last.
+    [[nodiscard]] int LineStart(int line) const;
     // Scrolls the caret into view.
     void ScrollCaret();
     // How many times ScrollCaret ran; a peer follows it when it changes.

@@ -33,9 +33,9 @@ class ExplorerTest : public ::testing::TestWithParam<Engine> {
         component_->SetAdoQuery(adoQ_.get());
     }
 
-    [[nodiscard]] bool Pg() const { return GetParam() == Engine::PostgreSQL; }
+    [[nodiscard]] bool Pg() const { return SystemOf(GetParam()) == Engine::PostgreSQL; }
     // SQLite alone keeps a value's own kind in any column (text in a blob column stays text).
-    [[nodiscard]] bool Sqlite() const { return GetParam() == Engine::SQLite; }
+    [[nodiscard]] bool Sqlite() const { return SystemOf(GetParam()) == Engine::SQLite; }
     [[nodiscard]] const char* BlobType() const { return TypesOf(GetParam()).blob; }
 
     // Runs a statement on the direct query; values by marker order.

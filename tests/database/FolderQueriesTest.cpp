@@ -273,7 +273,11 @@ TEST_P(FolderQueriesTest, TemplateHeadsAreTheFirstBytesOfEveryKindOfValueInEvery
                 const ado::TField& head = items.FieldByName(rb::kTemplateHeadColumn);
                 const rtl::Variant& expected = Sqlite() ? cases[k].sqliteHead : cases[k].pgHead;
                 EXPECT_EQ(head.IsNull(), expected.IsNull());
-                EXPECT_EQ(head.Value().VarType(), expected.VarType());
+                // SQLite's ODBC driver gives an expression's column the kind of its first value:
+                // the other values' bytes come whole, their own kinds not.
+                if (!(Sqlite() && IsOdbc(GetParam()))) {
+                    EXPECT_EQ(head.Value().VarType(), expected.VarType());
+                }
                 if (!expected.IsNull()) {
                     EXPECT_EQ(head.AsString(), expected.AsString());
                 }

@@ -275,7 +275,7 @@ TEST_P(PeerTablesTest, FixedWidthNamesAndDateColumnsAreWrittenAndReadTheEnginesW
     check.SQL().Add("SELECT " + StoredDateText(GetParam(), "Modified") + " AS S FROM RBITEM");
     check.Open();
     EXPECT_EQ(check.FieldByName("S").AsString(),
-              GetParam() == Engine::SQLite ? "text 2023-07-16 12:00:00" : "2023-07-16 12:00:00");
+              SystemOf(GetParam()) == Engine::SQLite ? "text 2023-07-16 12:00:00" : "2023-07-16 12:00:00");
     check.Close();
 
     TempDir out;

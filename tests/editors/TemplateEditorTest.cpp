@@ -169,6 +169,50 @@ TEST_P(TemplateEditorTest, WindowAsDesignedShowsTheTemplate) {
     EXPECT_EQ(Form().Owner(), component_.get());
 }
 
+// Opened at a line (a search's hit), the caret is at the start of that line, in view; Refresh shows
+// the text from its start as ever, and the next opening without a line starts at the top again.
+TEST_P(TemplateEditorTest, OpenedAtALineShowsThatLine) {
+    std::string text = "object ppReport1: TppReport\r\n";
+    for (int i = 2; i < 200; ++i) {
+        text += "  Line" + std::to_string(i) + " = 'x'\r\n";
+    }
+    text += "end\r\n";
+    const std::int32_t item = AddItem(folder_, "Long", text);
+    struct Seen {
+        int caretLine = -1;
+        int selStart = -1;
+        int topLine = -1;
+    };
+    std::vector<Seen> seen;
+    const auto look = [&] {
+        Then([&] {
+            const vcl::TMemo& memo = *Form().MemoReport;
+            seen.push_back({memo.CaretLine(), memo.SelStart, memo.TopLine()});
+        });
+    };
+    look();
+    Click(&TfrmTemplateEditor::btnReset);
+    look();
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item, "Long", 150);
+    ASSERT_EQ(seen.size(), 2U);
+    EXPECT_EQ(seen[0].caretLine, 149);
+    // Characters before the line, each CR LF counting two.
+    EXPECT_EQ(seen[0].selStart, static_cast<int>(text.find("  Line150 ")));
+    EXPECT_GT(seen[0].topLine, 100);
+    EXPECT_LE(seen[0].topLine, 149);
+    EXPECT_EQ(seen[1].caretLine, 0);
+    EXPECT_EQ(seen[1].topLine, 0);
+
+    seen.clear();
+    look();
+    Click(&TfrmTemplateEditor::btnClose);
+    component_->EditTemplate(item, "Long");
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].caretLine, 0);
+    EXPECT_EQ(seen[0].topLine, 0);
+}
+
 // Escape and Close go the same way through the confirmation.
 enum class CloseBy { Escape, CloseButton };
 

@@ -114,6 +114,8 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         {{true, {}, {}}, Action::ImportDirectory, true},
         {{false, {}, {}}, Action::EditExchangeFile, true},
         {{false, {}, {}}, Action::Refresh, false},
+        {{true, {}, {}}, Action::FindInTemplates, true},
+        {{false, {}, {}}, Action::FindInTemplates, false},
         // while a run or an editor is open, nothing else starts
         {{true, 1, 2, true}, Action::ExportReport, false},
         {{true, 1, {}, true}, Action::ExportFolder, false},
@@ -144,6 +146,7 @@ TEST_P(HostTest, ASelectionAllowsWhatAppliesToIt) {
         {{true, 0, {}, false, 0, false, false, false, false, 4}, Action::EmptyRecycleBin, true},
         {{true, -1, {}}, Action::EmptyRecycleBin, false},
         {{true, 0, {}, true, 0, false, false, true}, Action::Undo, false},
+        {{true, {}, {}, true}, Action::FindInTemplates, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Allows(c.selection, c.action), c.allowed) << static_cast<int>(c.action);
@@ -463,7 +466,7 @@ TEST_P(HostTest, AnImportWhoseDatabaseFileWasRemovedFails) {
     TVuzazuz& c = session.Component();
     ASSERT_EQ(ExportFolder(c, 1, false).Summary("exported"), "exported 2 reports");
     // Only a file can be removed under the program; a server's database stays where it is.
-    const bool onFile = GetParam() == Engine::SQLite;
+    const bool onFile = SystemOf(GetParam()) == Engine::SQLite;
     c.OnAfterImportReport = [&](std::int32_t, const std::string&) {
         if (onFile) {
             std::filesystem::remove(db_->Dir().File("explorer.db"));

@@ -28,6 +28,35 @@ TEST(ServerUrls, TheServerEnginesAreOfferedWithTheirUsualPorts) {
     for (const std::string& e : offered) {
         EXPECT_FALSE(e.starts_with("SQLite")) << e;
     }
+    // An engine reached through a data source, with no port of its own.
+    const std::vector<ServerEngine> engines = ServerEngines();
+    const auto odbc =
+        std::find_if(engines.begin(), engines.end(), [](const ServerEngine& e) { return e.dataSource; });
+    ASSERT_NE(odbc, engines.end());
+    EXPECT_EQ(odbc->name + " " + odbc->scheme + " " + std::to_string(odbc->port), "ODBC odbc 0");
+}
+
+// A data source's fields: its pairs as typed, the user and password as pairs of their own, in braces
+// where a ';' or a brace would end them early.
+TEST(ServerUrls, DataSourceFieldsMakeAUrlOfPairs) {
+    const ServerFields braced{"odbc", "", 0, "", "ann", "p;w}d", " DSN=rb; "};
+    EXPECT_EQ(ServerUrl(braced), "odbc:DSN=rb;UID=ann;PWD={p;w}}d}");
+    const ServerFields plain{"odbc", "", 0, "", "", "", "Driver=/usr/lib/x.so;Server=h;Database=explorer"};
+    EXPECT_EQ(ServerUrl(plain), "odbc:Driver=/usr/lib/x.so;Server=h;Database=explorer");
+    EXPECT_THROW((void)ServerUrl({"odbc", "h", 0, "explorer", "ann", "pw", " "}), rtl::EArgumentError);
+}
+
+TEST(ServerUrls, ARememberedDataSourceLosesItsPasswordAndTakesItBack) {
+    const std::string url = "odbc:DSN=rb;UID=ann;PWD={p;w}}d};Server=x";
+    const std::string kept = UrlWithoutPassword(url);
+    EXPECT_EQ(kept, "odbc:DSN=rb;UID=ann;PWD=;Server=x");
+    EXPECT_EQ(ShownUrl(kept), kept) << "nothing left to hide";
+    EXPECT_TRUE(AsksForPassword(kept));
+    EXPECT_FALSE(AsksForPassword(url));
+    EXPECT_EQ(UrlWithPassword(kept, "p;w}d"), url);
+    // A data source whose password is its own (in its DSN) asks for none.
+    EXPECT_FALSE(AsksForPassword("odbc:DSN=rb;UID=ann"));
+    EXPECT_EQ(UrlWithoutPassword("odbc:DSN=rb;UID=ann"), "odbc:DSN=rb;UID=ann");
 }
 
 TEST(ServerUrls, FieldsMakeAUrlWhosePartsMeanWhatWasTyped) {
@@ -35,12 +64,12 @@ TEST(ServerUrls, FieldsMakeAUrlWhosePartsMeanWhatWasTyped) {
         ServerFields fields;
         const char* url;
     } cases[] = {
-        {{"mysql", "db.example", 3307, "explorer", "ann", "secret"},
+        {{"mysql", "db.example", 3307, "explorer", "ann", "secret", ""},
          "mysql://ann:secret@db.example:3307/explorer"},
-        {{"mysql", " db.example ", 0, "ex plorer", "a@b", "p@ss:w/d?#"},
+        {{"mysql", " db.example ", 0, "ex plorer", "a@b", "p@ss:w/d?#", ""},
          "mysql://a%40b:p%40ss%3Aw%2Fd%3F%23@db.example/ex%20plorer"},
-        {{"postgresql", "::1", 5432, "explorer", "", ""}, "postgresql://[::1]:5432/explorer"},
-        {{"postgresql", "h", 5432, "explorer", "ann", ""}, "postgresql://ann@h:5432/explorer"},
+        {{"postgresql", "::1", 5432, "explorer", "", "", ""}, "postgresql://[::1]:5432/explorer"},
+        {{"postgresql", "h", 5432, "explorer", "ann", "", ""}, "postgresql://ann@h:5432/explorer"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ServerUrl(c.fields), c.url);
@@ -50,8 +79,8 @@ TEST(ServerUrls, FieldsMakeAUrlWhosePartsMeanWhatWasTyped) {
     EXPECT_EQ(back.User, "a@b");
     EXPECT_EQ(back.Password, "p@ss:w/d?#");
     EXPECT_EQ(back.Database, "ex plorer");
-    EXPECT_THROW((void)ServerUrl({"mysql", " ", 0, "explorer", "", ""}), rtl::EArgumentError);
-    EXPECT_THROW((void)ServerUrl({"mysql", "h", 0, "", "", ""}), rtl::EArgumentError);
+    EXPECT_THROW((void)ServerUrl({"mysql", " ", 0, "explorer", "", "", ""}), rtl::EArgumentError);
+    EXPECT_THROW((void)ServerUrl({"mysql", "h", 0, "", "", "", ""}), rtl::EArgumentError);
 }
 
 TEST(ServerUrls, ARememberedUrlLosesItsPasswordAndTakesItBack) {
@@ -93,9 +122,23 @@ TEST(ServerUrls, TheFieldsOfTheTestServerOpenItsDatabase) {
     }
     testing::TestDatabase db(testing::Engine::MariaDB);
     const ado::mariadb::TServerAddress a = ado::mariadb::ParseServerUrl(db.Url());
-    const std::string url = ServerUrl({"mysql", a.Host, a.Port, a.Database, a.User, a.Password});
+    const std::string url = ServerUrl({"mysql", a.Host, a.Port, a.Database, a.User, a.Password, ""});
     ado::TADOConnection connection(UrlWithPassword(UrlWithoutPassword(url), a.Password));
     EXPECT_EQ(connection.Execute("CREATE TABLE T (A INT)"), 0);
+}
+
+TEST(ServerUrls, TheFieldsOfAnOdbcDataSourceOpenIt) {
+    if (testing::ServerMissing(testing::Engine::OdbcPostgreSQL)) {
+        GTEST_SKIP() << testing::NoServerMessage(testing::Engine::OdbcPostgreSQL);
+    }
+    const testing::ServerUrl server = testing::PartsOf(testing::PostgresUrl());
+    const std::string url =
+        ServerUrl({"odbc", "", 0, "", server.user, server.password,
+                   "Driver=" + testing::OdbcDriverOf(testing::Engine::OdbcPostgreSQL) +
+                       ";Server=" + server.host + ";Port=" + server.port + ";Database=" + server.database});
+    ado::TADOConnection connection(UrlWithPassword(UrlWithoutPassword(url), server.password));
+    EXPECT_NO_THROW(connection.Open());
+    EXPECT_TRUE(connection.Connected());
 }
 
 }  // namespace

@@ -553,6 +553,7 @@ TEST_F(ExplorerActionsTest, AssistiveToolsAndTheKeyboardReachEverything) {
     QStringList unnamed;
     for (QWidget* w : window_->findChildren<QWidget*>()) {
         const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
+                             qobject_cast<QLineEdit*>(w) != nullptr ||
                              qobject_cast<QAbstractItemView*>(w) != nullptr ||
                              qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr ||
                              qobject_cast<QToolBar*>(w) != nullptr || qobject_cast<QStatusBar*>(w) != nullptr;

@@ -535,6 +535,72 @@ TEST_F(ExplorerWindowTest, AServerDatabaseOpensFromItsFieldsAndIsKeptWithoutItsP
     EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
 }
 
+// An ODBC data source is offered with its own field in place of host, port and database; it opens
+// from the fields, and is remembered with its PWD left empty, the password asked again from the list.
+TEST_F(ExplorerWindowTest, AnOdbcDataSourceOpensFromItsFieldsAndIsKeptWithoutItsPassword) {
+    if (ServerMissing(Engine::OdbcPostgreSQL)) {
+        GTEST_SKIP() << NoServerMessage(Engine::OdbcPostgreSQL);
+    }
+    TestDatabase source(Engine::OdbcPostgreSQL);
+    {
+        ado::TADOConnection connection(source.Url());
+        FillExplorerTables(connection);
+    }
+    // The data source as the fixture names it, without its user and password.
+    std::string pairs = source.Url().substr(std::string("odbc:").size());
+    for (const char* key : {";UID=", ";PWD="}) {
+        const std::size_t at = pairs.find(key);
+        pairs.erase(at, pairs.find(';', at + 1) - at);
+    }
+    const testing::ServerUrl server = testing::PartsOf(testing::PostgresUrl());
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+    bool hostShown = true;
+    Script fill({[&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        auto* engine = dialog == nullptr ? nullptr : dialog->findChild<QComboBox*>("serverEngine");
+        if (engine == nullptr) {
+            return false;
+        }
+        engine->setCurrentIndex(engine->findText("ODBC"));
+        hostShown = dialog->findChild<QLineEdit*>("serverHost")->isVisible();
+        auto* dataSource = dialog->findChild<QLineEdit*>("serverDataSource");
+        EXPECT_TRUE(dataSource->isVisible());
+        dataSource->setText(Q(pairs));
+        dialog->findChild<QLineEdit*>("serverUser")->setText(Q(server.user));
+        dialog->findChild<QLineEdit*>("serverPassword")->setText(Q(server.password));
+        dialog->accept();
+        return true;
+    }});
+    window_->openServerAction->trigger();
+    ASSERT_TRUE(fill.Done());
+    EXPECT_FALSE(hostShown) << "a data source has no host field";
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
+    EXPECT_GT(window_->FolderTree()->topLevelItemCount(), 0);
+    const QString kept = window_->RecentDatabases().value(0);
+    EXPECT_EQ(kept.toStdString(), "odbc:" + pairs + ";UID=" + server.user + ";PWD=");
+    const QString stored = [&] {
+        std::ifstream in(db_.Dir().File("settings.ini"));
+        return Q(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }();
+    EXPECT_FALSE(stored.contains(Q(server.password))) << stored.toStdString();
+
+    window_->closeDatabaseAction->trigger();
+    Script answer({[&] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) {
+            return false;
+        }
+        EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+        dialog->setTextValue(Q(server.password));
+        dialog->accept();
+        return true;
+    }});
+    window_->RecentMenu()->actions().value(0)->trigger();
+    ASSERT_TRUE(answer.Done());
+    EXPECT_TRUE(window_->StatusText().startsWith("Opened ")) << Status();
+}
+
 // The item list: sorted by a click on a header (numbers as numbers), the type in words, the
 // template editor on Enter and on a double click, the item's and the folder's actions on a right
 // click, and a tool bar whose every action shows at 900 pixels.
@@ -703,7 +769,7 @@ std::vector<QAction*> StartingActions(const explorer::ExplorerWindow& w) {
     return {w.newDatabaseAction,  w.openDatabaseAction,    w.openServerAction,   w.closeDatabaseAction,
             w.exportReportAction, w.exportFolderAction,    w.exportTreeAction,   w.importFileAction,
             w.importHereAction,   w.importDirectoryAction, w.editTemplateAction, w.editExchangeFileAction,
-            w.refreshAction,      w.settingsAction,        w.quitAction};
+            w.refreshAction,      w.settingsAction,        w.quitAction,         w.findInTemplatesAction};
 }
 
 // While a folder run goes on (the window handles its events between reports) or an editor is open,

@@ -101,7 +101,8 @@ class ExportBesideAPeer : public ExplorerTest {
                 serverPeer_->Execute(noWait);
             }
         } else {
-            sqlitePeer_ = std::make_unique<SqlitePeer>(db_->Url().substr(std::string("sqlite:").size()));
+            sqlitePeer_ =
+                std::make_unique<SqlitePeer>(db_->SystemUrl().substr(std::string("sqlite:").size()));
         }
         writes_ = 0;
         failures_ = 0;

@@ -8,9 +8,13 @@
 // afterwards. MariaDB: a database of its own on the server whose URL its start wrote into the build
 // tree (CTest starts it), dropped afterwards. Firebird: a file in the test's temporary directory,
 // opened by the embedded engine (no server), which the first connection that may create it makes,
-// as SQLite's. An engine that cannot be tested here (its server is not
-// running, its package is not installed) is skipped by name: ServerMissing says so and NoServerMessage says
-// why; with its server's variable set, a server that cannot be reached fails the cases.
+// as SQLite's. The ODBC engines reach three of those systems through ODBC drivers: OdbcPostgreSQL a
+// schema of its own on the same server (psqlodbc), OdbcSQLite a file in the temporary directory
+// (the SQLite ODBC driver), OdbcMariaDB a database of its own on the same MariaDB server (MariaDB
+// Connector/ODBC); the tests' own statements speak their system's dialect (SystemOf). An engine that cannot
+// be tested here (its server is not running, its package is not installed) is skipped by name: ServerMissing
+// says so and NoServerMessage says why; with its server's variable set, a server that cannot be reached fails
+// the cases.
 #pragma once
 
 #include <dlfcn.h>
@@ -31,13 +35,34 @@
 
 namespace vuzazuz::testing {
 
-enum class Engine { SQLite, PostgreSQL, MariaDB, Firebird };
+enum class Engine { SQLite, PostgreSQL, MariaDB, Firebird, OdbcPostgreSQL, OdbcSQLite, OdbcMariaDB };
 
 // The list: one line per engine.
 inline const std::vector<Engine>& AllEngines() {
-    static const std::vector<Engine> engines = {Engine::SQLite, Engine::PostgreSQL, Engine::MariaDB,
-                                                Engine::Firebird};
+    static const std::vector<Engine> engines = {
+        Engine::SQLite,         Engine::PostgreSQL, Engine::MariaDB,    Engine::Firebird,
+        Engine::OdbcPostgreSQL, Engine::OdbcSQLite, Engine::OdbcMariaDB};
     return engines;
+}
+
+// The engine with a native driver whose database system an engine's statements reach, and whose
+// dialect a test's own statements speak there: the ODBC engines reach the others' systems.
+inline Engine SystemOf(Engine engine) {
+    switch (engine) {
+        case Engine::OdbcPostgreSQL:
+            return Engine::PostgreSQL;
+        case Engine::OdbcSQLite:
+            return Engine::SQLite;
+        case Engine::OdbcMariaDB:
+            return Engine::MariaDB;
+        default:
+            return engine;
+    }
+}
+
+// Whether the engine reaches its system through ODBC.
+inline bool IsOdbc(Engine engine) {
+    return SystemOf(engine) != engine;
 }
 
 inline std::string NameOf(Engine engine) {
@@ -49,9 +74,15 @@ inline std::string NameOf(Engine engine) {
         case Engine::MariaDB:
             return "MariaDB";
         case Engine::Firebird:
+            return "Firebird";
+        case Engine::OdbcPostgreSQL:
+            return "OdbcPostgreSQL";
+        case Engine::OdbcSQLite:
+            return "OdbcSQLite";
+        case Engine::OdbcMariaDB:
             break;
     }
-    return "Firebird";
+    return "OdbcMariaDB";
 }
 
 inline std::string EngineName(const ::testing::TestParamInfo<Engine>& info) {
@@ -71,7 +102,7 @@ struct TestTypes {
 };
 
 inline TestTypes TypesOf(Engine engine) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return {"INTEGER PRIMARY KEY AUTOINCREMENT", "BLOB", "timestamp", "abs(random()) % 2 = 0",
                     "CREATE UNIQUE INDEX U3_A ON U3 (A) WHERE A > 'm'"};
@@ -82,6 +113,7 @@ inline TestTypes TypesOf(Engine engine) {
             return {"INT NOT NULL AUTO_INCREMENT PRIMARY KEY", "LONGBLOB", "DATETIME(3)", "RAND() < 0.5",
                     "CREATE UNIQUE INDEX U3_A ON U3 (A(3))"};
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     // No condition on an index there: one on an expression of the column stands for it.
@@ -93,7 +125,7 @@ inline TestTypes TypesOf(Engine engine) {
 // "2023-07-16 12:00:00" (on SQLite, which stores any kind anywhere, with that kind in front:
 // "text 2023-07-16 12:00:00").
 inline std::string StoredDateText(Engine engine, const std::string& column) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return "typeof(" + column + ") || ' ' || " + column;
         case Engine::PostgreSQL:
@@ -101,6 +133,7 @@ inline std::string StoredDateText(Engine engine, const std::string& column) {
         case Engine::MariaDB:
             return "DATE_FORMAT(" + column + ", '%Y-%m-%d %H:%i:%s')";
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     return "SUBSTRING(CAST(" + column + " AS VARCHAR(30)) FROM 1 FOR 19)";
@@ -108,7 +141,7 @@ inline std::string StoredDateText(Engine engine, const std::string& column) {
 
 // An expression for text as a binary value (a blob).
 inline std::string BlobLiteral(Engine engine, const std::string& text) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return "CAST('" + text + "' AS BLOB)";
         case Engine::PostgreSQL:
@@ -116,6 +149,7 @@ inline std::string BlobLiteral(Engine engine, const std::string& text) {
         case Engine::MariaDB:
             return "CAST('" + text + "' AS BINARY)";
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     return "CAST('" + text + "' AS VARCHAR(" + std::to_string(std::max<std::size_t>(text.size(), 1)) +
@@ -124,13 +158,14 @@ inline std::string BlobLiteral(Engine engine, const std::string& text) {
 
 // The statement that drops an index of a table.
 inline std::string DropIndexStatement(Engine engine, const std::string& index, const std::string& table) {
-    return engine == Engine::MariaDB ? "DROP INDEX " + index + " ON " + table : "DROP INDEX " + index;
+    return SystemOf(engine) == Engine::MariaDB ? "DROP INDEX " + index + " ON " + table
+                                               : "DROP INDEX " + index;
 }
 
 // The statements that make every insert into the table fail with "injected failure", in order; and
 // the one statement that undoes them.
 inline std::vector<std::string> RefuseInsertsStatements(Engine engine, const std::string& table) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return {"CREATE TRIGGER refuse BEFORE INSERT ON " + table +
                     " BEGIN SELECT RAISE(ABORT, 'injected failure'); END"};
@@ -145,6 +180,7 @@ inline std::vector<std::string> RefuseInsertsStatements(Engine engine, const std
             return {"CREATE TRIGGER refuse BEFORE INSERT ON " + table +
                     " FOR EACH ROW SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'injected failure'"};
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     return {"CREATE OR ALTER EXCEPTION injected 'injected failure'",
@@ -152,14 +188,14 @@ inline std::vector<std::string> RefuseInsertsStatements(Engine engine, const std
                 " ACTIVE BEFORE INSERT POSITION 1 AS BEGIN EXCEPTION injected; END"};
 }
 inline std::string AllowInsertsStatement(Engine engine, const std::string& table) {
-    return engine == Engine::PostgreSQL ? "DROP TRIGGER refuse ON " + table : "DROP TRIGGER refuse";
+    return SystemOf(engine) == Engine::PostgreSQL ? "DROP TRIGGER refuse ON " + table : "DROP TRIGGER refuse";
 }
 
 // The statements that make each folder inserted into RBFOLDER get a twin of the same name and
 // parent, as a peer making the same folder at the same moment would; none where a trigger cannot
 // insert into its own table (MariaDB).
 inline std::vector<std::string> TwinFolderStatements(Engine engine) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return {
                 "CREATE TRIGGER twin AFTER INSERT ON RBFOLDER BEGIN INSERT INTO RBFOLDER (Name, ParentId) "
@@ -173,6 +209,7 @@ inline std::vector<std::string> TwinFolderStatements(Engine engine) {
         case Engine::MariaDB:
             return {};
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     // Its triggers fire for their own inserts too: the twin is made once per transaction.
@@ -192,7 +229,7 @@ struct ShortLockWait {
     int milliseconds = 0;
 };
 inline ShortLockWait ShortLockWaitOf(Engine engine) {
-    if (engine == Engine::MariaDB) {
+    if (SystemOf(engine) == Engine::MariaDB) {
         return {"SET SESSION innodb_lock_wait_timeout = 1", 1000};  // whole seconds only
     }
     if (engine == Engine::Firebird) {
@@ -208,14 +245,15 @@ inline std::string NoLockWaitStatement(Engine engine) {
     if (engine == Engine::Firebird) {
         return {};
     }
-    return engine == Engine::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 0" : "SET lock_timeout = 1";
+    return SystemOf(engine) == Engine::MariaDB ? "SET SESSION innodb_lock_wait_timeout = 0"
+                                               : "SET lock_timeout = 1";
 }
 
 // The statement that lets a column of the table hold any text, or none where it can already (on
 // SQLite, which stores any kind in any column).
 inline std::string AnyTextColumnStatement(Engine engine, const std::string& table,
                                           const std::string& column) {
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return {};
         case Engine::PostgreSQL:
@@ -223,6 +261,7 @@ inline std::string AnyTextColumnStatement(Engine engine, const std::string& tabl
         case Engine::MariaDB:
             return "ALTER TABLE " + table + " MODIFY " + column + " VARCHAR(20)";
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     return "ALTER TABLE " + table + " ALTER COLUMN " + column + " TYPE VARCHAR(20)";
@@ -235,7 +274,7 @@ inline std::string InsertSeries(Engine engine, const std::string& into, const st
     const std::string n = std::to_string(count);
     const std::string recursive =
         "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < " + n + ") ";
-    switch (engine) {
+    switch (SystemOf(engine)) {
         case Engine::SQLite:
             return recursive + into + " SELECT " + values + " FROM c";
         case Engine::PostgreSQL:
@@ -244,6 +283,7 @@ inline std::string InsertSeries(Engine engine, const std::string& into, const st
             // The server's sequence tables, which no recursion limit holds.
             return into + " SELECT " + values + " FROM (SELECT seq AS n FROM seq_1_to_" + n + ") AS c";
         case Engine::Firebird:
+        default:  // only the systems above come out of SystemOf
             break;
     }
     // Recursion stops at 1024 levels there: the numbers come from a square of 1024.
@@ -348,22 +388,82 @@ inline std::string KeywordPairs(const std::string& url) {
            " dbname=" + url.substr(slash + 1, end == std::string::npos ? end : end - slash - 1);
 }
 
+// The parts of a server URL as the test fixtures write them: SCHEME://USER:PASSWORD@HOST:PORT/DBNAME.
+struct ServerUrl {
+    std::string user, password, host, port, database;
+};
+
+inline ServerUrl PartsOf(const std::string& url) {
+    const std::size_t user = url.find("://") + 3;
+    const std::size_t colon = url.find(':', user);
+    const std::size_t at = url.find('@', colon);
+    const std::size_t port = url.find(':', at);
+    const std::size_t slash = url.find('/', port);
+    const std::size_t end = url.find('?', slash);
+    return {url.substr(user, colon - user), url.substr(colon + 1, at - colon - 1),
+            url.substr(at + 1, port - at - 1), url.substr(port + 1, slash - port - 1),
+            url.substr(slash + 1, end == std::string::npos ? end : end - slash - 1)};
+}
+
+// The ODBC driver (its shared library's path) that an ODBC engine is tested through, or empty when
+// it is not installed; and the package that brings it.
+inline std::string OdbcDriverOf(Engine engine) {
+    switch (engine) {
+        case Engine::OdbcPostgreSQL:
+            return VUZAZUZ_ODBC_POSTGRESQL_DRIVER;
+        case Engine::OdbcSQLite:
+            return VUZAZUZ_ODBC_SQLITE_DRIVER;
+        case Engine::OdbcMariaDB:
+            return VUZAZUZ_ODBC_MARIADB_DRIVER;
+        default:
+            return {};
+    }
+}
+inline std::string OdbcPackageOf(Engine engine) {
+    switch (engine) {
+        case Engine::OdbcPostgreSQL:
+            return "odbc-postgresql";
+        case Engine::OdbcSQLite:
+            return "libsqliteodbc";
+        default:
+            return "odbc-mariadb";
+    }
+}
+
+// An ODBC connection string for a database of a test server, through the engine's ODBC driver.
+inline std::string OdbcServerString(Engine engine, const ServerUrl& server, const std::string& database) {
+    return "odbc:Driver=" + OdbcDriverOf(engine) + ";Server=" + server.host + ";Port=" + server.port +
+           ";Database=" + database + ";UID=" + server.user + ";PWD=" + server.password;
+}
+
 class TestDatabase {
   public:
     explicit TestDatabase(Engine engine) : engine_(engine) {
         if (engine == Engine::SQLite) {
             dir_ = std::make_unique<TempDir>();
-            url_ = "sqlite:" + dir_->File("explorer.db");
+            url_ = systemUrl_ = "sqlite:" + dir_->File("explorer.db");
             return;
         }
-        if (engine == Engine::MariaDB) {
+        if (engine == Engine::OdbcSQLite) {
+            // A new file in WAL mode, as the native driver makes one; a writer waits for another as
+            // it does there.
+            dir_ = std::make_unique<TempDir>();
+            systemUrl_ = "sqlite:" + dir_->File("explorer.db");
+            url_ = "odbc:Driver=" + OdbcDriverOf(engine) + ";Database=" + dir_->File("explorer.db") +
+                   ";Timeout=30000;JournalMode=WAL";
+            return;
+        }
+        if (SystemOf(engine) == Engine::MariaDB) {
             mariaDb_ = std::make_unique<MariaDbDatabase>();
-            url_ = mariaDb_->Url();
+            systemUrl_ = mariaDb_->Url();
+            url_ = engine == Engine::MariaDB
+                       ? mariaDb_->Url()
+                       : OdbcServerString(engine, PartsOf(MariaDbUrl()), mariaDb_->Name());
             return;
         }
         if (engine == Engine::Firebird) {
             dir_ = std::make_unique<TempDir>();
-            url_ = "firebird:" + dir_->File("explorer.fdb");
+            url_ = systemUrl_ = "firebird:" + dir_->File("explorer.fdb");
             return;
         }
         const std::string server = PostgresUrl();
@@ -372,8 +472,14 @@ class TestDatabase {
         admin_ = std::make_unique<ado::TADOConnection>(server);
         admin_->Execute("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
         admin_->Execute("CREATE SCHEMA " + schema_);
-        url_ = server + (server.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" +
-               schema_;
+        systemUrl_ = server + (server.find('?') == std::string::npos ? "?" : "&") +
+                     "options=-csearch_path%3D" + schema_;
+        url_ = systemUrl_;
+        if (engine == Engine::OdbcPostgreSQL) {
+            const ServerUrl parts = PartsOf(server);
+            url_ = OdbcServerString(engine, parts, parts.database) +
+                   ";pqopt={options=-csearch_path=" + schema_ + "}";
+        }
     }
     ~TestDatabase() {
         if (admin_ != nullptr) {
@@ -389,13 +495,15 @@ class TestDatabase {
 
     [[nodiscard]] Engine Kind() const { return engine_; }
     [[nodiscard]] const std::string& Url() const { return url_; }
+    // The same database through its system's native driver (an ODBC engine's; the Url of the others).
+    [[nodiscard]] const std::string& SystemUrl() const { return systemUrl_; }
     // The database as libpq keyword pairs (PostgreSQL only), its schema in a quoted options value.
     [[nodiscard]] std::string Keywords() const {
         return KeywordPairs(PostgresUrl()) + " options='-csearch_path=" + schema_ + "'";
     }
-    // The database file (SQLite and Firebird only).
-    [[nodiscard]] std::string File() const { return url_.substr(url_.find(':') + 1); }
-    // The database file's directory (SQLite and Firebird only).
+    // The database file (SQLite, OdbcSQLite and Firebird only).
+    [[nodiscard]] std::string File() const { return systemUrl_.substr(systemUrl_.find(':') + 1); }
+    // The database file's directory (SQLite, OdbcSQLite and Firebird only).
     [[nodiscard]] const TempDir& Dir() const { return *dir_; }
 
   private:
@@ -405,6 +513,7 @@ class TestDatabase {
     std::unique_ptr<MariaDbDatabase> mariaDb_;
     std::string schema_;
     std::string url_;
+    std::string systemUrl_;
 };
 
 // Why Firebird's embedded engine cannot run here, or empty when it can: its client library and the
@@ -428,10 +537,13 @@ class TestDatabase {
 
 // Why the engine cannot be tested here, or empty when it can.
 [[nodiscard]] inline std::string WhyMissing(Engine engine) {
-    if (engine == Engine::PostgreSQL && PostgresUrl().empty()) {
+    if (IsOdbc(engine) && OdbcDriverOf(engine).empty()) {
+        return "its ODBC driver is not installed (package " + OdbcPackageOf(engine) + ")";
+    }
+    if (SystemOf(engine) == Engine::PostgreSQL && PostgresUrl().empty()) {
         return "VUZAZUZ_TEST_PG_URL is not set: run through CTest, which starts the test server";
     }
-    if (engine == Engine::MariaDB && MariaDbUrl().empty()) {
+    if (SystemOf(engine) == Engine::MariaDB && MariaDbUrl().empty()) {
         return kNoMariaDbServer;
     }
     if (engine == Engine::Firebird) {

@@ -170,7 +170,7 @@ TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
     EXPECT_EQ(MariaDbLockName("explorer", key), "vuzazuz-0546098762ec4ed6") << "the README's example";
     EXPECT_EQ(static_cast<std::uint64_t>(-6221696607223170499LL) % 4096, 2621U) << "the README's example";
     const std::string lockName =
-        pg || firebird ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->Url()).Database, key);
+        pg || firebird ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database, key);
     if (firebird) {
         // The lock rows are made by the first run that takes a key lock.
         ASSERT_TRUE(component_->ImportReport(Write("Other#R"), -1)) << component_->LastImportError;

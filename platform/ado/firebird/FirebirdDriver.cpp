@@ -1363,32 +1363,28 @@ std::string DerivedName(std::string_view exactTable, std::string_view suffix) {
 }
 
 std::vector<std::string> FbConnection::CreateTableStatements(const TTableSpec& table) const {
-    std::string columns;
     const TColumnSpec* key = nullptr;
     for (const TColumnSpec& column : table.Columns) {
-        std::string type;
-        switch (column.Kind) {
+        if (column.Kind == TColumnKind::Key) {
+            key = &column;
+        }
+    }
+    std::vector<std::string> statements{CreateTableText(table, [](TColumnKind kind) -> std::string {
+        switch (kind) {
             case TColumnKind::Key:
-                type = "INTEGER NOT NULL PRIMARY KEY";
-                key = &column;
-                break;
+                return "INTEGER NOT NULL PRIMARY KEY";
             case TColumnKind::Integer:
-                type = "INTEGER";
-                break;
+                return "INTEGER";
             case TColumnKind::Name:
-                type = "VARCHAR(255)";
-                break;
+                return "VARCHAR(255)";
             case TColumnKind::DateTime:
                 // A day count, as the explorer keeps it: exact, where a TIMESTAMP keeps milliseconds.
-                type = "DOUBLE PRECISION";
-                break;
+                return "DOUBLE PRECISION";
             case TColumnKind::Blob:
-                type = "BLOB SUB_TYPE 0";
                 break;
         }
-        columns += (columns.empty() ? "" : ", ") + column.Name + " " + type;
-    }
-    std::vector<std::string> statements{"CREATE TABLE " + table.Name + " (" + columns + ")"};
+        return "BLOB SUB_TYPE 0";
+    })};
     if (key != nullptr) {
         // The ids as the InterBase layout gives them: a generator, and a trigger that takes the next
         // value of it for a row inserted without one.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DataSet.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -10,31 +11,6 @@ namespace ado::firebird {
 namespace {
 
 constexpr std::string_view kScheme = "firebird:";
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower >= 'a' && lower <= 'f' ? lower - 'a' + 10 : -1;
-}
-
-// Percent escapes decoded; one that is not two hex digits stays as written.
-std::string PercentDecoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 [[noreturn]] void Refuse(std::string_view why) {
     throw EDatabaseError("Firebird connection string " + std::string(why) +

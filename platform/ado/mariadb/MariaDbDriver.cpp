@@ -55,36 +55,6 @@ bool IsBusy(unsigned error) {
 
 constexpr std::array<std::string_view, 2> kSchemes = {"mysql://", "mariadb://"};
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// Percent escapes decoded; one that is not two hex digits stays as written.
-std::string Decoded(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const int high = text[i] == '%' && i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
-        const int low = high >= 0 ? HexDigit(text[i + 2]) : -1;
-        if (low >= 0) {
-            out += static_cast<char>(high * 16 + low);
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
 unsigned Number(std::string_view text, unsigned highest, std::string_view what, std::string_view url) {
     unsigned value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -1221,30 +1191,24 @@ std::vector<std::string> MariaDbConnection::PrimaryKey(std::string_view exactTab
 }
 
 std::vector<std::string> MariaDbConnection::CreateTableStatements(const TTableSpec& table) const {
-    std::string sql = "CREATE TABLE " + table.Name + " (";
-    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-        const TColumnSpec& column = table.Columns[i];
-        sql += (i == 0 ? "" : ", ") + column.Name + " ";
-        switch (column.Kind) {
-            case TColumnKind::Key:
-                sql += "INT NOT NULL AUTO_INCREMENT PRIMARY KEY";
-                break;
-            case TColumnKind::Integer:
-                sql += "INT";
-                break;
-            case TColumnKind::Name:
-                sql += "VARCHAR(255)";
-                break;
-            case TColumnKind::DateTime:
-                sql += "DOUBLE";
-                break;
-            case TColumnKind::Blob:
-                sql += "LONGBLOB";
-                break;
-        }
-    }
-    return {sql + ") ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=" +
-            (isMariaDb_ ? "latin1_nopad_bin" : "latin1_bin")};
+    return {
+        CreateTableText(table,
+                        [](TColumnKind kind) -> std::string {
+                            switch (kind) {
+                                case TColumnKind::Key:
+                                    return "INT NOT NULL AUTO_INCREMENT PRIMARY KEY";
+                                case TColumnKind::Integer:
+                                    return "INT";
+                                case TColumnKind::Name:
+                                    return "VARCHAR(255)";
+                                case TColumnKind::DateTime:
+                                    return "DOUBLE";
+                                case TColumnKind::Blob:
+                                    break;
+                            }
+                            return "LONGBLOB";
+                        }) +
+        " ENGINE=InnoDB DEFAULT CHARSET=latin1 COLLATE=" + (isMariaDb_ ? "latin1_nopad_bin" : "latin1_bin")};
 }
 
 }  // namespace
@@ -1271,9 +1235,9 @@ TServerAddress ParseServerUrl(std::string_view url) {
                                  "\" has an '@': write it as %40");
         }
         const std::size_t colon = userInfo.find(':');
-        address.User = Decoded(userInfo.substr(0, colon));
+        address.User = PercentDecoded(userInfo.substr(0, colon));
         if (colon != std::string_view::npos) {
-            address.Password = Decoded(userInfo.substr(colon + 1));
+            address.Password = PercentDecoded(userInfo.substr(colon + 1));
         }
         hostPort = authority.substr(at + 1);
     }
@@ -1292,10 +1256,10 @@ TServerAddress ParseServerUrl(std::string_view url) {
             port = hostPort.substr(close + 2);
         }
     } else if (const std::size_t colon = hostPort.rfind(':'); colon != std::string_view::npos) {
-        address.Host = Decoded(hostPort.substr(0, colon));
+        address.Host = PercentDecoded(hostPort.substr(0, colon));
         port = hostPort.substr(colon + 1);
     } else {
-        address.Host = Decoded(hostPort);
+        address.Host = PercentDecoded(hostPort);
     }
     address.Port = port.empty() ? kDefaultPort : Number(port, 65535, "port", url);
     std::string_view rest =
@@ -1306,7 +1270,7 @@ TServerAddress ParseServerUrl(std::string_view url) {
         rest = rest.substr(0, mark);
     }
     if (!rest.empty()) {
-        address.Database = Decoded(rest.substr(1));
+        address.Database = PercentDecoded(rest.substr(1));
     }
     if (address.Database.empty() || address.Database.find('/') != std::string::npos) {
         throw EDatabaseError(
@@ -1321,8 +1285,9 @@ TServerAddress ParseServerUrl(std::string_view url) {
             continue;
         }
         const std::size_t eq = pair.find('=');
-        const std::string key = rtl::LowerCase(Decoded(pair.substr(0, eq)));
-        const std::string value = eq == std::string_view::npos ? std::string() : Decoded(pair.substr(eq + 1));
+        const std::string key = rtl::LowerCase(PercentDecoded(pair.substr(0, eq)));
+        const std::string value =
+            eq == std::string_view::npos ? std::string() : PercentDecoded(pair.substr(eq + 1));
         if (key == "socket") {
             address.Socket = value;
         } else if (key == "connect_timeout") {

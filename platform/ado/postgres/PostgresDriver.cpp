@@ -797,12 +797,7 @@ class PgConnection final : public DriverConnection {
     }
 
     [[nodiscard]] std::vector<std::string> CreateTableStatements(const TTableSpec& table) const override {
-        std::string sql = "CREATE TABLE " + table.Name + " (";
-        for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-            const TColumnSpec& column = table.Columns[i];
-            sql += (i == 0 ? "" : ", ") + column.Name + " " + TypeOf(column.Kind);
-        }
-        return {sql + ")"};
+        return {CreateTableText(table, [](TColumnKind kind) { return std::string(TypeOf(kind)); })};
     }
     [[nodiscard]] std::string LimitRows(std::string_view select, std::int64_t rows) const override {
         return std::string(select) + " LIMIT " + std::to_string(rows);

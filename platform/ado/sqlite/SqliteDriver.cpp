@@ -173,19 +173,6 @@ rtl::Variant ColumnValue(const Cell& cell, TFieldType type) {
     }
 }
 
-// A date-time as a column declared with a date type holds it: ISO text, the milliseconds only where
-// there are some, and a DATE column's value without a time of day where it has none.
-std::string DateText(double dateTime, TFieldType columnType) {
-    std::string text = FormatTimestamp(dateTime);
-    if (text.ends_with(".000")) {
-        text.resize(text.size() - 4);
-    }
-    if (columnType == TFieldType::ftDate && text.ends_with(" 00:00:00")) {
-        text.resize(10);
-    }
-    return text;
-}
-
 bool Writable(const std::filesystem::path& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
@@ -527,8 +514,8 @@ class SqliteConnection final : public DriverConnection {
     static int OnBusy(void* self, int count);
 
     DatabasePtr db_;
-    // The device and inode of the file as it was opened (none for a database in memory).
-    std::optional<std::pair<dev_t, ino_t>> opened_;
+    // The file as it was opened (none for a database in memory).
+    std::optional<TOpenedFile> opened_;
     std::vector<SqliteResult*> tails_;      // results whose statements are still active
     bool readsOutsideTransaction_ = false;  // a long run of reads begun without a transaction
     std::chrono::steady_clock::time_point busySince_;
@@ -563,10 +550,7 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     // Reading the schema reads the file header: a file that is no database fails here.
     Run("SELECT count(*) FROM sqlite_master");
     if (const char* file = sqlite3_db_filename(db_.get(), "main"); file != nullptr && *file != '\0') {
-        struct stat st {};
-        if (::stat(file, &st) == 0) {
-            opened_.emplace(st.st_dev, st.st_ino);
-        }
+        opened_ = OpenedFile(file);
     }
     // Only a file this open created: the journal mode of anyone else's file is theirs (WAL is
     // unsafe on a network share, and once set it stays with the file).
@@ -601,35 +585,12 @@ TFieldType SqliteConnection::DeclaredType(const std::string& table, const std::s
 // here too. A file removed or replaced under an open connection takes its writes with it: SQLite then
 // leaves the -wal as it is (no checkpoint into a file that has moved), and it is all that remains.
 void SqliteConnection::CheckStillThere() {
-    const char* file = sqlite3_db_filename(db_.get(), "main");
-    if (!opened_ || file == nullptr) {
+    if (!opened_) {
         return;
     }
     int moved = 0;
     (void)sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved);
-    struct stat now {};
-    const bool there = ::stat(file, &now) == 0;
-    if (!there && errno != ENOENT && errno != ENOTDIR) {
-        return;  // the name cannot be looked at now: nothing to tell
-    }
-    if (there && moved == 0 && now.st_dev == opened_->first && now.st_ino == opened_->second) {
-        return;
-    }
-    const std::string path = file;
-    std::string text = "the database file " + path +
-                       (there ? " was replaced by another file" : " was removed") +
-                       " while this program had it open";
-    if (sqlite3_total_changes64(db_.get()) == 0) {
-        throw EDatabaseError(
-            text + "; what it read came from the file it had opened, which is no longer at that name");
-    }
-    text += ": what it wrote went into the file it had opened, which is no longer at that name";
-    std::error_code ec;
-    if (std::filesystem::exists(path + "-wal", ec)) {
-        throw EDatabaseError(text + ", and into " + path + "-wal, left beside it (move " + path +
-                             "-wal and " + path + "-shm away before " + path + " is opened again)");
-    }
-    throw EDatabaseError(text + ", and is lost with it");
+    CheckOpenedFile(*opened_, moved != 0, sqlite3_total_changes64(db_.get()) != 0);
 }
 
 int SqliteConnection::OnBusy(void* self, int count) {
@@ -718,7 +679,7 @@ void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
                                               ? DeclaredType(targets->Table, targets->Columns[at])
                                               : TFieldType::ftUnknown;
                 if (column == TFieldType::ftDateTime || column == TFieldType::ftDate) {
-                    const std::string text = DateText(v.AsDouble(), column);
+                    const std::string text = FormatDateText(v.AsDouble(), column == TFieldType::ftDate);
                     rc = sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_TRANSIENT,
                                              SQLITE_UTF8);
                 } else {
@@ -1107,31 +1068,23 @@ std::vector<std::string> SqliteConnection::PrimaryKey(std::string_view exactTabl
 }
 
 std::vector<std::string> SqliteConnection::CreateTableStatements(const TTableSpec& table) const {
-    std::string sql = "CREATE TABLE " + table.Name + " (";
-    for (std::size_t i = 0; i < table.Columns.size(); ++i) {
-        const TColumnSpec& column = table.Columns[i];
-        sql += (i == 0 ? "" : ", ") + column.Name + " ";
-        switch (column.Kind) {
+    return {CreateTableText(table, [](TColumnKind kind) -> std::string {
+        switch (kind) {
             case TColumnKind::Key:
                 // AUTOINCREMENT: an id once given is never given again, also after the newest row
                 // is deleted.
-                sql += "INTEGER PRIMARY KEY AUTOINCREMENT";
-                break;
+                return "INTEGER PRIMARY KEY AUTOINCREMENT";
             case TColumnKind::Integer:
-                sql += "INTEGER";
-                break;
+                return "INTEGER";
             case TColumnKind::Name:
-                sql += "VARCHAR(255)";
-                break;
+                return "VARCHAR(255)";
             case TColumnKind::DateTime:
-                sql += "DOUBLE PRECISION";
-                break;
+                return "DOUBLE PRECISION";
             case TColumnKind::Blob:
-                sql += "BLOB";
                 break;
         }
-    }
-    return {sql + ")"};
+        return "BLOB";
+    })};
 }
 
 std::string SqliteConnection::HeadExpression(std::string_view, std::string_view exactTable,

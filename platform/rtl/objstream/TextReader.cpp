@@ -14,8 +14,8 @@ namespace {
 
 class TextParser {
   public:
-    TextParser(std::string_view text, std::int64_t baseOffset, TObjectEvents& events)
-        : text_(text), lex_(text, baseOffset), events_(events) {}
+    TextParser(std::string_view text, std::int64_t baseOffset, TObjectEvents& events, TTextPlaces* places)
+        : text_(text), lex_(text, baseOffset), events_(events), places_(places) {}
 
     std::size_t Run() {
         lex_.Next();
@@ -39,6 +39,13 @@ class TextParser {
         return lex_.IsKeyword("object") || lex_.IsKeyword("inherited") || lex_.IsKeyword("inline");
     }
 
+    // Tells the places where the current token, which begins the next event, starts.
+    void Place() const {
+        if (places_ != nullptr) {
+            places_->At(lex_.Start());
+        }
+    }
+
     void Deeper(int depth) const {
         if (depth >= kMaxNesting) {
             lex_.FailAt(lex_.Start(), "Nesting deeper than " + std::to_string(kMaxNesting) + " levels");
@@ -48,6 +55,7 @@ class TextParser {
     void ParseObject(int depth) {
         Deeper(depth);
         Expect(IsObjectKeyword(), "object, inherited or inline");
+        Place();
         TObjectHeader header;
         if (lex_.IsKeyword("inherited")) {
             header.flags = kFlagInherited;
@@ -104,6 +112,7 @@ class TextParser {
 
     // A dotted name (a.b.c) may have blanks around its points; without them it is passed as it stands.
     void ParseProperty(int depth) {
+        Place();
         const std::size_t nameStart = lex_.Start();
         std::size_t nameEnd = lex_.End();
         bool contiguous = true;
@@ -128,6 +137,7 @@ class TextParser {
     }
 
     void ParseValue(int depth, bool inList) {
+        Place();
         switch (lex_.Kind()) {
             case TTokenKind::Integer:
                 events_.IntegerValue(lex_.Integer());
@@ -267,14 +277,16 @@ class TextParser {
     std::string_view text_;
     TTextLexer lex_;
     TObjectEvents& events_;
+    TTextPlaces* places_;
     std::string name_;
     std::vector<std::string_view> set_;
 };
 
 }  // namespace
 
-std::size_t ReadObjectText(std::string_view text, TObjectEvents& events, std::int64_t baseOffset) {
-    return TextParser(text, baseOffset, events).Run();
+std::size_t ReadObjectText(std::string_view text, TObjectEvents& events, std::int64_t baseOffset,
+                           TTextPlaces* places) {
+    return TextParser(text, baseOffset, events, places).Run();
 }
 
 }  // namespace rtl::objstream

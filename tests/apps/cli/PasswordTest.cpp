@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -117,6 +118,33 @@ TEST_F(PasswordTest, TheServersQuestionIsPutOnTheTerminal) {
     EXPECT_EQ(wrong.status, 3) << wrong.out;
     EXPECT_NE(wrong.out.find("password authentication failed"), std::string::npos) << wrong.out;
     EXPECT_EQ(wrong.out.find("not-it"), std::string::npos) << wrong.out;
+}
+
+// An ODBC data source's server is asked the same way: the answer goes in as its PWD pair.
+TEST_F(PasswordTest, ADataSourcesServerIsAskedTheSame) {
+    for (const testing::Engine engine : {testing::Engine::OdbcPostgreSQL, testing::Engine::OdbcMariaDB}) {
+        if (testing::ServerMissing(engine)) {
+            ADD_FAILURE() << testing::NoServerMessage(engine);
+            continue;
+        }
+        const testing::TestDatabase source(engine);
+        ASSERT_EQ(RunVuzazuz({"init", "--db", source.Url()}, {}, env).status, 0);
+        const std::string& url = source.Url();
+        const std::size_t pwd = url.find(";PWD=");
+        ASSERT_NE(pwd, std::string::npos) << url;
+        const std::string sourcePassword = url.substr(pwd + 5, url.find(';', pwd + 5) - pwd - 5);
+        const std::string without =
+            url.substr(0, pwd) + url.substr(std::min(url.find(';', pwd + 5), url.size()));
+        const ProcessResult r = RunOnTerminal({"ls", "--db", without}, sourcePassword, env);
+        EXPECT_EQ(r.status, 0) << r.out;
+        EXPECT_NE(r.out.find("Password for " + without + ": "), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find(sourcePassword), std::string::npos) << "the password was echoed: " << r.out;
+        const ProcessResult none = RunVuzazuz({"ls", "--db", without}, {}, env);
+        EXPECT_EQ(none.status, 3) << none.err;
+        EXPECT_NE(none.err.find("give the password in the URL, or run vuzazuz on a terminal"),
+                  std::string::npos)
+            << none.err;
+    }
 }
 
 TEST_F(PasswordTest, WithoutATerminalTheServersAnswerIsTheErrorAndSaysHowToGiveOne) {

@@ -311,7 +311,9 @@ TEST_P(StoredValuesTest, ValuesThatAreNoneOfTheirColumnSaySo) {
     for (const char* empty : {"NULL", "''"}) {
         SCOPED_TRACE(empty);
         Exec(std::string("UPDATE RBITEM SET Modified = 46000, Template = ") +
-             (GetParam() == testing::Engine::PostgreSQL && std::string(empty) == "''" ? "''::bytea" : empty));
+             (testing::SystemOf(GetParam()) == testing::Engine::PostgreSQL && std::string(empty) == "''"
+                  ? "''::bytea"
+                  : empty));
         r = RunVuzazuz({"export", "--db", db->Url(), "--item", "1", "--out", dir.File("out")});
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("report 1 \"R\" has no template"), std::string::npos) << r.err;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/Driver.h"
 #include "platform/ado/postgres/PostgresDriver.h"
@@ -99,6 +102,12 @@ TEST(ConnectionString, PasswordsAreNotShown) {
         {"host=h password=a\\ b dbname=rb", "host=h password=*** dbname=rb"},
         {"host=h dbname=rb", "host=h dbname=rb"},
         {"/data/my reports.db", "/data/my reports.db"},
+        // ODBC: values run to ';', or are in braces with '}' doubled inside.
+        {"odbc:Driver=x.so;UID=ann;PWD=s3cr3t;Server=h", "odbc:Driver=x.so;UID=ann;PWD=***;Server=h"},
+        {"odbc:DSN=rb;pwd=my secret", "odbc:DSN=rb;pwd=***"},
+        {"odbc:DSN=rb;PWD={a;b c}}d};UID=ann", "odbc:DSN=rb;PWD=***;UID=ann"},
+        {"odbc:DSN=rb;PASSWORD=x y;UID=ann", "odbc:DSN=rb;PASSWORD=***;UID=ann"},
+        {"odbc:DSN=rb;UID=ann", "odbc:DSN=rb;UID=ann"},
     };
     for (const auto& [in, out] : cases) {
         EXPECT_EQ(DescribeConnection(in), out) << in;
@@ -128,9 +137,38 @@ TEST(ConnectionString, MessagesLoseThePasswordsTheyRepeat) {
         {"cannot reach \"postgres://u:pw@h\" now", "", "cannot reach \"postgres://u:***@h\" now"},
         {"connection to server at \"127.0.0.1\", port 1 failed", "host=127.0.0.1 port=1",
          "connection to server at \"127.0.0.1\", port 1 failed"},
+        // An ODBC driver may repeat the password as it was written or as it is meant.
+        {"login refused for a;b c}d", "odbc:DSN=rb;PWD={a;b c}}d}", "login refused for ***"},
+        {"bad option PWD={x y};UID=ann", "", "bad option PWD=***;UID=ann"},
+        {"bad option Pwd=x;UID=ann", "", "bad option Pwd=***;UID=ann"},
+        // The message goes on after a password it shows: only the password goes.
+        {"odbc:DSN=rb;PWD=pw: no such table", "odbc:DSN=rb;PWD=pw", "odbc:DSN=rb;PWD=***: no such table"},
+        {"odbc:DSN=rb;PWD=***: no such table", "", "odbc:DSN=rb;PWD=***: no such table"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WithoutPassword(c.message, c.connection), c.shown) << c.message;
+    }
+}
+
+// ODBC's KEY=VALUE;... pairs: a value found by its key whatever the case, in braces where it must be.
+TEST(ConnectionString, PairsAreFoundAndWrittenAsOdbcReadsThem) {
+    const std::string pairs = "DSN=rb;pwd={a;b}}c};UID=ann;Server= h ";
+    const auto value = [&](const char* key) {
+        const std::optional<TPairValue> at = PairValue(pairs, key);
+        return at ? pairs.substr(at->First, at->Last - at->First) : std::string("(none)");
+    };
+    EXPECT_EQ(value("PWD"), "{a;b}}c}");
+    EXPECT_EQ(value("uid"), "ann");
+    EXPECT_EQ(value("SERVER"), " h ");
+    EXPECT_EQ(value("Database"), "(none)");
+    EXPECT_EQ(value("b}}c}"), "(none)") << "a braced value's inside is no pair";
+    EXPECT_EQ(PairMeaning("{a;b}}c}"), "a;b}c");
+    EXPECT_EQ(PairMeaning("ann"), "ann");
+    const std::pair<const char*, const char*> written[] = {
+        {"ann", "ann"}, {"a;b}c", "{a;b}}c}"}, {" x", "{ x}"}, {"{x", "{{x}"}, {"", ""}};
+    for (const auto& [meant, text] : written) {
+        EXPECT_EQ(PairText(meant), text) << meant;
+        EXPECT_EQ(PairMeaning(PairText(meant)), meant) << meant;
     }
 }
 

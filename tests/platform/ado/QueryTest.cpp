@@ -387,7 +387,7 @@ TEST_P(QueryTest, QuotedNamesReachColumnsOfEveryCase) {
     Open("SELECT * FROM \"RB_Q\"");
     EXPECT_EQ(query_->FieldByName("\"ITEM_ID\"").AsInteger(), 7);
     EXPECT_EQ(query_->FieldByName("\"Item Name\"").AsString(), "x");
-    if (GetParam() == Engine::PostgreSQL) {
+    if (SystemOf(GetParam()) == Engine::PostgreSQL) {
         // Two columns that differ in case only: the quoted name takes the exact one.
         connection_->Execute("CREATE TABLE two (\"Name\" integer, name integer)");
         Exec("INSERT INTO two VALUES (1, 2)");
@@ -414,7 +414,7 @@ TEST_P(QueryTest, ASnapshotSeesOneMomentAndHoldsUpNoWriter) {
         Open("SELECT * FROM T");
         ASSERT_EQ(query_->RecordCount(), 1);
         EXPECT_EQ(query_->FieldByName("Name").AsString(), "before");
-        if (GetParam() == Engine::PostgreSQL) {
+        if (SystemOf(GetParam()) == Engine::PostgreSQL) {
             Open("SELECT current_setting('transaction_isolation') AS I");
             EXPECT_EQ(query_->FieldByName("I").AsString(), "repeatable read");
         }
@@ -438,7 +438,7 @@ TEST_P(QueryTest, AReadOnlySessionReadsAndChangesNothing) {
     reader.BeginTrans(TTransactionKind::tkSnapshot);
     EXPECT_THROW(reader.Execute("DELETE FROM T"), EDatabaseError);
     reader.RollbackTrans();
-    if (GetParam() == Engine::PostgreSQL) {
+    if (SystemOf(GetParam()) == Engine::PostgreSQL) {
         reader.BeginTrans(TTransactionKind::tkSnapshot);
         q.SQL().Clear();
         q.SQL().Add(

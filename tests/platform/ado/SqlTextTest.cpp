@@ -28,24 +28,24 @@ TEST_P(ParseSqlTest, FindsMarkersOutsideLiteralsAndComments) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseSqlTest,
-    ::testing::Values(MarkerCase{" SELECT * FROM RBITEM WHERE ItemId=:ITEMID",
-                                 " SELECT * FROM RBITEM WHERE ItemId=$1",
-                                 {"ITEMID"}},
-                      MarkerCase{"UPDATE T SET A=:X WHERE B=:y AND C=:x",
-                                 "UPDATE T SET A=$1 WHERE B=$2 AND C=$1",
-                                 {"X", "y"}},
-                      MarkerCase{"SELECT ':NOTPARAM', \":ALSO\" FROM T WHERE A=:A",
-                                 "SELECT ':NOTPARAM', \":ALSO\" FROM T WHERE A=$1",
-                                 {"A"}},
-                      MarkerCase{"SELECT 'it''s :X' WHERE A=:A", "SELECT 'it''s :X' WHERE A=$1", {"A"}},
-                      MarkerCase{"SELECT a::int -- :C\nFROM t /* :D */ WHERE b=:B",
-                                 "SELECT a::int -- :C\nFROM t /* :D */ WHERE b=$1",
-                                 {"B"}},
-                      MarkerCase{"SELECT 1 WHERE a = ':unclosed", "SELECT 1 WHERE a = ':unclosed", {}},
-                      MarkerCase{"VALUES (:FOLDERID         , :ITEMNAME)",
-                                 "VALUES ($1         , $2)",
-                                 {"FOLDERID", "ITEMNAME"}},
-                      MarkerCase{"SELECT : FROM t", "SELECT : FROM t", {}}));
+    ::testing::Values(
+        MarkerCase{" SELECT * FROM RBITEM WHERE ItemId=:ITEMID",
+                   " SELECT * FROM RBITEM WHERE ItemId=$1",
+                   {"ITEMID"}},
+        MarkerCase{
+            "UPDATE T SET A=:X WHERE B=:y AND C=:x", "UPDATE T SET A=$1 WHERE B=$2 AND C=$1", {"X", "y"}},
+        MarkerCase{"SELECT ':NOTPARAM', \":ALSO\" FROM T WHERE A=:A",
+                   "SELECT ':NOTPARAM', \":ALSO\" FROM T WHERE A=$1",
+                   {"A"}},
+        MarkerCase{"SELECT 'it''s :X' WHERE A=:A", "SELECT 'it''s :X' WHERE A=$1", {"A"}},
+        MarkerCase{"SELECT a::int -- :C\nFROM t /* :D */ WHERE b=:B",
+                   "SELECT a::int -- :C\nFROM t /* :D */ WHERE b=$1",
+                   {"B"}},
+        MarkerCase{"SELECT 1 WHERE a = ':unclosed", "SELECT 1 WHERE a = ':unclosed", {}},
+        MarkerCase{
+            "VALUES (:FOLDERID         , :ITEMNAME)", "VALUES ($1         , $2)", {"FOLDERID", "ITEMNAME"}},
+        MarkerCase{"SELECT : FROM t", "SELECT : FROM t", {}},
+        MarkerCase{"SELECT `a:b` FROM t WHERE `c``:d`=:C", "SELECT `a:b` FROM t WHERE `c``:d`=$1", {"C"}}));
 
 struct RewriteCase {
     const char* in;
@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"UPDATE T SET Stamp = :S WHERE Id=:I", "T", {"Stamp", "Id"}},
         TargetCase{"SELECT * FROM T WHERE :S <= Stamp AND Stamp<>:E", "T", {"Stamp", "Stamp"}},
         TargetCase{"SELECT * FROM T WHERE Name = ':S' AND Stamp >= :S -- Other=:S", "T", {"Stamp"}},
-        TargetCase{"SELECT * FROM T WHERE Stamp BETWEEN :A AND :B", "T", {"", ""}}));
+        TargetCase{"SELECT * FROM T WHERE Stamp BETWEEN :A AND :B", "T", {"", ""}},
+        // Names in back-quotes, as MariaDB quotes a reserved word.
+        TargetCase{"INSERT INTO `RB_ITEM` (FolderId,`Size`,Modified,`a``b`) VALUES (:F, :S, :M, :X)",
+                   "RB_ITEM",
+                   {"FolderId", "Size", "Modified", "a`b"}}));
 
 }  // namespace
 }  // namespace ado

@@ -35,6 +35,23 @@ TEST(Strings, TextSplitsAtEveryKindOfLineBreakAndJoinsWithCrLf) {
     EXPECT_EQ(list.Text(), "a\r\nb\r\n");
 }
 
+// The cursor cuts lines as SetText does, as views into the text, and says where the next one begins.
+TEST(Strings, LineCursorWalksTheLinesInPlaceAndSaysWhereTheNextBegins) {
+    const std::string text("ab\r\ncd\ne\r\rf\0gh", 15);
+    TLineCursor cursor(text);
+    std::vector<std::pair<std::string, std::size_t>> seen;
+    for (std::string_view line; cursor.Next(line);) {
+        EXPECT_TRUE(line.empty() || (line.data() >= text.data() && line.data() < text.data() + text.size()));
+        seen.emplace_back(std::string(line), cursor.Position());
+    }
+    const std::vector<std::pair<std::string, std::size_t>> expected = {
+        {"ab", 4}, {"cd", 7}, {"e", 9}, {"", 10}, {"f", 11}};
+    EXPECT_EQ(seen, expected);
+    std::string_view line;
+    EXPECT_FALSE(cursor.Next(line));
+    EXPECT_EQ(SplitLines(text), (std::vector<std::string>{"ab", "cd", "e", "", "f"}));
+}
+
 TEST(Strings, IndexOfIgnoresCaseUnlessAsked) {
     TStringList list;
     list.Add("Alpha");
