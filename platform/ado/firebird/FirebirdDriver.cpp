@@ -1431,17 +1431,16 @@ void FbConnection::CheckStillThere() {
         "is lost with it");
 }
 
-// A path without a scheme that names a Firebird (or InterBase) database file, as its first page
-// says: a header page (type 1) of a page size the engines make. Any other path is SQLite's, as is
-// one that names no file yet.
+// A path without a scheme is a Firebird file when its name says so (.fdb, .gdb, letter case aside),
+// whatever it holds: no file is opened to tell, since closing a descriptor of a file ends every lock
+// that the process holds on it, an open SQLite database's among them.
 bool IsDatabaseFile(std::string_view connectionString) {
-    std::ifstream in{std::string(connectionString), std::ios::binary};
-    unsigned char header[20] = {};
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) {
-        return false;
-    }
-    const unsigned pageSize = header[16] | (header[17] << 8);
-    return header[0] == 1 && pageSize >= 1024 && pageSize <= 32768 && (pageSize & (pageSize - 1)) == 0;
+    const std::string_view extension =
+        std::string_view(connectionString)
+            .substr(std::min(connectionString.size(), connectionString.rfind('.') == std::string_view::npos
+                                                          ? connectionString.size()
+                                                          : connectionString.rfind('.')));
+    return rtl::SameText(extension, ".fdb") || rtl::SameText(extension, ".gdb");
 }
 
 // A local file by its absolute path; a server's database is the same from anywhere.

@@ -2,8 +2,8 @@
 //
 //   firebird:PATH                                         a local file, through the embedded engine
 //   firebird://[USER[:PASSWORD]@]HOST[:PORT]/DATABASE     a database on a server
-//   PATH (no scheme)                                      a local file that is a Firebird database
-//                                                         (the engine list asks the file's first page)
+//   PATH (no scheme) ending in .fdb or .gdb               a local file, as its name says (nothing is
+//                                                         read to tell: letter case aside)
 //
 // The scheme is matched in any letter case. PATH is the file's path as written (no escapes). On a
 // server, DATABASE is what the server opens: an alias when it has no '/' ("employee"), otherwise a

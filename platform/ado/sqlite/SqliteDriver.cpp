@@ -12,8 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -177,6 +179,43 @@ bool Writable(const std::filesystem::path& path) {
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+// The database files that this process's connections have open, by device and inode. A file that
+// one of them has open is never opened here past SQLite (to read its header, say): a close of any
+// descriptor of a file ends every lock the process holds on it, and SQLite's on an open database
+// would go with it; another program could then take the file as nobody's and remove its -wal, with
+// what this process writes next.
+class OpenFiles {
+  public:
+    void Add(const TOpenedFile& file) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        files_.insert({file.Device, file.Inode});
+    }
+    void Remove(const TOpenedFile& file) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (const auto at = files_.find({file.Device, file.Inode}); at != files_.end()) {
+            files_.erase(at);
+        }
+    }
+    [[nodiscard]] bool Has(const std::string& path) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            return false;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return files_.contains(
+            {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)});
+    }
+
+  private:
+    std::mutex mutex_;
+    std::multiset<std::pair<std::uint64_t, std::uint64_t>> files_;
+};
+
+OpenFiles& Opened() {
+    static OpenFiles files;
+    return files;
+}
+
 // True when the file's header says WAL (its read and write format versions are 2).
 bool IsWalFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -227,11 +266,16 @@ OpenPlan PlanOpen(const std::string& path, TOpenMode mode) {
     // Read-only. A file with a rollback journal is read through a read-only handle: nothing is made
     // beside it. A read-only handle on a WAL file would leave its -wal and -shm behind; where the
     // user may write, a read-write session that refuses writes lets SQLite tidy them away at the
-    // close, as it does for any last connection.
+    // close, as it does for any last connection. A file that a connection of this process has open
+    // is not read here (see OpenFiles): whatever its journal, what is beside it is there already.
+    const std::filesystem::path directory = std::filesystem::absolute(path).parent_path();
+    if (Opened().Has(path)) {
+        return Writable(path) && Writable(directory) ? OpenPlan{path, SQLITE_OPEN_READWRITE, true, false}
+                                                     : OpenPlan{path, SQLITE_OPEN_READONLY, false, false};
+    }
     if (!IsWalFile(path)) {
         return {path, SQLITE_OPEN_READONLY, false, false};
     }
-    const std::filesystem::path directory = std::filesystem::absolute(path).parent_path();
     if (Writable(path) && Writable(directory)) {
         return {path, SQLITE_OPEN_READWRITE, true, false};
     }
@@ -403,6 +447,13 @@ class Lease {
 class SqliteConnection final : public DriverConnection {
   public:
     SqliteConnection(const std::string& path, TOpenMode mode);
+    SqliteConnection(const SqliteConnection&) = delete;
+    SqliteConnection& operator=(const SqliteConnection&) = delete;
+    ~SqliteConnection() override {
+        if (opened_) {
+            Opened().Remove(*opened_);
+        }
+    }
 
     std::unique_ptr<DriverResult> Open(const ParsedSql& sql, std::span<const BoundValue> values) override;
     std::int64_t Execute(const ParsedSql& sql, std::span<const BoundValue> values) override;
@@ -565,6 +616,10 @@ SqliteConnection::SqliteConnection(const std::string& path, TOpenMode mode) {
     }
     if (plan.queryOnly) {
         Run("PRAGMA query_only = ON");
+    }
+    // Last: a connection that could not be made is not one of the process's.
+    if (opened_) {
+        Opened().Add(*opened_);
     }
 }
 

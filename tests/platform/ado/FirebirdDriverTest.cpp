@@ -110,9 +110,12 @@ TEST_F(FirebirdDriver, ABarePathOfAFirebirdFileOpensItHere) {
     auto db = ConnectDriver(path, TOpenMode::omReadWrite);
     EXPECT_EQ(db->Tables(), std::vector<std::string>{"T"});
     EXPECT_EQ(LastingConnectionString(path), "firebird:" + path);
-    const std::string notes = dir_.File("notes.fdb");
-    std::ofstream(notes) << "not a database at all, though long enough to have a first page";
-    for (const std::string& other : {notes, dir_.File("missing.fdb"), dir_.File("explorer.db")}) {
+    // The name tells, not what the file holds: nothing is opened to find out.
+    for (const std::string& other : {dir_.File("missing.fdb"), dir_.File("OLD.GDB")}) {
+        EXPECT_EQ(EngineOf(other).Name, "Firebird") << other;
+    }
+    for (const std::string& other :
+         {dir_.File("explorer.db"), dir_.File("explorer.fdb.bak"), dir_.File("fdb")}) {
         EXPECT_EQ(EngineOf(other).Name, "SQLite") << other;
     }
 }

@@ -15,9 +15,11 @@
 
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
+#include "platform/ado/Driver.h"
 #include "platform/ado/sqlite/SqliteDriver.h"
 #include "platform/rtl/SysUtils.h"
 #include "support/Files.h"
+#include "support/RunProcess.h"
 #include "support/SqlitePeer.h"
 #include "support/TestDatabase.h"
 
@@ -534,6 +536,39 @@ TEST(SqliteConnectionTest, ABarePathOpensSqliteInWalMode) {
     query.Open();
     EXPECT_EQ(query.RecordCount(), 1);
     EXPECT_EQ(query.Fields(0).AsString(), "wal");
+}
+
+// A database that this process has open keeps its locks whatever else the process asks of its file
+// (the engine list telling its engine, a read-only session opened and closed beside it): a close of
+// any descriptor of the file would end them all, and another program, finding the file nobody's,
+// would remove its -wal with what this process writes next.
+TEST(SqliteConnectionTest, AFileOpenHereKeepsItsLocksWhateverElseOpensIt) {
+    vuzazuz::testing::TempDir dir;
+    const std::string path = dir.File("kept.db");
+    TADOConnection writer(path);
+    writer.Execute("CREATE TABLE T (A INTEGER)");
+    writer.Execute("INSERT INTO T VALUES (1)");
+    EXPECT_EQ(EngineOf(path).Name, "SQLite");
+    (void)LastingConnectionString(path);
+    {
+        TADOConnection reader(path, TOpenMode::omReadOnly);
+        TADOQuery count(&reader);
+        count.SQL().Add("SELECT COUNT(*) FROM T");
+        count.Open();
+        EXPECT_EQ(count.Fields(0).AsInteger(), 1);
+    }
+    // Another program reads the file and closes it.
+    const auto other = vuzazuz::testing::RunProcess({"/usr/bin/sqlite3", path, "SELECT COUNT(*) FROM T"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, "1\n");
+    EXPECT_TRUE(std::filesystem::exists(path + "-wal")) << "the other program took the file for nobody's";
+    writer.Execute("INSERT INTO T VALUES (2)");
+    writer.Close();
+    TADOConnection check(path, TOpenMode::omReadOnly);
+    TADOQuery count(&check);
+    count.SQL().Add("SELECT COUNT(*) FROM T");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 2) << "what was written after the other program's read is lost";
 }
 
 TEST(SqliteConnectionTest, ASecondProcessWritesWhileThisOneReads) {
