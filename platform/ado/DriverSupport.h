@@ -5,12 +5,15 @@
 // as the driver maps them. Raises what the driver raises. One thread at a time per connection.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ado/Driver.h"
@@ -21,6 +24,52 @@ namespace ado {
 // The rows of sql, with the values bound to its parameters in order.
 [[nodiscard]] std::vector<std::vector<rtl::Variant>> SelectRows(
     DriverConnection& driver, std::string_view sql, std::initializer_list<rtl::Variant> values = {});
+
+// Idle prepared statements kept per statement text for the next statement of the same text: at most
+// maxTexts texts, the one that entered first leaving first. Statement is a handle that owns its
+// statement (a std::unique_ptr with the engine's deleter); a default one is none. One thread.
+template <class Statement>
+class TStatementCache {
+  public:
+    explicit TStatementCache(std::size_t maxTexts) : maxTexts_(maxTexts) {}
+
+    // An idle statement of the text, taken out of the cache; none when there is none.
+    [[nodiscard]] Statement Take(const std::string& text) {
+        const auto it = idle_.find(text);
+        if (it == idle_.end()) {
+            return Statement();
+        }
+        Statement statement = std::move(it->second);
+        idle_.erase(it);
+        return statement;
+    }
+    // Keeps the statement for its text. Out of memory it is released here instead.
+    void Give(std::string text, Statement statement) noexcept {
+        try {
+            // A text counts once in the order, however often its statements come and go.
+            if (std::find(order_.begin(), order_.end(), text) == order_.end()) {
+                order_.push_back(text);
+                if (order_.size() > maxTexts_) {
+                    idle_.erase(order_.front());
+                    order_.erase(order_.begin());
+                }
+            }
+            idle_.emplace(std::move(text), std::move(statement));
+        } catch (...) {
+            // The statement goes with this frame.
+        }
+    }
+    // Releases every idle statement (their plans would no longer fit a changed schema).
+    void Clear() noexcept {
+        idle_.clear();
+        order_.clear();
+    }
+
+  private:
+    std::size_t maxTexts_;
+    std::unordered_multimap<std::string, Statement> idle_;
+    std::vector<std::string> order_;  // texts in the order they entered the cache
+};
 
 // The name between quote characters, each quote character inside it doubled: "a""b".
 [[nodiscard]] std::string Quoted(std::string_view name, char open, char close);

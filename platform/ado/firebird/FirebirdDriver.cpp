@@ -704,10 +704,7 @@ class FbConnection final : public DriverConnection {
     [[nodiscard]] Lease TakeFor(const ParsedSql& sql, isc_tr_handle* tr) {
         return Take(RewriteJetDelete(sql.Render(Placeholder)), tr);
     }
-    void FreeIdleStatements() noexcept {
-        idle_.clear();
-        order_.clear();
-    }
+    void FreeIdleStatements() noexcept { idle_.Clear(); }
     // Sets the statement's parameters (blobs written in tr) into its input descriptor.
     void Bind(Statement& stmt, const ParsedSql& sql, std::span<const BoundValue> values, isc_tr_handle* tr,
               TParameterStore& store);
@@ -762,8 +759,7 @@ class FbConnection final : public DriverConnection {
     bool lockTableReady_ = false;
     std::vector<FbResult*> results_;
     std::string segment_;
-    std::unordered_multimap<std::string, std::unique_ptr<Statement>> idle_;
-    std::vector<std::string> order_;  // texts in the order they entered the cache
+    TStatementCache<std::unique_ptr<Statement>> idle_{kStatementCacheTexts};
 };
 
 Lease::~Lease() {
@@ -1009,27 +1005,12 @@ FbConnection::~FbConnection() {
 }
 
 void FbConnection::Give(std::string text, std::unique_ptr<Statement> stmt) noexcept {
-    try {
-        // A text counts once in the cache's order, however often its statements come and go; the
-        // oldest text leaves when there are too many.
-        if (std::find(order_.begin(), order_.end(), text) == order_.end()) {
-            order_.push_back(text);
-            if (order_.size() > kStatementCacheTexts) {
-                idle_.erase(order_.front());
-                order_.erase(order_.begin());
-            }
-        }
-        idle_.emplace(std::move(text), std::move(stmt));
-    } catch (...) {
-        // Out of memory: the statement is freed here instead of being cached.
-    }
+    idle_.Give(std::move(text), std::move(stmt));
 }
 
 Lease FbConnection::Take(const std::string& text, isc_tr_handle* tr) {
-    if (auto it = idle_.find(text); it != idle_.end()) {
-        std::unique_ptr<Statement> stmt = std::move(it->second);
-        idle_.erase(it);
-        return Lease(*this, text, std::move(stmt));
+    if (std::unique_ptr<Statement> idle = idle_.Take(text); idle != nullptr) {
+        return Lease(*this, text, std::move(idle));
     }
     return Lease(*this, text, Prepare(&db_, tr, text));
 }

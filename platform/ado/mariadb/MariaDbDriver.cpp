@@ -501,8 +501,7 @@ class MariaDbConnection final : public DriverConnection {
     void EndTransaction(const char* verb);
     [[nodiscard]] bool SameTable(const rtl::Variant& catalogName, std::string_view exactTable) const;
     void ForgetSchema() noexcept {
-        idle_.clear();
-        order_.clear();
+        idle_.Clear();
         dateTypes_.clear();
     }
 
@@ -515,8 +514,7 @@ class MariaDbConnection final : public DriverConnection {
     MariaDbRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
     std::string starting_;              // the transaction's start, sent with the next statement
     std::vector<std::string> locks_;    // the key locks taken in the transaction, once per taking
-    std::unordered_multimap<std::string, StatementPtr> idle_;
-    std::vector<std::string> order_;  // texts in the order they entered the cache
+    TStatementCache<StatementPtr> idle_{kStatementCacheTexts};
     std::unordered_map<std::string, std::unordered_map<std::string, TFieldType>> dateTypes_;
 };
 
@@ -841,27 +839,12 @@ MariaDbConnection::TextRows MariaDbConnection::Text(const std::string& sql) {
 
 void MariaDbConnection::Give(std::string sql, StatementPtr stmt) noexcept {
     Libmariadb().mysql_stmt_free_result(stmt.get());
-    try {
-        // A text counts once in the cache's order, however often its statements come and go; the
-        // oldest text leaves when there are too many.
-        if (std::find(order_.begin(), order_.end(), sql) == order_.end()) {
-            order_.push_back(sql);
-            if (order_.size() > kStatementCacheTexts) {
-                idle_.erase(order_.front());
-                order_.erase(order_.begin());
-            }
-        }
-        idle_.emplace(std::move(sql), std::move(stmt));
-    } catch (...) {
-        // Out of memory: the statement is closed by its owner here instead of being cached.
-    }
+    idle_.Give(std::move(sql), std::move(stmt));
 }
 
 Lease MariaDbConnection::Take(const std::string& sql) {
-    if (auto it = idle_.find(sql); it != idle_.end()) {
-        StatementPtr stmt = std::move(it->second);
-        idle_.erase(it);
-        return Lease(*this, sql, std::move(stmt));
+    if (StatementPtr idle = idle_.Take(sql); idle != nullptr) {
+        return Lease(*this, sql, std::move(idle));
     }
     const TLibmariadb& my = Libmariadb();
     StatementPtr stmt(my.mysql_stmt_init(conn_.get()));

@@ -571,8 +571,7 @@ class SqliteConnection final : public DriverConnection {
     bool readsOutsideTransaction_ = false;  // a long run of reads begun without a transaction
     std::chrono::steady_clock::time_point busySince_;
     std::minstd_rand random_{std::random_device{}()};
-    std::unordered_multimap<std::string, StatementPtr> idle_;
-    std::vector<std::string> order_;  // texts in the order they entered the cache
+    TStatementCache<StatementPtr> idle_{kStatementCacheTexts};
 };
 
 Lease::~Lease() {
@@ -664,10 +663,8 @@ int SqliteConnection::OnBusy(void* self, int count) {
 }
 
 Lease SqliteConnection::Take(const std::string& sql) {
-    if (auto it = idle_.find(sql); it != idle_.end()) {
-        StatementPtr stmt = std::move(it->second);
-        idle_.erase(it);
-        return Lease(*this, sql, std::move(stmt));
+    if (StatementPtr idle = idle_.Take(sql); idle != nullptr) {
+        return Lease(*this, sql, std::move(idle));
     }
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -687,20 +684,7 @@ Lease SqliteConnection::Take(const std::string& sql) {
 void SqliteConnection::Give(std::string sql, StatementPtr stmt) noexcept {
     sqlite3_reset(stmt.get());
     sqlite3_clear_bindings(stmt.get());
-    try {
-        // A text counts once in the cache's order, however often its statements come and go; the
-        // oldest text leaves when there are too many.
-        if (std::find(order_.begin(), order_.end(), sql) == order_.end()) {
-            order_.push_back(sql);
-            if (order_.size() > kStatementCacheTexts) {
-                idle_.erase(order_.front());
-                order_.erase(order_.begin());
-            }
-        }
-        idle_.emplace(std::move(sql), std::move(stmt));
-    } catch (...) {
-        // Out of memory: the statement is finalized by its owner here instead of being cached.
-    }
+    idle_.Give(std::move(sql), std::move(stmt));
 }
 
 void SqliteConnection::Bind(sqlite3_stmt* stmt, const ParsedSql& sql,
