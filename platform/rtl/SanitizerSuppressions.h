@@ -17,7 +17,11 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:psqlodbca.so\n";
 }
 // What was left out is said nowhere: a program's standard error is part of what it answers.
+// The runtime's watch of dynamic thread-local storage (__tls_get_addr) is off: it takes a block
+// that lies at one offset in its page for one with a header of old C libraries and reads the words
+// before it as the block's bounds, so that the walk at exit failed ("Tracer caught signal 11")
+// wherever an allocation of the embedded database engine's happened to land there.
 extern "C" const char* __lsan_default_options() {
-    return "print_suppressions=0";
+    return "print_suppressions=0:intercept_tls_get_addr=0";
 }
 #endif
