@@ -39,6 +39,23 @@ std::int32_t IntegerOrZero(const rtl::Variant& value) {
     return value.AsInteger();
 }
 
+namespace {
+
+// The id that an insert ... RETURNING in q gives back: kNotFound unless it made exactly one row.
+std::int32_t ReturnedId(ado::TADOQuery& q) {
+    q.Open();
+    std::int32_t id = TExplorerStatements::kNotFound;
+    if (!q.Eof()) {
+        id = IntegerOrZero(q.Fields(0).Value());
+        q.Next();
+        id = q.Eof() ? id : TExplorerStatements::kNotFound;
+    }
+    q.Close();
+    return id;
+}
+
+}  // namespace
+
 TExplorerStatements::TExplorerStatements(ado::TADOQuery& query, TExplorerNames names, TFolderRunCache* run)
     : query_(query), names_(std::move(names)), run_(run) {}
 
@@ -272,15 +289,23 @@ std::int32_t TExplorerStatements::StoreReport(const TZavaItemInfo& ItemInfo, std
         *replaced = deleted;
     }
     ado::TADOQuery& q = query_;
+    // The new row's id as the insert gives it back, where the engine's insert does and the name goes
+    // in as given (a name cut short is not found by the look-up below, and the import fails).
+    const bool returning = q.Connection() != nullptr && q.Connection()->Driver().InsertReturns() &&
+                           rtl::LeftChars(ItemInfo.ItemName, kMaxItemName) == ItemInfo.ItemName;
     // The template column where the update puts it.
     statement::Replace(q, " INSERT INTO " + ItemTable() + " (" + ItemFolderIdColumn() + "," +
                               ItemNameColumn() + "," + ItemSizeColumn() + "," + ItemTypeColumn() + "," +
                               ItemModifiedColumn() + "," + ItemDeletedColumn() + "," + ItemTemplateColumn() +
                               ") " +
                               " VALUES (:FOLDERID, :ITEMNAME, :ITEMSIZE, :ITEMTYPE, :MODIFIED, :DELETED, "
-                              ":TEMPLATE) ");
+                              ":TEMPLATE) " +
+                              (returning ? "RETURNING " + ItemIdColumn() : std::string()));
     SetItemInfo(ItemInfo);
     SetBlob(q, "TEMPLATE", ado::TFieldType::ftBlob, Template);
+    if (returning) {
+        return ReturnedId(q);
+    }
     if (q.ExecSQL() != 1) {
         return kNotFound;
     }
@@ -589,22 +614,20 @@ std::int32_t TExplorerStatements::InsertFolderId(std::string_view FolderName, st
                    " ) " + " VALUES               (:FOLDERNAME , :PARENTID ) RETURNING " + FolderIdColumn());
     SetString(q, "FOLDERNAME", FolderName);
     SetInteger(q, "PARENTID", ParentId);
-    q.Open();
-    std::int32_t id = kNotFound;
-    if (!q.Eof()) {
-        id = IntegerOrZero(q.Fields(0).Value());
-        q.Next();
-        id = q.Eof() ? id : kNotFound;
-    }
-    q.Close();
-    return id;
+    return ReturnedId(q);
 }
 
 bool TExplorerStatements::FindOrInsertFolder(std::string_view FolderName, std::int32_t ParentId,
                                              std::int32_t& FolderId,
                                              const std::function<void(std::string)>& notice) {
-    LockName(query_, "folder", ParentId, FolderName);
+    // A folder that is there stays the folder of its name: what is committed, every look-up of
+    // another connection finds too, so it needs no lock. Only making one is serialised: under the
+    // lock, the look-up runs again and meets a folder that the lock's last holder made meanwhile.
     std::vector<std::int32_t> ids = FolderIds(FolderName, ParentId);
+    if (ids.empty()) {
+        LockName(query_, "folder", ParentId, FolderName);
+        ids = FolderIds(FolderName, ParentId);
+    }
     if (ids.size() == 1) {
         FolderId = ids.front();
         return true;

@@ -182,9 +182,10 @@ class TExplorerStatements {
     // or kNotFound unless it made exactly one row.
     [[nodiscard]] std::int32_t InsertFolderId(std::string_view folderName, std::int32_t parentId);
     // The folder folderName under parentId, made when there is none, in folderId (the id the insert
-    // gave back); false when it could not be made. Serialised with every other connection's look-up
-    // of that name under that parent (until the transaction in progress ends); of folders that share
-    // the name already, the lowest id is taken and notice says so, naming every id.
+    // gave back); false when it could not be made. Making one is serialised with every other
+    // connection's making of that name under that parent (until the transaction in progress ends);
+    // of folders that share the name already, the lowest id is taken and notice says so, naming
+    // every id.
     [[nodiscard]] bool FindOrInsertFolder(std::string_view folderName, std::int32_t parentId,
                                           std::int32_t& folderId,
                                           const std::function<void(std::string)>& notice);

@@ -99,8 +99,11 @@ class Watch {
                 afterImport_(itemId, fileName);
             }
             pending_.id = itemId;
-            pending_.name = StoredName(itemId);
             const TImportStep& step = c_.LastImport;
+            // A report the import wrote has the name it was written under; one it left alone, the
+            // name it has (an engine may compare names without regard to case).
+            const bool wrote = step.Action == TImportAction::Add || step.Action == TImportAction::Replace;
+            pending_.name = wrote && step.ItemId == itemId ? step.ItemName : StoredName(itemId);
             pending_.action = std::string(ImportActionName(step.Action));
             pending_.backups = step.Backups;
             Succeeded(ImportLine(fileName, itemId, step));

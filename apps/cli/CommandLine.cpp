@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <exception>
 #include <iostream>
@@ -62,6 +63,13 @@ class StandardOutputBuffer : public std::streambuf {
             const ssize_t n = ::write(STDOUT_FILENO, bytes, count);
             if (n < 0 && errno == EINTR) {
                 continue;
+            }
+            if (n < 0 && errno == EPIPE) {
+                // The reader has gone (`vuzazuz ls | head`): the command ends there as any
+                // program does, by SIGPIPE, silently, also where a client library of a database
+                // made the process ignore the signal.
+                std::signal(SIGPIPE, SIG_DFL);
+                ::raise(SIGPIPE);
             }
             if (n <= 0) {
                 error_ = n < 0 ? errno : EIO;

@@ -11,7 +11,7 @@
 // standard output; everything else (progress, closing lines, notes, errors) to standard error,
 // and with -q only the errors. Standard output is flushed and checked once, when the command ends:
 // a write to it that failed is "vuzazuz: write error: REASON" with the status of a file that
-// could not be written.
+// could not be written; a reader that has gone ends the command by SIGPIPE.
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -38,7 +38,7 @@ ssize_t WriteInput(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, Output output) {
     int inPipe[2];
     int outPipe[2];
     int errPipe[2];
@@ -46,6 +46,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     // this one's pipes (its end of file would wait for both).
     if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
+    }
+    // No reader from the start: the first write to standard output meets none.
+    bool outOpen = true;
+    if (output == Output::ReaderGone) {
+        close(outPipe[0]);
+        outOpen = false;
     }
     // Made before the fork: between fork and exec the child only calls what is safe there.
     std::vector<char*> args;
@@ -61,8 +67,11 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
         dup2(inPipe[0], 0);
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) {
+        for (int fd : {inPipe[0], inPipe[1], outPipe[1], errPipe[0], errPipe[1]}) {
             close(fd);
+        }
+        if (outOpen) {
+            close(outPipe[0]);
         }
         for (const auto& kv : environment) {
             const auto eq = kv.find('=');
@@ -87,7 +96,6 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     } else {
         fcntl(inFd, F_SETFL, O_NONBLOCK);
     }
-    bool outOpen = true;
     bool errOpen = true;
     char buf[65536];
     while (outOpen || errOpen) {
@@ -135,7 +143,9 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     if (inFd >= 0) {
         close(inFd);
     }
-    close(outPipe[0]);
+    if (output == Output::Collected) {
+        close(outPipe[0]);
+    }
     close(errPipe[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -144,10 +154,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 }
 
 ProcessResult RunVuzazuz(const std::vector<std::string>& args, const std::string& input,
-                         const std::vector<std::string>& environment) {
+                         const std::vector<std::string>& environment, Output output) {
     std::vector<std::string> argv{std::string(VUZAZUZ_BINARY_DIR) + "/vuzazuz"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv, input, environment);
+    return RunProcess(argv, input, environment, output);
 }
 
 }  // namespace vuzazuz::testing

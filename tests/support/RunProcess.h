@@ -14,11 +14,14 @@ struct ProcessResult {
     std::string err;
 };
 
+// Standard output collected, or a pipe whose reader has gone before the program starts.
+enum class Output { Collected, ReaderGone };
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& input = {},
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {}, Output output = Output::Collected);
 
 // Runs the built `vuzazuz` with the given arguments.
 ProcessResult RunVuzazuz(const std::vector<std::string>& args, const std::string& input = {},
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {}, Output output = Output::Collected);
 
 }  // namespace vuzazuz::testing

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "component/RuzoruzIvovizev.h"
@@ -38,6 +40,36 @@ const std::string kTemplate = "object ppReport1: TppReport\r\n  Left = 10\r\nend
 
 class ImportTest : public ExplorerTest {
   protected:
+    // Takes the README's lock of "Sales" in the root in peer's transaction, as another program
+    // would: PostgreSQL's advisory lock of its number; MariaDB's named lock of the database's name
+    // and the key (answered, for its release); Firebird's row of that number, taken unsigned,
+    // modulo 4096 (the rows are there once an import took a key lock).
+    std::string LockSalesAsAPeer(ado::TADOConnection& peer) {
+        if (GetParam() == Engine::Firebird) {
+            ado::TADOQuery lock(&peer);
+            lock.SQL().Add("SELECT SLOT FROM VUZAZUZ_KEY_LOCKS WHERE SLOT = 2621 WITH LOCK");
+            lock.Open();
+            EXPECT_FALSE(lock.Eof());
+            lock.Close();
+            return {};
+        }
+        if (Pg()) {
+            peer.Execute("SELECT pg_advisory_xact_lock(-6221696607223170499)");
+            return {};
+        }
+        const std::string name = MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database,
+                                                 std::string("folder\x1F") + "0\x1FSales");
+        peer.Execute("SELECT GET_LOCK('" + name + "', 30)");
+        return name;
+    }
+    // Commits peer's transaction and lets go of the lock LockSalesAsAPeer took.
+    static void EndPeer(ado::TADOConnection& peer, const std::string& lockName) {
+        peer.CommitTrans();
+        if (!lockName.empty()) {
+            peer.Execute("DO RELEASE_LOCK('" + lockName + "')");
+        }
+    }
+
     void SetUp() override {
         ExplorerTest::SetUp();
         if (IsSkipped()) {
@@ -161,39 +193,21 @@ TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
     if (Sqlite()) {
         GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
     }
-    // The README's lock of "Sales" in the root: PostgreSQL's advisory lock of its number; MariaDB's
-    // named lock of the database's name and the key; Firebird's row of that number, taken unsigned,
-    // modulo 4096.
-    const std::string key = std::string("folder\x1F") + "0\x1FSales";
-    const bool pg = Pg();
-    const bool firebird = GetParam() == Engine::Firebird;
-    EXPECT_EQ(MariaDbLockName("explorer", key), "vuzazuz-0546098762ec4ed6") << "the README's example";
+    EXPECT_EQ(MariaDbLockName("explorer", std::string("folder\x1F") + "0\x1FSales"),
+              "vuzazuz-0546098762ec4ed6")
+        << "the README's example";
     EXPECT_EQ(static_cast<std::uint64_t>(-6221696607223170499LL) % 4096, 2621U) << "the README's example";
-    const std::string lockName =
-        pg || firebird ? "" : MariaDbLockName(ado::mariadb::ParseServerUrl(db_->SystemUrl()).Database, key);
-    if (firebird) {
+    if (GetParam() == Engine::Firebird) {
         // The lock rows are made by the first run that takes a key lock.
         ASSERT_TRUE(component_->ImportReport(Write("Other#R"), -1)) << component_->LastImportError;
     }
     ado::TADOConnection peer(db_->Url());
     peer.BeginTrans();
-    if (firebird) {
-        ado::TADOQuery lock(&peer);
-        lock.SQL().Add("SELECT SLOT FROM VUZAZUZ_KEY_LOCKS WHERE SLOT = 2621 WITH LOCK");
-        lock.Open();
-        ASSERT_FALSE(lock.Eof());
-        lock.Close();
-    } else {
-        peer.Execute(pg ? "SELECT pg_advisory_xact_lock(-6221696607223170499)"
-                        : "SELECT GET_LOCK('" + lockName + "', 30)");
-    }
+    const std::string lockName = LockSalesAsAPeer(peer);
     ASSERT_EQ(peer.Execute("INSERT INTO RBFOLDER (Name, ParentId) VALUES ('Sales', 0)"), 1);
     std::thread commit([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        peer.CommitTrans();
-        if (!lockName.empty()) {
-            peer.Execute("DO RELEASE_LOCK('" + lockName + "')");
-        }
+        EndPeer(peer, lockName);
     });
     bool imported = false;
     try {
@@ -206,6 +220,46 @@ TEST_P(ImportTest, APeerThatTakesTheKeyLockMakesNoTwin) {
     EXPECT_EQ(Select("SELECT COUNT(*) AS C FROM RBFOLDER WHERE Name = 'Sales'").FieldByName("C").AsInteger(),
               1);
     EXPECT_EQ(TemplateOf(FolderId("Sales", 0), "R"), kTemplate);
+}
+
+// Only making a folder waits for its name's lock: a folder that is there is used at once, while a
+// peer that may be making one of that name holds the lock.
+TEST_P(ImportTest, AFolderThatIsThereIsUsedWhileAPeerHoldsItsNamesLock) {
+    if (Sqlite()) {
+        GTEST_SKIP() << "on SQLite a write transaction holds the lock of the whole file";
+    }
+    ASSERT_TRUE(component_->ImportReport(Write("Sales#First"), -1)) << component_->LastImportError;
+    ado::TADOConnection peer(db_->Url());
+    peer.BeginTrans();
+    const std::string lockName = LockSalesAsAPeer(peer);
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    bool peerEnded = false;
+    // The peer holds the lock for up to 5 s, or until the import is done.
+    std::thread hold([&] {
+        std::unique_lock lock(m);
+        cv.wait_for(lock, std::chrono::seconds(5), [&] { return done; });
+        EndPeer(peer, lockName);
+        peerEnded = true;
+    });
+    bool imported = false;
+    try {
+        imported = component_->ImportReport(Write("Sales#Second"), -1);
+    } catch (const std::exception&) {
+        // said below
+    }
+    bool endedFirst = false;
+    {
+        const std::lock_guard lock(m);
+        endedFirst = peerEnded;
+        done = true;
+    }
+    cv.notify_one();
+    hold.join();
+    EXPECT_TRUE(imported) << component_->LastImportError;
+    EXPECT_FALSE(endedFirst) << "the import waited for the peer's lock";
+    EXPECT_EQ(TemplateOf(FolderId("Sales", 0), "Second"), kTemplate);
 }
 
 TEST_P(ImportTest, FolderFromTheCallerWhenAutoNamesIsOff) {

@@ -319,6 +319,30 @@ bool ChangesSchema(std::string_view sql) {
     return false;
 }
 
+// Whether a statement only reads what is committed: a select that locks no rows. Inside a READ
+// COMMITTED transaction it sees what it would see outside one.
+bool PlainRead(std::string_view sql) {
+    // In capitals, each run of blanks and line ends one space.
+    std::string text;
+    for (const char c : rtl::Trim(sql)) {
+        if (std::isspace(static_cast<unsigned char>(c)) == 0) {
+            text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else if (!text.empty() && text.back() != ' ') {
+            text += ' ';
+        }
+    }
+    if (!text.starts_with("SELECT") ||
+        (text.size() > 6 && std::isalnum(static_cast<unsigned char>(text[6])))) {
+        return false;
+    }
+    for (const std::string_view locking : {" FOR UPDATE", " FOR SHARE", " LOCK IN SHARE MODE", " INTO "}) {
+        if (text.find(locking) != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct ConnectionCloser {
     void operator()(MYSQL* conn) const noexcept { Libmariadb().mysql_close(conn); }
 };
@@ -513,6 +537,7 @@ class MariaDbConnection final : public DriverConnection {
     bool returning_ = false;
     MariaDbRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
     std::string starting_;              // the transaction's start, sent with the next statement
+    bool writeStarting_ = false;        // starting_ is a READ COMMITTED write transaction's
     std::vector<std::string> locks_;    // the key locks taken in the transaction, once per taking
     TStatementCache<StatementPtr> idle_{kStatementCacheTexts};
     std::unordered_map<std::string, std::unordered_map<std::string, TFieldType>> dateTypes_;
@@ -982,9 +1007,15 @@ void MariaDbConnection::BindAndExecute(MYSQL_STMT* stmt, const ParsedSql& sql,
 }
 
 Lease MariaDbConnection::Run(const ParsedSql& sql, std::span<const BoundValue> values) {
-    // A transaction's start waiting for its first statement goes first, on its own.
-    Text({});
     const std::string text = RewriteJetDelete(sql.Render([](int) { return std::string("?"); }));
+    // A transaction's start waiting for its first statement goes first, on its own; a write
+    // transaction's waits past plain reads (it reads what is committed, as they do) for the first
+    // write or key lock, and goes in its round trip.
+    if (starting_.empty() || (writeStarting_ && PlainRead(text))) {
+        Settle();
+    } else {
+        Text({});
+    }
     for (int attempt = 1;; ++attempt) {
         Lease lease = Take(text);
         try {
@@ -1043,6 +1074,7 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
 
 // The start waits for the transaction's first statement and goes in its round trip.
 void MariaDbConnection::BeginTransaction(TTransactionKind kind) {
+    writeStarting_ = kind == TTransactionKind::tkWrite;
     if (kind == TTransactionKind::tkWrite) {
         starting_ = "START TRANSACTION";
         return;

@@ -4,6 +4,7 @@
 // 2: usage; 3: the database could not be used.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -164,6 +165,18 @@ TEST_P(ExitStatusTest, EachCauseHasOneStatusWhateverTheCommand) {
     }
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_TRUE(fs::is_empty(dir.File("blocked/Sales#Summary.vav")));
+}
+
+// A reader that has gone (`vuzazuz ls | head`) ends the command by SIGPIPE, saying nothing, as it
+// ends any program: also where a database's client library made the process ignore the signal.
+TEST_P(ExitStatusTest, StandardOutputWhoseReaderHasGoneEndsTheCommandBySigpipe) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ls", "--db", db->Url()}, std::vector<std::string>{"show", good}}) {
+        SCOPED_TRACE(args[0]);
+        const auto r = testing::RunVuzazuz(args, {}, {}, testing::Output::ReaderGone);
+        EXPECT_EQ(r.status, 128 + SIGPIPE) << r.err;
+        EXPECT_EQ(r.err, "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExitStatusTest, ::testing::ValuesIn(testing::AllEngines()),

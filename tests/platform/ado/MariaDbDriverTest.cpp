@@ -450,6 +450,29 @@ TEST_F(MariaDbDriverTest, AWriteTransactionSeesWhatOthersCommittedBeforeEachStat
     EXPECT_EQ(One("SELECT COUNT(*) FROM W").AsInteger(), 2);
 }
 
+// A write transaction's start waits past plain reads for its first write or lock: whatever the
+// reads before it, the writes are the transaction's, and a select that locks rows starts it.
+TEST_F(MariaDbDriverTest, AWriteTransactionStartedAfterItsReadsHoldsItsWritesAndRowLocks) {
+    Exec("CREATE TABLE S (Id INT PRIMARY KEY, N INT) ENGINE=InnoDB");
+    Exec("INSERT INTO S VALUES (1, 0)");
+    C().BeginTrans();
+    EXPECT_EQ(One("SELECT N FROM S WHERE Id = 1").AsInteger(), 0);
+    Exec("UPDATE S SET N = 1 WHERE Id = 1");
+    C().RollbackTrans();
+    EXPECT_EQ(One("SELECT N FROM S WHERE Id = 1").AsInteger(), 0);
+
+    TADOConnection other(db_->Url());
+    Exec(other, "SET SESSION innodb_lock_wait_timeout = 1");
+    for (const std::string locking : {" FOR UPDATE", " LOCK IN SHARE MODE", "\n  for\tupdate"}) {
+        C().BeginTrans();
+        EXPECT_EQ(One("SELECT N FROM S WHERE Id = 1" + locking).AsInteger(), 0);
+        other.BeginTrans();
+        EXPECT_THROW(Exec(other, "UPDATE S SET N = 2 WHERE Id = 1"), EDatabaseBusy) << locking;
+        other.RollbackTrans();
+        C().CommitTrans();
+    }
+}
+
 TEST_F(MariaDbDriverTest, KeyLocksAreTheDatabasesAndGoWithTheTransactionHoweverOftenTaken) {
     TADOConnection other(db_->Url());
     Exec(other, "SET SESSION innodb_lock_wait_timeout = 1");
