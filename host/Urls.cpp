@@ -14,24 +14,6 @@ namespace vuzazuz::host {
 
 namespace {
 
-// The text with every character but letters, digits, "-._~" and those kept written as %XX.
-std::string Encoded(std::string_view text, std::string_view kept = {}) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
-            c == '.' || c == '_' || c == '~' || kept.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            out += '%';
-            out += kHex[u >> 4];
-            out += kHex[u & 0xF];
-        }
-    }
-    return out;
-}
-
 // Where a server URL's user information lies: after "SCHEME://", up to the last '@' before the
 // first '/' or '?'; npos when it has none.
 struct UserInfo {
@@ -200,9 +182,9 @@ std::string ServerUrl(const ServerFields& fields) {
     }
     std::string url = fields.scheme + "://";
     if (!fields.user.empty() || !fields.password.empty()) {
-        url += Encoded(fields.user);
+        url += ado::PercentEncoded(fields.user);
         if (!fields.password.empty()) {
-            url += ":" + Encoded(fields.password);
+            url += ":" + ado::PercentEncoded(fields.password);
         }
         url += "@";
     }
@@ -212,7 +194,7 @@ std::string ServerUrl(const ServerFields& fields) {
     if (fields.port != 0) {
         url += ":" + std::to_string(fields.port);
     }
-    return url + "/" + Encoded(fields.database, "/");
+    return url + "/" + ado::PercentEncoded(fields.database, "/");
 }
 
 std::string UrlWithoutPassword(std::string_view url) {
@@ -247,8 +229,7 @@ std::string UrlWithPassword(std::string_view url, std::string_view password) {
     if (PasswordPair(url)) {
         return ado::WithPassword(url, password);
     }
-    const UserInfo info = UserInfoOf(url);
-    return std::string(url.substr(0, info.at)) + ":" + Encoded(password) + std::string(url.substr(info.at));
+    return ado::WithUserPassword(url, password);
 }
 
 }  // namespace vuzazuz::host

@@ -239,6 +239,40 @@ std::string PercentDecoded(std::string_view text) {
     return out;
 }
 
+std::string PercentEncoded(std::string_view text, std::string_view kept) {
+    constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        // Letters and digits of ASCII only, whatever the locale.
+        const bool alnum = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+        if (alnum || c == '-' || c == '.' || c == '_' || c == '~' || kept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            out += {'%', kHex[u >> 4], kHex[u & 15]};
+        }
+    }
+    return out;
+}
+
+std::string WithUserPassword(std::string_view url, std::string_view password) {
+    const std::size_t start = url.find("://");
+    if (start == std::string_view::npos) {
+        return std::string(url);
+    }
+    const std::size_t hostStart = start + 3;
+    const std::size_t authorityEnd = std::min(url.find_first_of("/?", hostStart), url.size());
+    const std::string_view authority = url.substr(hostStart, authorityEnd - hostStart);
+    // The last '@' ends the user part, as the drivers read it.
+    const std::size_t at = authority.rfind('@');
+    const std::string_view userInfo =
+        at == std::string_view::npos ? std::string_view() : authority.substr(0, at);
+    const std::string_view user = userInfo.substr(0, userInfo.find(':'));
+    const std::string_view host = at == std::string_view::npos ? authority : authority.substr(at + 1);
+    return std::string(url.substr(0, hostStart)) + std::string(user) + ":" + PercentEncoded(password) + "@" +
+           std::string(host) + std::string(url.substr(authorityEnd));
+}
+
 std::string DescribeConnection(std::string_view connectionString) {
     return Replaced(connectionString, PasswordSpans(connectionString));
 }

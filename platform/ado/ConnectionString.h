@@ -21,6 +21,15 @@ namespace ado {
 // written.
 [[nodiscard]] std::string PercentDecoded(std::string_view text);
 
+// The text with every byte but the unreserved ones (letters, digits, '-', '.', '_', '~') and those
+// kept percent-encoded, as the parts of a URI take it.
+[[nodiscard]] std::string PercentEncoded(std::string_view text, std::string_view kept = {});
+
+// A SCHEME://[USER[:PASSWORD]@]HOST... URL with the password in its user part, percent-encoded,
+// in place of one it holds (without a user: the library's default user, ":PASSWORD@"); the rest as
+// written.
+[[nodiscard]] std::string WithUserPassword(std::string_view url, std::string_view password);
+
 // The connection string as it may be shown: every password value (the URI's user:PASSWORD@, a
 // password or sslpassword parameter, percent-encoded key or not, a keyword pair quoted or not)
 // replaced by "***", the rest unchanged.

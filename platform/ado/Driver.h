@@ -210,6 +210,10 @@ struct TEngine {
     // (SCHEME:DSN=NAME;... or SCHEME:Driver=...;...), whose user and password are its UID and PWD
     // pairs: true, so that the front ends offer the data source with the user and password fields.
     bool DataSourcePairs = false;
+    // For an engine with WithPassword that also reaches databases that take none (local files):
+    // whether the connection string names one that may take a password; none where every string
+    // may.
+    bool (*TakesPasswordIn)(std::string_view connectionString) = nullptr;
 };
 
 // The connection string as it names the same database from any working directory (TEngine::Lasting);

@@ -54,7 +54,9 @@ std::string LastingConnectionString(std::string_view connectionString) {
 }
 
 bool TakesPassword(std::string_view connectionString) {
-    return EngineOf(connectionString).WithPassword != nullptr;
+    const TEngine& engine = EngineOf(connectionString);
+    return engine.WithPassword != nullptr &&
+           (engine.TakesPasswordIn == nullptr || engine.TakesPasswordIn(connectionString));
 }
 
 std::string WithPassword(std::string_view connectionString, std::string_view password) {

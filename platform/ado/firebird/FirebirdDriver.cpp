@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DriverSupport.h"
 #include "platform/ado/firebird/Fbclient.h"
 #include "platform/ado/firebird/FirebirdTarget.h"
@@ -986,6 +987,14 @@ void FbConnection::AttachDatabase(const TFirebirdTarget& target, TOpenMode mode)
     }
     Fbclient().isc_attach_database(status.get(), 0, target.Database.c_str(), &db_,
                                    static_cast<short>(dpb.Bytes().size()), dpb.Bytes().data());
+    // A server that refused a login without a password: one asked for and given (WithPassword) may
+    // get in.
+    if (status.Failed() && !target.Embedded && target.Password.empty()) {
+        const std::vector<ISC_STATUS> codes = Codes(status.vector);
+        if (std::find(codes.begin(), codes.end(), isc_login) != codes.end()) {
+            throw EPasswordNeeded(MessageOf(status.vector));
+        }
+    }
     Check(status);
 }
 
@@ -1424,6 +1433,11 @@ bool IsDatabaseFile(std::string_view connectionString) {
     return rtl::SameText(extension, ".fdb") || rtl::SameText(extension, ".gdb");
 }
 
+// A server's database may take a password; a local file through the embedded engine takes none.
+bool NamesServer(std::string_view connectionString) {
+    return !ParseFirebirdTarget(connectionString).Embedded;
+}
+
 // A local file by its absolute path; a server's database is the same from anywhere.
 std::string Lasting(std::string_view connectionString) {
     const TFirebirdTarget target = ParseFirebirdTarget(connectionString);
@@ -1448,8 +1462,10 @@ const TEngine& Engine() {
                                 "firebird:PATH (a local file) or firebird://USER:PASSWORD@HOST:PORT/DATABASE",
                                 &Lasting,
                                 3050,
-                                nullptr,
-                                "*.fdb *.gdb"};
+                                &WithUserPassword,
+                                "*.fdb *.gdb",
+                                false,
+                                &NamesServer};
     return engine;
 }
 

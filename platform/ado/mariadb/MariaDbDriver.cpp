@@ -26,6 +26,7 @@ namespace {
 // Server error numbers this driver tells apart.
 enum : unsigned {
     kErCheckRead = 1020,        // a snapshot read overtaken by a writer (snapshot isolation)
+    kErAccessDenied = 1045,     // the user, from that host, with that password (or none), refused
     kErLockWaitTimeout = 1205,  // a row lock not granted within innodb_lock_wait_timeout
     kErLockDeadlock = 1213,     // chosen as a deadlock's victim; the transaction is rolled back
     kErNeedReprepare = 1615,    // a prepared statement whose tables changed too often meanwhile
@@ -808,6 +809,10 @@ MariaDbConnection::MariaDbConnection(const TServerAddress& address, TOpenMode mo
                               orNull(address.Password), address.Database.c_str(), address.Port,
                               orNull(address.Socket),
                               CLIENT_FOUND_ROWS | CLIENT_MULTI_STATEMENTS) == nullptr) {
+        // Refused without a password: one asked for and given (WithPassword) may get in.
+        if (my.mysql_errno(conn_.get()) == kErAccessDenied && address.Password.empty()) {
+            throw EPasswordNeeded(my.mysql_error(conn_.get()));
+        }
         RaiseConnection();
     }
     const std::string_view server = my.mysql_get_server_info(conn_.get());
@@ -1329,7 +1334,7 @@ const TEngine& Engine() {
                                 "Unix socket)",
                                 nullptr,
                                 3306,
-                                nullptr,
+                                &WithUserPassword,
                                 {}};
     return engine;
 }

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/ado/ConnectionString.h"
 #include "platform/ado/DriverSupport.h"
 #include "platform/ado/ValueText.h"
 #include "platform/ado/postgres/Libpq.h"
@@ -1107,17 +1108,7 @@ std::unique_ptr<DriverConnection> ConnectPostgres(std::string_view connectionStr
 std::string WithPasswordGiven(std::string_view connectionString, std::string_view password) {
     std::string s(connectionString);
     if (s.find("://") != std::string::npos) {
-        std::string encoded;
-        for (const char c : password) {
-            const auto u = static_cast<unsigned char>(c);
-            if (std::isalnum(u) != 0 || c == '-' || c == '.' || c == '_' || c == '~') {
-                encoded += c;
-            } else {
-                constexpr char kHex[] = "0123456789ABCDEF";
-                encoded += {'%', kHex[u >> 4], kHex[u & 15]};
-            }
-        }
-        return s + (s.find('?') == std::string::npos ? "?" : "&") + "password=" + encoded;
+        return s + (s.find('?') == std::string::npos ? "?" : "&") + "password=" + PercentEncoded(password);
     }
     std::string quoted;
     for (const char c : password) {

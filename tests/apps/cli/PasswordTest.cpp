@@ -173,5 +173,37 @@ TEST_F(PasswordTest, DashWAsksBeforeConnectingAndItsAnswerWins) {
     EXPECT_EQ(sqlite.status, 0) << sqlite.err;
 }
 
+// A MariaDB server that refuses a login without a password is asked the same way, and -W's answer
+// goes into the URL's user part; a Firebird file through the embedded engine takes none.
+TEST(PasswordOfAServer, MariaDbIsAskedAndAFirebirdFileIsNot) {
+    const std::vector<std::string> env{"VUZAZUZ_CONFIG=", "VUZAZUZ_DB"};
+    if (testing::ServerMissing(testing::Engine::MariaDB)) {
+        GTEST_SKIP() << testing::NoServerMessage(testing::Engine::MariaDB);
+    }
+    const testing::TestDatabase database(testing::Engine::MariaDB);
+    ASSERT_EQ(RunVuzazuz({"init", "--db", database.Url()}, {}, env).status, 0);
+    const std::string url = WithoutPassword(database.Url());
+    const std::string password = "vuzazuz-test";
+    ASSERT_NE(database.Url().find(":" + password + "@"), std::string::npos) << "the test server's user";
+    const ProcessResult asked = RunOnTerminal({"ls", "--db", url}, password, env);
+    EXPECT_EQ(asked.status, 0) << asked.out;
+    EXPECT_NE(asked.out.find("Password for " + url + ": "), std::string::npos) << asked.out;
+    EXPECT_EQ(asked.out.find(password), std::string::npos) << "the password was echoed: " << asked.out;
+    const ProcessResult none = RunVuzazuz({"ls", "--db", url}, {}, env);
+    EXPECT_EQ(none.status, 3) << none.err;
+    EXPECT_NE(none.err.find("give the password in the URL, or run vuzazuz on a terminal"), std::string::npos)
+        << none.err;
+    const ProcessResult wrong = RunOnTerminal({"-W", "ls", "--db", database.Url()}, "not-it", env);
+    EXPECT_EQ(wrong.status, 3) << wrong.out;
+    EXPECT_NE(wrong.out.find("Access denied"), std::string::npos) << wrong.out;
+    EXPECT_EQ(wrong.out.find("not-it"), std::string::npos) << wrong.out;
+
+    testing::TempDir dir;
+    const std::string file = "firebird:" + dir.File("explorer.fdb");
+    ASSERT_EQ(RunVuzazuz({"init", "--db", file}, {}, env).status, 0);
+    const ProcessResult local = RunVuzazuz({"ls", "-W", "--db", file}, {}, env);
+    EXPECT_EQ(local.status, 0) << local.err;
+}
+
 }  // namespace
 }  // namespace vuzazuz

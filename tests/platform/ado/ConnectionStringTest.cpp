@@ -172,6 +172,28 @@ TEST(ConnectionString, PairsAreFoundAndWrittenAsOdbcReadsThem) {
     }
 }
 
+// A password asked for goes into each engine's form, winning over one the string holds; engines
+// that reach local files ask for none there.
+TEST(ConnectionString, APasswordGoesInAsEachEngineTakesIt) {
+    const std::pair<const char*, const char*> given[] = {
+        {"mysql://ann@db.example/rb", "mysql://ann:p%40s%3As%20%C3%A9@db.example/rb"},
+        {"mariadb://ann:old@[::1]:3307/rb?socket=/run/x.sock",
+         "mariadb://ann:p%40s%3As%20%C3%A9@[::1]:3307/rb?socket=/run/x.sock"},
+        {"mysql://db.example/rb", "mysql://:p%40s%3As%20%C3%A9@db.example/rb"},
+        {"firebird://sysdba@fb.example:3051/data/rb.fdb",
+         "firebird://sysdba:p%40s%3As%20%C3%A9@fb.example:3051/data/rb.fdb"},
+        {"firebird://sysdba:a@b@fb.example/rb", "firebird://sysdba:p%40s%3As%20%C3%A9@fb.example/rb"},
+        {"postgresql://ann@pg.example/rb", "postgresql://ann@pg.example/rb?password=p%40s%3As%20%C3%A9"},
+    };
+    for (const auto& [url, with] : given) {
+        EXPECT_TRUE(TakesPassword(url)) << url;
+        EXPECT_EQ(WithPassword(url, "p@s:s \xC3\xA9"), with) << url;
+    }
+    for (const char* url : {"firebird:/tmp/rb.fdb", "/tmp/rb.fdb", "sqlite:/tmp/rb.db", "/tmp/rb.db"}) {
+        EXPECT_FALSE(TakesPassword(url)) << url;
+    }
+}
+
 // libpq's own messages for the forms it repeats, a closed port and a host that does not exist:
 // none reaches the caller with the password.
 TEST(ConnectionString, FailedOpensDoNotShowThePassword) {
