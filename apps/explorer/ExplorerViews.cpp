@@ -1,5 +1,12 @@
 #include "apps/explorer/ExplorerViews.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMimeData>
 #include <QStringList>
 
@@ -101,6 +108,54 @@ QMimeData* ReportsDrag(const std::vector<std::int32_t>& ids) {
 
 QMimeData* FolderDrag(std::int32_t id) {
     return WithIds({id}, kFolderType);
+}
+
+void Describe(QWidget* control, const QString& name, const QString& description) {
+    control->setAccessibleName(name);
+    control->setAccessibleDescription(description);
+}
+
+void DescribeDialogParts(QDialog& dialog) {
+    for (QFormLayout* form : dialog.findChildren<QFormLayout*>()) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            QLayoutItem* field = form->itemAt(row, QFormLayout::FieldRole);
+            auto* text = label != nullptr ? qobject_cast<QLabel*>(label->widget()) : nullptr;
+            if (text == nullptr) {
+                continue;
+            }
+            text->setAccessibleDescription("Names the field beside it");
+            if (field != nullptr && field->widget() != nullptr &&
+                field->widget()->accessibleName().isEmpty()) {
+                field->widget()->setAccessibleName(text->text().remove('&'));
+            }
+        }
+    }
+    for (QDialogButtonBox* box : dialog.findChildren<QDialogButtonBox*>()) {
+        for (QAbstractButton* button : box->buttons()) {
+            if (!button->accessibleDescription().isEmpty()) {
+                continue;
+            }
+            switch (box->buttonRole(button)) {
+                case QDialogButtonBox::AcceptRole:
+                    button->setAccessibleDescription("Takes what the dialog holds and closes it");
+                    break;
+                case QDialogButtonBox::RejectRole:
+                    button->setAccessibleDescription(box->standardButton(button) == QDialogButtonBox::Close
+                                                         ? "Closes the dialog"
+                                                         : "Closes the dialog and changes nothing");
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
+        auto* header = qobject_cast<QHeaderView*>(view);
+        if (header != nullptr && header->accessibleName().isEmpty()) {
+            Describe(header, "Columns", "The columns of the list; a drag of a column's edge widens it");
+        }
+    }
 }
 
 }  // namespace vuzazuz::explorer

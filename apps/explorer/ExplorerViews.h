@@ -1,8 +1,8 @@
 // The explorer window's two views, the folder tree and the item list, with what their drags carry:
 // the dragged reports' ids or the dragged folder's id, in a type of their own, so that a drop knows
 // them whichever view it lands on (files from elsewhere come as URLs, as before); what the window's
-// sources share besides: its title, text between the system's UTF-8 and Qt, and the error of an
-// operation whose text says all there is to say.
+// sources share besides: its title, text between the system's UTF-8 and Qt, the error of an
+// operation whose text says all there is to say, and what assistive tools say of controls.
 //
 // Each view is owned by its Qt parent. A row's item id, and a tree node's folder id, are in the
 // role kIdRole of the name cell and of the node. Raises nothing. GUI thread only.
@@ -17,7 +17,9 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QMimeData;
+class QWidget;
 
 namespace vuzazuz::explorer {
 
@@ -53,5 +55,13 @@ inline constexpr int kRowRole = Qt::UserRole + 1;
 // Drag data as the views make it (for a drag that the user makes, or a test).
 [[nodiscard]] QMimeData* ReportsDrag(const std::vector<std::int32_t>& ids);
 [[nodiscard]] QMimeData* FolderDrag(std::int32_t id);
+
+// What assistive tools say of a control: its name and what it is for.
+void Describe(QWidget* control, const QString& name, const QString& description);
+// The parts every dialog has, described: the label of each form row (it names the field beside it,
+// which takes the label's text for its name where it has none), the buttons of its button boxes by
+// their role, and the column headers of its lists. Called once the dialog is built; a Describe after
+// it says more of a part.
+void DescribeDialogParts(QDialog& dialog);
 
 }  // namespace vuzazuz::explorer

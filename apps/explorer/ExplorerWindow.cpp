@@ -157,6 +157,15 @@ class ServerDialog : public QDialog {
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         form->addRow(buttons);
+        DescribeDialogParts(*this);
+        Describe(engine_, "Engine", "The kind of database server; its usual port comes with it");
+        Describe(host_, "Host", "The name or address of the database server");
+        Describe(port_, "Port", "The port that the server listens on");
+        Describe(database_, "Database", "The database on the server that holds the explorer's tables");
+        Describe(dataSource_, "Data source", "The ODBC data source: DSN=NAME, or Driver=...;Server=...");
+        Describe(user_, "User", "The user to log in as on the server");
+        Describe(password_, "Password", password_->toolTip());
+        Describe(buttons->button(QDialogButtonBox::Ok), "OK", "Opens the database on the server");
     }
 
     [[nodiscard]] host::ServerFields Result() const {
@@ -242,6 +251,25 @@ class SettingsDialog : public QDialog {
         connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         form->addRow(buttons);
+        DescribeDialogParts(*this);
+        Describe(exportDir_, "Export directory", "Where exports write their exchange files");
+        Describe(importDir_, "Import directory", "Where the import dialogs start");
+        Describe(autoNames_, autoNames_->text(),
+                 "Exports name each file after its report's folder path, and imports make the folders "
+                 "again from it");
+        Describe(showProgress_, showProgress_->text(),
+                 "A window with a Stop button shows how far a folder's export or import has got");
+        Describe(defaultKey_, defaultKey_->text(),
+                 "Exchange files are read and written with the built-in key");
+        Describe(key_, "Key", key_->toolTip());
+        Describe(folderDelimiter_, "Folder delimiter", "What stands between folder names in a file's name");
+        Describe(recycleBinDelimiter_, "Recycle bin delimiter",
+                 "What starts the name of a file exported from the recycle bin");
+        Describe(format_, "Imported templates", "The form imported templates are stored in: binary or text");
+        Describe(folderTable_, "Folder table", folderTable_->toolTip());
+        Describe(itemTable_, "Item table", itemTable_->toolTip());
+        Describe(codePage_, "Code page of 8-bit text", codePage_->toolTip());
+        Describe(buttons->button(QDialogButtonBox::Ok), "OK", "Takes these settings and closes the dialog");
     }
 
     [[nodiscard]] ExplorerSettings Result() const {
@@ -271,6 +299,7 @@ class SettingsDialog : public QDialog {
         layout->addWidget(field, 1);
         auto* browse = new QPushButton("Browse...", row);
         browse->setObjectName(name);
+        Describe(browse, "Browse for the " + caption.toLower(), "Picks the directory in a dialog");
         layout->addWidget(browse);
         connect(browse, &QPushButton::clicked, this, [this, field, caption] {
             const QString chosen = QFileDialog::getExistingDirectory(this, caption, field->text());

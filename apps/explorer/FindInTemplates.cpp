@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "apps/explorer/ExplorerViews.h"
 #include "host/Runs.h"
 #include "host/Search.h"
 #include "platform/rtl/Errors.h"
@@ -20,13 +21,6 @@
 namespace vuzazuz::explorer {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string S(const QString& s) {
-    return s.toUtf8().toStdString();
-}
 
 // The hit's row points at its place in the list of hits found.
 constexpr int kHitRole = Qt::UserRole;
@@ -79,6 +73,21 @@ FindInTemplatesDialog::FindInTemplatesDialog(TVuzazuz& component, std::optional<
     open_ = buttons->addButton("Open at the line", QDialogButtonBox::ActionRole);
     open_->setObjectName("openHit");
     layout->addWidget(buttons);
+
+    DescribeDialogParts(*this);
+    Describe(pattern_, "Find", "The text to look for in the templates' text form");
+    Describe(
+        property_, "In property",
+        "Only the values of this property are searched (DataField, SQL.Strings, ...); empty: every line");
+    Describe(ignoreCase_, ignoreCase_->text(), "Letter case aside, as in grep -i");
+    Describe(regex_, regex_->text(), "The text to find is an extended regular expression, as in grep -E");
+    Describe(inFolder_, inFolder_->text(), "Searches the selected folder's tree instead of every folder");
+    Describe(find_, "Find", "Starts the search, or stops one that runs");
+    Describe(hits_, "Hits",
+             "The lines found, one a row: report, line and text; Enter opens the template editor at the "
+             "line");
+    Describe(status_, "Search status", "How many lines the search found, or how far it has got");
+    Describe(open_, open_->text(), "Opens the selected hit's template in the template editor at its line");
 
     connect(find_, &QPushButton::clicked, this, [this] {
         if (running_) {

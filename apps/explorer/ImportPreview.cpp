@@ -15,15 +15,12 @@
 #include <exception>
 #include <utility>
 
+#include "apps/explorer/ExplorerViews.h"
 #include "component/Vuzazuz.h"
 
 namespace vuzazuz::explorer {
 
 namespace {
-
-QString Q(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // The action as the page's column shows it: "Add", "Replace", "Unchanged", "Keep", "Refuse".
 QString ActionText(TImportAction action) {
@@ -98,6 +95,20 @@ ImportPreview::ImportPreview(const TImportOptions& options, Planner plan, QWidge
     buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons_->button(QDialogButtonBox::Ok)->setText("Import");
     layout->addWidget(buttons_);
+    DescribeDialogParts(*this);
+    Describe(summary_, "Summary", "What the import would do, in sum; nothing has been written yet");
+    Describe(table_, "Plan", "One row a file: the file, what the import would do with it, and why");
+    Describe(skipSame_, skipSame_->text(),
+             "A report whose template, type and dates equal its file's is left alone and counted as "
+             "unchanged");
+    Describe(keepExisting_, keepExisting_->text(),
+             "A report whose name is there already is left as it is and counted as kept");
+    Describe(backup_, backup_->text(),
+             "Each report that the import replaces is first written into the directory beside");
+    Describe(backupDirectory_, "Backup directory", backupDirectory_->toolTip());
+    Describe(browse_, "Browse for the backup directory", "Picks the directory in a dialog");
+    Describe(buttons_->button(QDialogButtonBox::Ok), "Import", "Imports the files as the page says");
+    Describe(buttons_->button(QDialogButtonBox::Cancel), "Cancel", "Closes the page and imports nothing");
     connect(buttons_, &QDialogButtonBox::accepted, this, [this] {
         ReadChoices();
         accept();

@@ -49,26 +49,6 @@ bool AnswerInput(const QString& text, QString* title = nullptr) {
     return true;
 }
 
-// The controls of a window that do not tell assistive tools both their name and their purpose.
-QStringList Undescribed(QWidget& window) {
-    QStringList found;
-    for (QWidget* w : window.findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
-                             qobject_cast<QPlainTextEdit*>(w) != nullptr ||
-                             qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QLabel*>(w) != nullptr;
-        if (!control || !w->isVisible()) {
-            continue;
-        }
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        if (a == nullptr || a->text(QAccessible::Name).isEmpty() ||
-            a->text(QAccessible::Description).isEmpty()) {
-            found.append(QString(w->metaObject()->className()) + " '" +
-                         (a ? a->text(QAccessible::Name) : "") + "'");
-        }
-    }
-    return found;
-}
-
 TEST(EditorToolsQt, TheTemplateEditorFindsGoesToALineAndSavesWithCtrlS) {
     ExplorerDatabase db;
     {

@@ -546,27 +546,37 @@ TEST_F(ExplorerActionsTest, TheWindowKeepsTheLastFolderAndOffersItsShortcuts) {
     EXPECT_EQ(about, "About Qt");
 }
 
+// The dialogs the window opens describe every control to assistive tools as well: the settings, the
+// server's fields and Find in templates (the import's preview page: ImportPreviewQtTest).
+TEST_F(ExplorerActionsTest, EveryDialogDescribesItsControls) {
+    for (QAction* action :
+         {window_->settingsAction, window_->openServerAction, window_->findInTemplatesAction}) {
+        SCOPED_TRACE(action->text().toStdString());
+        QStringList undescribed;
+        QString title;
+        Script script({[&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) {
+                return false;
+            }
+            title = dialog->windowTitle();
+            undescribed = Undescribed(*dialog);
+            dialog->reject();
+            return true;
+        }});
+        action->trigger();
+        EXPECT_TRUE(script.Done());
+        EXPECT_FALSE(title.isEmpty());
+        EXPECT_TRUE(undescribed.isEmpty())
+            << title.toStdString() << ": " << undescribed.join(", ").toStdString();
+    }
+}
+
 // Every control the window shows has an accessible name and description; Tab goes from the folders
 // to the reports, the arrows move in each, Enter opens the template editor and Escape closes it, with
 // a question first where it holds edits, so that none is lost.
 TEST_F(ExplorerActionsTest, AssistiveToolsAndTheKeyboardReachEverything) {
-    QStringList unnamed;
-    for (QWidget* w : window_->findChildren<QWidget*>()) {
-        const bool control = qobject_cast<QAbstractButton*>(w) != nullptr ||
-                             qobject_cast<QLineEdit*>(w) != nullptr ||
-                             qobject_cast<QAbstractItemView*>(w) != nullptr ||
-                             qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr ||
-                             qobject_cast<QToolBar*>(w) != nullptr || qobject_cast<QStatusBar*>(w) != nullptr;
-        if (!control || !w->isVisible()) {
-            continue;
-        }
-        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
-        ASSERT_NE(a, nullptr);
-        if (a->text(QAccessible::Name).isEmpty() || a->text(QAccessible::Description).isEmpty()) {
-            unnamed.append(QString(w->metaObject()->className()) + " " + w->objectName() + " '" +
-                           a->text(QAccessible::Name) + "'");
-        }
-    }
+    const QStringList unnamed = Undescribed(*window_);
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.join(", ").toStdString();
 
     Tree().setFocus();

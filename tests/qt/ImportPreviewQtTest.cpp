@@ -110,6 +110,8 @@ TEST_F(ImportPreviewTest, ADirectoryIsPreviewedAndOnlyImportWrites) {
             EXPECT_TRUE(preview->SummaryLabel()->text().startsWith("3 files: 3 to replace."))
                 << preview->SummaryLabel()->text().toStdString();
             EXPECT_TRUE(preview->grab().save(Artifact("import-preview.png"), "PNG"));
+            const QStringList undescribed = Undescribed(*preview);
+            EXPECT_TRUE(undescribed.isEmpty()) << undescribed.join(", ").toStdString();
             preview->reject();
             return true;
         },

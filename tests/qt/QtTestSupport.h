@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -13,9 +17,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -216,6 +223,33 @@ class PreviewAnswer {
     QString summary_;
     QStringList rows_;
 };
+
+// The visible controls of a window that do not tell assistive tools both their name and their
+// purpose (QAccessible's name and description), each as its class, object name and name.
+inline QStringList Undescribed(QWidget& window) {
+    QStringList found;
+    for (QWidget* w : window.findChildren<QWidget*>()) {
+        const bool control =
+            qobject_cast<QAbstractButton*>(w) != nullptr || qobject_cast<QLineEdit*>(w) != nullptr ||
+            qobject_cast<QPlainTextEdit*>(w) != nullptr || qobject_cast<QAbstractItemView*>(w) != nullptr ||
+            qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QComboBox*>(w) != nullptr ||
+            qobject_cast<QAbstractSpinBox*>(w) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr ||
+            qobject_cast<QToolBar*>(w) != nullptr || qobject_cast<QStatusBar*>(w) != nullptr;
+        // The line edit inside a spin box or a combo box is that box's, which tools are told of.
+        const bool inner = qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
+                           qobject_cast<QComboBox*>(w->parentWidget()) != nullptr;
+        if (!control || inner || !w->isVisible()) {
+            continue;
+        }
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+        if (a == nullptr || a->text(QAccessible::Name).isEmpty() ||
+            a->text(QAccessible::Description).isEmpty()) {
+            found.append(QString(w->metaObject()->className()) + " " + w->objectName() + " '" +
+                         (a != nullptr ? a->text(QAccessible::Name) : QString()) + "'");
+        }
+    }
+    return found;
+}
 
 // The explorer's folder of that name, wherever it is in the tree.
 inline QTreeWidgetItem* FindFolder(QTreeWidget& tree, const QString& name) {
