@@ -84,4 +84,23 @@ void CheckOpenedFile(const TOpenedFile& opened, bool moved, bool wrote) {
     throw EDatabaseError(text + ", and is lost with it");
 }
 
+std::int64_t KeyNumber(std::string_view key, std::uint64_t basis) {
+    std::uint64_t hash = basis;
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return static_cast<std::int64_t>(hash);
+}
+
+std::string KeyLockName(std::string_view key, std::string_view database) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const auto seed = static_cast<std::uint64_t>(KeyNumber(std::string(database) + '\0'));
+    auto number = static_cast<std::uint64_t>(KeyNumber(key, seed));
+    std::string hex(16, '0');
+    for (std::size_t i = hex.size(); i-- > 0; number >>= 4) {
+        hex[i] = kHex[number & 0xF];
+    }
+    return "vuzazuz-" + hex;
+}
+
 }  // namespace ado

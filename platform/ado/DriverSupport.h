@@ -71,6 +71,18 @@ class TStatementCache {
     std::vector<std::string> order_;  // texts in the order they entered the cache
 };
 
+// A key of the key lock as a 64-bit number: FNV-1a of its bytes (from basis), the same in every
+// program and every driver (the README tells other programs how to compute it), so that clients of
+// one database through different drivers exclude each other: PostgreSQL's advisory lock number,
+// Firebird's lock row, the lock table's row through ODBC.
+[[nodiscard]] std::int64_t KeyNumber(std::string_view key, std::uint64_t basis = 14695981039346656037ULL);
+
+// The name of a server's named lock of a key of the database ("vuzazuz-" and 16 hex digits of the
+// key's number, seeded with the database's name and a NUL): named locks belong to the whole server,
+// and the database's name keeps two explorer databases on one server apart. MariaDB's GET_LOCK and
+// SQL Server's application lock take it; it is plain hex, safe in a statement's text.
+[[nodiscard]] std::string KeyLockName(std::string_view key, std::string_view database);
+
 // The name between quote characters, each quote character inside it doubled: "a""b".
 [[nodiscard]] std::string Quoted(std::string_view name, char open, char close);
 

@@ -312,13 +312,10 @@ std::string Placeholder(int) {
 
 // ---- the key lock ----
 
-// The key's lock row: FNV-1a of its bytes, the same in every program, folded onto the slots.
+// The key's lock row: its number (KeyNumber, taken unsigned) folded onto the slots.
 int LockSlot(std::string_view key) {
-    std::uint64_t hash = 14695981039346656037ULL;
-    for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return static_cast<int>(hash % static_cast<std::uint64_t>(kLockSlots));
+    return static_cast<int>(static_cast<std::uint64_t>(KeyNumber(key)) %
+                            static_cast<std::uint64_t>(kLockSlots));
 }
 
 // ---- names ----

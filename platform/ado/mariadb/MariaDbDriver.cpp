@@ -34,6 +34,9 @@ enum : unsigned {
     kErLockNowait = 3572,
 };
 
+// The start of a write transaction: READ COMMITTED, as the session is.
+constexpr std::string_view kStartWrite = "START TRANSACTION";
+
 // Idle prepared statements kept per text; beyond this many texts the oldest are closed.
 constexpr std::size_t kStatementCacheTexts = 64;
 
@@ -64,23 +67,6 @@ unsigned Number(std::string_view text, unsigned highest, std::string_view what, 
                              "\" is no number up to " + std::to_string(highest));
     }
     return value;
-}
-
-// FNV-1a: the same 64 bits in every program, for lock names.
-std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ULL) {
-    for (const char c : bytes) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return hash;
-}
-
-std::string Hex(std::uint64_t value) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, value >>= 4) {
-        text[static_cast<std::size_t>(i)] = kDigits[value & 0xf];
-    }
-    return text;
 }
 
 // The reserved words of MariaDB 10.11, and those MySQL 8 reserves besides, which name only when
@@ -538,7 +524,6 @@ class MariaDbConnection final : public DriverConnection {
     bool returning_ = false;
     MariaDbRows* streaming_ = nullptr;  // the result whose rows are still coming, if any
     std::string starting_;              // the transaction's start, sent with the next statement
-    bool writeStarting_ = false;        // starting_ is a READ COMMITTED write transaction's
     std::vector<std::string> locks_;    // the key locks taken in the transaction, once per taking
     TStatementCache<StatementPtr> idle_{kStatementCacheTexts};
     std::unordered_map<std::string, std::unordered_map<std::string, TFieldType>> dateTypes_;
@@ -1016,7 +1001,7 @@ Lease MariaDbConnection::Run(const ParsedSql& sql, std::span<const BoundValue> v
     // A transaction's start waiting for its first statement goes first, on its own; a write
     // transaction's waits past plain reads (it reads what is committed, as they do) for the first
     // write or key lock, and goes in its round trip.
-    if (starting_.empty() || (writeStarting_ && PlainRead(text))) {
+    if (starting_.empty() || (starting_ == kStartWrite && PlainRead(text))) {
         Settle();
     } else {
         Text({});
@@ -1079,9 +1064,8 @@ std::int64_t MariaDbConnection::Execute(const ParsedSql& sql, std::span<const Bo
 
 // The start waits for the transaction's first statement and goes in its round trip.
 void MariaDbConnection::BeginTransaction(TTransactionKind kind) {
-    writeStarting_ = kind == TTransactionKind::tkWrite;
     if (kind == TTransactionKind::tkWrite) {
-        starting_ = "START TRANSACTION";
+        starting_ = kStartWrite;
         return;
     }
     // One read view for the whole run, taken at its start; the session's READ COMMITTED would take
@@ -1121,9 +1105,7 @@ void MariaDbConnection::EndTransaction(const char* verb) {
 }
 
 void MariaDbConnection::LockKey(std::string_view key) {
-    // Lock names belong to the server: the database's name keeps two explorer databases on one
-    // server apart. The name is hex, safe in the text.
-    const std::string name = "vuzazuz-" + Hex(Fnv1a(key, Fnv1a(std::string(database_) + '\0')));
+    const std::string name = KeyLockName(key, database_);
     // With the transaction's start where it is still waiting: one round trip.
     const TextRows granted = Text("SELECT GET_LOCK('" + name + "', @@innodb_lock_wait_timeout)");
     const std::optional<std::string> answer =

@@ -49,26 +49,6 @@ TKeyLock KeyLockOf(TDbms dbms) {
     }
 }
 
-std::int64_t KeyNumber(std::string_view key, std::uint64_t basis) {
-    std::uint64_t hash = basis;
-    for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    return static_cast<std::int64_t>(hash);
-}
-
-std::string KeyLockName(std::string_view key, std::string_view database) {
-    // Named locks are short (64 characters on MariaDB): the key's number stands for it.
-    static constexpr char kHex[] = "0123456789abcdef";
-    const auto seed = static_cast<std::uint64_t>(KeyNumber(std::string(database) + '\0'));
-    auto number = static_cast<std::uint64_t>(KeyNumber(key, seed));
-    std::string hex(16, '0');
-    for (std::size_t i = hex.size(); i-- > 0; number >>= 4) {
-        hex[i] = kHex[number & 0xF];
-    }
-    return "vuzazuz-" + hex;
-}
-
 std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable) {
     const std::string wait = std::to_string(kLockWaitSeconds);
     switch (lock) {

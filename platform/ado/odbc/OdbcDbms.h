@@ -56,11 +56,6 @@ inline constexpr std::string_view kLockTable = "VUZAZUZ_KEYLOCK";
 // Keys share kLockRows rows: differing keys may share one now and then, which only makes one wait.
 inline constexpr std::int64_t kLockRows = 4096;
 
-// The key as a 64-bit number: FNV-1a of its bytes (from basis), the same in every program (the
-// native PostgreSQL driver's advisory lock number too, so that both kinds of client exclude each
-// other).
-[[nodiscard]] std::int64_t KeyNumber(std::string_view key, std::uint64_t basis = 14695981039346656037ULL);
-
 // How long a key lock waits for another transaction's, in seconds, before it answers busy (on
 // MariaDB the server's own lock wait timeout).
 inline constexpr int kLockWaitSeconds = 30;
@@ -69,11 +64,6 @@ inline constexpr int kLockWaitSeconds = 30;
 // or name (NamedLock, AppLock); empty for WriteLock. Its result's first column answers, where
 // there is one, whether the lock was had (NamedLock: 1; AppLock: 0 or more).
 [[nodiscard]] std::string KeyLockStatement(TKeyLock lock, std::string_view quotedLockTable);
-
-// The name under which NamedLock and AppLock lock a key of the database: named locks belong to the
-// server, and the database's name keeps two explorer databases on one server apart. The native
-// MariaDB driver's name of the same key.
-[[nodiscard]] std::string KeyLockName(std::string_view key, std::string_view database);
 
 // The SQL_TXN_* level of a snapshot transaction, given the levels the driver offers
 // (SQL_TXN_ISOLATION_OPTION); 0 for the driver's default.

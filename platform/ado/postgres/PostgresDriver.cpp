@@ -714,7 +714,7 @@ class PgConnection final : public DriverConnection {
     void LockKey(std::string_view key) override {
         // Taken by the server before the transaction's next statement, which it goes with (the
         // statements of a pipeline run in order): that statement, and all after it, run holding it.
-        deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(LockNumber(key)) + ")");
+        deferred_.push_back("SELECT pg_advisory_xact_lock(" + std::to_string(KeyNumber(key)) + ")");
     }
 
     [[nodiscard]] std::string QuoteIdentifier(std::string_view exactName) const override {
@@ -824,15 +824,6 @@ class PgConnection final : public DriverConnection {
                 break;
         }
         return "bytea";
-    }
-
-    // The key as the 64-bit number of an advisory lock: FNV-1a, the same in every program.
-    static std::int64_t LockNumber(std::string_view key) {
-        std::uint64_t hash = 14695981039346656037ULL;
-        for (const char c : key) {
-            hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-        }
-        return static_cast<std::int64_t>(hash);
     }
 
     ResultPtr Check(PGresult* raw) const {
