@@ -314,7 +314,7 @@ class VUZAZUZ_API TVuzazuz : public vcl::TComponent {
     TImportStep LastImport;
 
     // The statements of AdoQ (EInvalidOperation when it is unassigned) and the names as they stand
-    // (after Initialize: the explorer's): for the host's management actions, which the Parts'
+    // (after Initialize: the explorer's): for the host's management actions, which the component's own
     // methods do not cover.
     [[nodiscard]] TExplorerStatements Statements() const;
 

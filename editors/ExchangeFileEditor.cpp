@@ -120,7 +120,8 @@ TfrmExchangeFileEditor::TfrmExchangeFileEditor(vcl::TComponent* owner, IEditorHo
         control->OnChange = [this](vcl::TComponent* /*sender*/) { ShowCaption(); };
     }
     // Left of "Save", under the fields.
-    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 8, 196);
+    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 8, 196,
+                                                   [this] { btnUpdateClick(this); });
     lblCaret = tools_->lblCaret;
     Describe();
 
@@ -320,11 +321,6 @@ void TfrmExchangeFileEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey&
                                          const vcl::TShiftState& shift) {
     if (key == vcl::VK_ESCAPE) {
         Close();
-        return;
-    }
-    if (key == 'S' && shift == vcl::TShiftState{vcl::TShiftStateItem::ssCtrl}) {
-        key = 0;
-        btnUpdateClick(this);
         return;
     }
     (void)tools_->KeyDown(key, shift);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf8.h"
@@ -46,8 +47,9 @@ std::optional<std::size_t> FindText(std::string_view text, std::string_view want
     return at == std::u32string::npos ? std::nullopt : std::optional<std::size_t>(at);
 }
 
-TMemoTools::TMemoTools(vcl::TForm& form, vcl::TPanel& panel, vcl::TMemo& memo, int left, int width)
-    : memo_(memo) {
+TMemoTools::TMemoTools(vcl::TForm& form, vcl::TPanel& panel, vcl::TMemo& memo, int left, int width,
+                       std::function<void()> save)
+    : memo_(memo), save_(std::move(save)) {
     lblCaret = vcl::CreateOwned<vcl::TLabel>(&form);
     lblCaret->Name = "lblCaret";
     lblCaret->SetParent(&panel);
@@ -72,6 +74,10 @@ bool TMemoTools::KeyDown(vcl::TKey& key, const vcl::TShiftState& shift) {
         FindNext();
     } else if (IsKey(key, shift, 'G')) {
         GoToLine();
+    } else if (IsKey(key, shift, 'S') && save_) {
+        key = 0;
+        save_();
+        return true;
     } else {
         return false;
     }

@@ -1,6 +1,6 @@
-// TMemoTools: what both editor windows give their memo beyond the Parts' buttons: the caret's line
+// TMemoTools: what both editor windows give their memo beyond their buttons: the caret's line
 // and column shown in the button panel, Find (Ctrl+F, again with F3), Go to line (Ctrl+G), and the
-// keys that call them.
+// keys that call them and the window's own save (Ctrl+S).
 //
 // Made by the window, which owns it and, through TComponent ownership, the label it puts on the
 // panel. Find looks for the text asked for (letter case aside) from the end of the selection, round
@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,12 +29,15 @@ namespace vuzazuz::editors {
 
 class TMemoTools {
   public:
-    // lblCaret goes onto the panel at left, in the free room between the buttons, width wide.
-    TMemoTools(vcl::TForm& form, vcl::TPanel& panel, vcl::TMemo& memo, int left, int width);
+    // lblCaret goes onto the panel at left, in the free room between the buttons, width wide; save is
+    // what Ctrl+S does (the window's button that writes what it holds).
+    TMemoTools(vcl::TForm& form, vcl::TPanel& panel, vcl::TMemo& memo, int left, int width,
+               std::function<void()> save);
 
     // "12:5": the caret's line and column, both from 1.
     void ShowCaret();
-    // Ctrl+F, F3 and Ctrl+G; true (and key cleared, so that the memo does not see it) for one of them.
+    // Ctrl+F, F3, Ctrl+G and Ctrl+S; true (and key cleared, so that the memo does not see it) for one
+    // of them.
     [[nodiscard]] bool KeyDown(vcl::TKey& key, const vcl::TShiftState& shift);
     // Asks for the text to find, then finds it.
     void Find();
@@ -46,6 +50,7 @@ class TMemoTools {
 
   private:
     vcl::TMemo& memo_;
+    std::function<void()> save_;
     std::string wanted_;  // what Find asked for last
 };
 

@@ -51,7 +51,8 @@ TfrmTemplateEditor::TfrmTemplateEditor(vcl::TComponent* owner, IEditorHost& host
     btnClose = editors::MakeButton(*this, *Panel1, "btnClose", "Close", 680, 3,
                                    [this](vcl::TComponent* sender) { btnCloseClick(sender); });
     // Between "Save to ascii file 2" and "Refresh".
-    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 430, 80);
+    tools_ = std::make_unique<editors::TMemoTools>(*this, *Panel1, *MemoReport, 430, 80,
+                                                   [this] { btnUpdateClick(this); });
     lblCaret = tools_->lblCaret;
     MemoReport->OnChange = [this](vcl::TComponent* /*sender*/) { ShowCaption(); };
 
@@ -124,11 +125,6 @@ void TfrmTemplateEditor::FormKeyDown(vcl::TComponent* /*sender*/, vcl::TKey& key
                                      const vcl::TShiftState& shift) {
     if (key == vcl::VK_ESCAPE) {
         Close();
-        return;
-    }
-    if (key == 'S' && shift == vcl::TShiftState{vcl::TShiftStateItem::ssCtrl}) {
-        key = 0;
-        btnUpdateClick(this);
         return;
     }
     (void)tools_->KeyDown(key, shift);

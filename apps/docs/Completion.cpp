@@ -169,8 +169,8 @@ std::string BashCompletion(const CommandDoc& program) {
 
 namespace {
 
-// A zsh _arguments spec of an option: '(-v --verbose)'{-v,--verbose}'[help]:MESSAGE:ACTION'.
-std::string ZshSpec(const OptionDoc& o) {
+// The zsh _arguments entry of an option: '(-v --verbose)'{-v,--verbose}'[help]:MESSAGE:ACTION'.
+std::string ZshOptionEntry(const OptionDoc& o) {
     std::string help = Short(o.help);
     std::string escaped;
     for (const char c : help) {
@@ -203,14 +203,14 @@ std::string ZshSpec(const OptionDoc& o) {
         return Quoted(repeat + names.front() + (names.front().starts_with("--") ? value : "") + "[" +
                       escaped + "]" + action);
     }
-    std::string spec = Quoted((o.repeatable ? "*" : "(" + Join(names) + ")")) + "{" + Join(names, ",") + "}";
-    return spec + Quoted("[" + escaped + "]" + action);
+    std::string entry = Quoted((o.repeatable ? "*" : "(" + Join(names) + ")")) + "{" + Join(names, ",") + "}";
+    return entry + Quoted("[" + escaped + "]" + action);
 }
 
 std::string ZshArguments(const CommandDoc& c, const CommandDoc& program, const std::string& indent) {
     std::string out;
     for (const OptionDoc& o : c.options) {
-        out += " \\\n" + indent + ZshSpec(o);
+        out += " \\\n" + indent + ZshOptionEntry(o);
     }
     if (const PositionalDoc* p = Positional(c)) {
         if (p->kind == ValueKind::Command) {

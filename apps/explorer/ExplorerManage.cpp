@@ -161,16 +161,13 @@ void ExplorerWindow::DescribeControls() {
         {menuBar(), "Menu", "The explorer's operations by topic: database, export, import, edit, help"},
     };
     for (const auto& d : described) {
-        d.widget->setAccessibleName(d.name);
-        d.widget->setAccessibleDescription(d.description);
+        Describe(d.widget, d.name, d.description);
     }
     for (QHeaderView* header : {items_->horizontalHeader(), folders_->header()}) {
-        header->setAccessibleName("Columns");
-        header->setAccessibleDescription("A click on a column sorts by it; a drag of its edge widens it");
+        Describe(header, "Columns", "A click on a column sorts by it; a drag of its edge widens it");
     }
     if (auto* bar = findChild<QToolBar*>("operations")) {
-        bar->setAccessibleName("Operations");
-        bar->setAccessibleDescription("The operations used most: refresh, export, import, edit");
+        Describe(bar, "Operations", "The operations used most: refresh, export, import, edit");
     }
 }
 

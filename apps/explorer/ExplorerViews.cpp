@@ -1,7 +1,6 @@
 #include "apps/explorer/ExplorerViews.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -150,9 +149,8 @@ void DescribeDialogParts(QDialog& dialog) {
             }
         }
     }
-    for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>()) {
-        auto* header = qobject_cast<QHeaderView*>(view);
-        if (header != nullptr && header->accessibleName().isEmpty()) {
+    for (QHeaderView* header : dialog.findChildren<QHeaderView*>()) {
+        if (header->accessibleName().isEmpty()) {
             Describe(header, "Columns", "The columns of the list; a drag of a column's edge widens it");
         }
     }
